@@ -1,0 +1,35 @@
+# The two commands of the README:
+#   make demo   builds the toolbox and runs the demo estimation in Octave
+#   make test   builds everything and runs every test (unit tests, the same
+#               unit tests under AddressSanitizer + UBSan, and the Octave tests)
+JOBS ?= $(shell nproc)
+BUILD ?= build
+ASAN ?= build-asan
+
+.PHONY: all deps build build-asan demo test unit asan octave bench clean
+
+all: build
+
+deps:
+	@bash scripts/ensure-deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+build-asan: deps
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DDYAD_SANITIZE=ON -DDYAD_OCTAVE=OFF -DDYAD_BENCH=OFF >/dev/null
+	cmake --build $(ASAN) -j $(JOBS)
+
+demo: build
+	octave-cli --norc --no-history --quiet examples/demo.m
+
+test: build build-asan
+	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	bash bench/run.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(ASAN)

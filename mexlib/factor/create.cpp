@@ -1,0 +1,135 @@
+#include "create.h"
+
+#include <cmath>
+
+namespace dyad {
+
+namespace {
+
+const char* const FACNAMES[] = {"ychn", "str", "dfm", "type", "LD"};
+const char* const FACPOINTNAMES[] = {"ychn", "str", "dfm", "type", "cove", "Eth", "Cth"};
+
+const char* const USAGE = "use: termcreate(ychn, str, default)";
+const char* const BADCHANNEL = "invalid output channel: it as to be natural number";
+const char* const NOTNUMBER = "invalid output channel: a number is expected";
+const char* const BADSTR = "invalid structure: a real matrix is expected";
+const char* const NOTTEXT = "invalid default type: a letter is expected";
+
+// a, b, c of the creation commands: letter 'a', then the third input's
+// first character when there is one.
+void creationdefaults(int nrhs, const mxArray* prhs[], double* a, double* b, double* c) {
+  defaults1('a', a, b, c);
+  if (nrhs < 3) return;
+  std::string letter = text(prhs[2], NOTTEXT);
+  defaults1(letter.empty() ? '\0' : letter[0], a, b, c);
+}
+
+}  // namespace
+
+void defaults1(char letter, double* a, double* b, double* c) {
+  switch (letter) {
+    case 'a': case 'A': *a = 1e6; *b = 1e-4; *c = 1.0; break;
+    case 'B': *a = 1e32; *b = 1e-15; *c = 1e-5; break;
+    case 'b': *a = 1e10; *b = 0.1; *c = 0.1; break;
+    case 'e': *a = 3.0; *b = 3.0; *c = 10.0; break;
+    case 'f': *a = 0.999999; *b = 0.995; break;
+    case 'i': *a = 100.0; break;
+    case 's': *a = 2.0; *b = 1.0; *c = 1.0; break;
+    case 'x': *a = 10.0; break;
+    case 'm': fail("Markov factor not implemented yet");
+    default: fail("unknown default type");
+  }
+}
+
+ArrayPtr termadopt(int ychn, ArrayPtr str, ArrayPtr LD, double dfm) {
+  ArrayPtr f = newstruct(5, FACNAMES);
+  setfield(f.get(), FAC_YCHN, newscalar(static_cast<double>(ychn)));
+  setfield(f.get(), FAC_STR, std::move(str));
+  setfield(f.get(), FAC_DFM, newscalar(dfm));
+  setfield(f.get(), FAC_TYPE, newscalar(1.0));
+  setfield(f.get(), FAC_LD, std::move(LD));
+  return f;
+}
+
+ArrayPtr termassemble(int ychn, const mxArray* str, const mxArray* LD, double dfm) {
+  ArrayPtr ld = deepcopy(LD);
+  if (isrealdouble(ld.get()) && !mxIsEmpty(ld.get())) mxGetPr(ld.get())[0] *= dfm;
+  return termadopt(ychn, deepcopy(str), std::move(ld), dfm);
+}
+
+ArrayPtr termassemblepoint(int ychn, const mxArray* str, double cove, const mxArray* Eth,
+                           double dfm, double cthdiag) {
+  std::size_t n = cols(str);
+  ArrayPtr cth = newmatrix(n, n);
+  double* p = mxGetPr(cth.get());
+  for (std::size_t i = 0; i < n; ++i) p[i + i * n] = cthdiag;
+  ArrayPtr f = newstruct(7, FACPOINTNAMES);
+  setfield(f.get(), FAC_YCHN, newscalar(static_cast<double>(ychn)));
+  setfield(f.get(), FAC_STR, deepcopy(str));
+  setfield(f.get(), FAC_DFM, newscalar(dfm));
+  setfield(f.get(), FAC_TYPE, newscalar(2.0));
+  setfield(f.get(), FACP_COVE, newscalar(cove));
+  setfield(f.get(), FACP_ETH, deepcopy(Eth));
+  setfield(f.get(), FACP_CTH, std::move(cth));
+  return f;
+}
+
+void termcreate(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  (void)nlhs;
+  if (nrhs != 2 && nrhs != 3) fail(USAGE);
+  const mxArray* str = prhs[1];
+  double yv = scalar(prhs[0], BADCHANNEL);
+  if (!isrealdouble(str)) fail(BADSTR);
+  if (!mxIsEmpty(str)) {
+    if (rows(str) != 2) fail("invalid structure: two rows are expected");
+    const double* s = mxGetPr(str);
+    std::size_t n = numel(str);
+    for (std::size_t i = 0; i < n; ++i)
+      if (!(s[i] >= 0.0)) fail("invalid structure: time delays must be non-negative");
+  }
+  int ychn = toint(std::trunc(yv), BADCHANNEL);
+  if (ychn < 1) fail(BADCHANNEL);
+  double a, b, c;
+  creationdefaults(nrhs, prhs, &a, &b, &c);
+  std::size_t n = cols(str) + 1;
+  ArrayPtr LD = newmatrix(n, n);
+  double* ld = mxGetPr(LD.get());
+  for (std::size_t i = 0; i < n; ++i) ld[i + i * n] = 1.0 / a;
+  ld[0] = b;
+  plhs[0] = termassemble(ychn, str, LD.get(), c).release();
+}
+
+void termcreatepoint(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  (void)nlhs;
+  if (nrhs != 2 && nrhs != 3) fail(USAGE);
+  const mxArray* str = prhs[1];
+  double yv = scalar(prhs[0], NOTNUMBER);
+  if (!isrealdouble(str)) fail(BADSTR);
+  double a, b, c;
+  creationdefaults(nrhs, prhs, &a, &b, &c);
+  int ychn = toint(std::trunc(yv), NOTNUMBER);
+  ArrayPtr eth = newmatrix(1, cols(str));
+  plhs[0] = termassemblepoint(ychn, str, b, eth.get(), c, a).release();
+}
+
+namespace {
+ArrayPtr shorthand(void (*command)(int, mxArray**, int, const mxArray**), const mxArray* ychn,
+                   const mxArray* str) {
+  const mxArray* in[2] = {ychn, str};
+  mxArray* out[1] = {nullptr};
+  command(1, out, 2, in);
+  return ArrayPtr(out[0]);
+}
+}  // namespace
+
+ArrayPtr termcreate(const mxArray* ychn, const mxArray* str) {
+  return shorthand(static_cast<void (*)(int, mxArray**, int, const mxArray**)>(termcreate), ychn,
+                   str);
+}
+
+ArrayPtr termcreatepoint(const mxArray* ychn, const mxArray* str) {
+  return shorthand(static_cast<void (*)(int, mxArray**, int, const mxArray**)>(termcreatepoint),
+                   ychn, str);
+}
+
+}  // namespace dyad

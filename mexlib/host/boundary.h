@@ -1,0 +1,177 @@
+// The boundary between the library and the host (MATLAB, GNU Octave or the
+// toolbox's own host): errors, owners for host arrays and scratch memory,
+// checked access to records, the one deep copy, globals, and the entry
+// wrapper every command's mexFunction goes through.
+//
+// Library code reports an error by throwing dyad::Error with the exact
+// message; only the entry wrapper, once the stack has unwound and every owner
+// has released what it held, hands the message to the host's error call.
+#ifndef DYAD_BOUNDARY_H
+#define DYAD_BOUNDARY_H
+
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "mex.h"
+
+#define DYAD_EXPORT __attribute__((visibility("default")))
+
+namespace dyad {
+
+// ------------------------------------------------------------------ errors
+
+class Error {
+ public:
+  explicit Error(std::string text) : text_(std::move(text)) {}
+  const char* what() const noexcept { return text_.c_str(); }
+
+ private:
+  std::string text_;
+};
+
+// Ends the command with `message` (exact text).
+[[noreturn]] void fail(const std::string& message);
+// Ends the command with a printf-formatted message.
+[[noreturn]] void failf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Warnings and prints go to the host.
+void warn(const char* text);
+
+// ------------------------------------------------------------------ owners
+
+struct ArrayDeleter {
+  void operator()(mxArray* a) const noexcept {
+    if (a) mxDestroyArray(a);
+  }
+};
+// An array the command holds until it hands it to the host (release()).
+using ArrayPtr = std::unique_ptr<mxArray, ArrayDeleter>;
+
+// Zero-filled scratch memory from the host allocator, freed on every way out.
+template <class T>
+class Scratch {
+ public:
+  Scratch() = default;
+  explicit Scratch(std::size_t n) { reset(n); }
+  ~Scratch() { release(); }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  void reset(std::size_t n) {
+    release();
+    p_ = static_cast<T*>(mxCalloc(n ? n : 1, sizeof(T)));
+    if (!p_) throw std::bad_alloc();
+    n_ = n;
+  }
+  T* data() { return p_; }
+  const T* data() const { return p_; }
+  std::size_t size() const { return n_; }
+  T& operator[](std::size_t i) { return p_[i]; }
+  const T& operator[](std::size_t i) const { return p_[i]; }
+
+ private:
+  void release() {
+    if (p_) mxFree(p_);
+    p_ = nullptr;
+    n_ = 0;
+  }
+  T* p_ = nullptr;
+  std::size_t n_ = 0;
+};
+
+// ------------------------------------------------------------------ arrays
+
+inline std::size_t rows(const mxArray* a) { return mxGetM(a); }
+inline std::size_t cols(const mxArray* a) { return mxGetN(a); }
+inline std::size_t numel(const mxArray* a) { return mxGetNumberOfElements(a); }
+
+// A real, full double array.
+bool isrealdouble(const mxArray* a);
+
+// The data of a real double array (possibly empty), or the error `message`
+// for anything else.
+const double* doubles(const mxArray* a, const char* message);
+double* mutabledoubles(mxArray* a, const char* message);
+
+// The first element of a non-empty real double array, or `message`.
+double scalar(const mxArray* a, const char* message);
+
+// Truncation toward zero of a record's integer value, refused with
+// `message` when it is not finite or does not fit an int.
+int toint(double v, const char* message);
+
+// The text of a char array, whole (never cut to a buffer); `message` for
+// anything that is not text.
+std::string text(const mxArray* a, const char* message);
+
+ArrayPtr newmatrix(std::size_t m, std::size_t n);
+ArrayPtr newscalar(double v);
+ArrayPtr newstring(const char* s);
+ArrayPtr newcell(std::size_t m, std::size_t n);
+// A 1x1 structure with the given fields, in order, all empty.
+ArrayPtr newstruct(int nfields, const char* const* names);
+
+// The one deep copy used wherever a record is duplicated: structures and
+// cells are rebuilt element by element, so the copy shares no storage with
+// the original on any host.
+ArrayPtr deepcopy(const mxArray* a);
+
+// ------------------------------------------------------------------ records
+
+// Field k (0-based position) of element 0 of a structure, or null when `s`
+// is not a structure or has no such field.
+mxArray* field(const mxArray* s, int k);
+// Field k or the error `message` when it is missing.
+mxArray* needfield(const mxArray* s, int k, const char* message);
+// Field by name, or null.
+mxArray* field(const mxArray* s, const char* name);
+// Sets field k of element 0, destroying the value it replaces.
+void setfield(mxArray* s, int k, ArrayPtr v);
+// Sets cell element i, destroying the value it replaces.
+void setcell(mxArray* c, std::size_t i, ArrayPtr v);
+
+// ------------------------------------------------------------------ globals
+
+// The global variable `name`, or null when it does not exist.
+const mxArray* getglobal(const char* name);
+// Replaces the global `name` by a copy of the fresh array `value`. Every
+// change of a global goes through here, so that the user's other variables
+// that shared the old global's storage keep their values.
+void putglobal(const char* name, const mxArray* value);
+
+// A function the entry wrapper calls once when the command ends, on success
+// and before an error leaves it (the data source publishes TIME and DATA
+// this way). Hooks registered during a call run in registration order and
+// are then forgotten. A hook that throws on the success path turns the call
+// into an error; on the error path its failure is ignored.
+void atcommandexit(void (*hook)());
+
+// ------------------------------------------------------------------ entry
+
+using CommandBody = void (*)(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+
+// Runs a command's body and turns a dyad::Error (or a failed allocation)
+// into the host's error call with identifier "dyad:<name>". Output slots the
+// body had filled are released on an error.
+void runcommand(const char* name, CommandBody body, int nlhs, mxArray* plhs[], int nrhs,
+                const mxArray* prhs[]);
+
+// Name of the command now running ("" outside a command).
+const char* commandname();
+
+}  // namespace dyad
+
+// Defines the plug-in's mexFunction; the block that follows is the body.
+#define DYAD_COMMAND(name)                                                                  \
+  static void dyad_body_##name(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]); \
+  extern "C" DYAD_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,              \
+                                          const mxArray* prhs[]) {                          \
+    dyad::runcommand(#name, dyad_body_##name, nlhs, plhs, nrhs, prhs);                      \
+  }                                                                                         \
+  static void dyad_body_##name([[maybe_unused]] int nlhs, [[maybe_unused]] mxArray* plhs[], \
+                               [[maybe_unused]] int nrhs,                                   \
+                               [[maybe_unused]] const mxArray* prhs[])
+
+#endif

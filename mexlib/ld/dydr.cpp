@@ -1,0 +1,98 @@
+#include "dydr.h"
+
+#include <cmath>
+
+namespace dyad {
+
+namespace {
+
+const char* const NEGATIVE =
+    "Problem in dydr: subraction of dyad results in negative definitness. Likely mistake in "
+    "calling function.";
+
+inline void reduce(double* x, double* l, double* dx, double* dl, double* xp, int start, int end,
+                   double* k, int stepx, int stepl, bool warnings) {
+  if (std::fabs(*dx) < 2.2e-16 || std::isnan(*dx)) *dx = 0.0;
+  const double c = *xp;
+  *xp = 0.0;
+  double kk = c * *dx;
+  const double old = *dl;
+  const double dlnew = old + c * kk;
+  *dl = dlnew;
+  double t;
+  if (dlnew > 2.2e-16) {
+    kk /= dlnew;
+    t = old / dlnew;
+  } else {
+    kk = 0.0;
+    t = 1.0;
+    if (warnings && dlnew < -0.001) warn(NEGATIVE);
+  }
+  *k = kk;
+  *dx = t * *dx;
+  for (int p = start; p < end; ++p) {
+    double& xe = x[p * stepx];
+    double& le = l[p * stepl];
+    xe -= c * le;
+    le += kk * xe;
+  }
+}
+
+}  // namespace
+
+void dydr(double* x, double* l, double* dx, double* dl, double* xp, int start, int end, double* k,
+          int stepx, int stepl) {
+  reduce(x, l, dx, dl, xp, start, end, k, stepx, stepl, true);
+}
+
+void dydrs(double* x, double* l, double* dx, double* dl, double* xp, int start, int end, double* k,
+           int stepx, int stepl) {
+  reduce(x, l, dx, dl, xp, start, end, k, stepx, stepl, false);
+}
+
+double ldupdtvec(double* LD, double* d, double w, int n) {
+  double r = 0.0;
+  double k;
+  for (int i = n - 1; i >= 0; --i) {
+    if (i == 0) r = std::sqrt(w) * d[0];
+    if (std::fabs(d[i]) > 2.22045e-16)
+      dydr(d, LD + i, &w, LD + i + i * n, d + i, 0, i, &k, 1, n);
+  }
+  return r;
+}
+
+double ldupdtarr(mxArray* LD, const mxArray* d, double w) {
+  const char* bad = "ldupdtarr: LD must be a square real matrix and d a real vector of its size";
+  double* ld = mutabledoubles(LD, bad);
+  const double* dv = doubles(d, bad);
+  std::size_t n = rows(LD);
+  if (cols(LD) != n || numel(d) < n || n > 0x7fffffff) fail(bad);
+  Scratch<double> copy(n);
+  for (std::size_t i = 0; i < n; ++i) copy[i] = dv[i];
+  return ldupdtvec(ld, copy.data(), w, static_cast<int>(n));
+}
+
+double redultx(double* L, double* Dsrc, double* X, double* W, int nL, int n, int m) {
+  double r = 0.0;
+  double k;
+  for (int i = n - 1; i >= 0; --i)
+    for (int j = m - 1; j >= 0; --j) {
+      if (i == 0 && j == 0) r = std::sqrt(W[0]) * X[0];
+      double* xp = X + j + i * m;
+      if (*xp != 0.0) dydr(X + j, L + i, W + j + j * m, Dsrc + i + i * nL, xp, 0, i, &k, m, nL);
+    }
+  return r;
+}
+
+void reduutx(double* U, double* Dsrc, double* X, double* W, int nU, int n, int m) {
+  double k;
+  int top = nU < n ? nU : n;
+  for (int i = 0; i < top; ++i)
+    for (int j = m - 1; j >= 0; --j) {
+      double* xp = X + j + i * m;
+      if (*xp != 0.0)
+        dydr(X + j, U + i, W + j + j * m, Dsrc + i + i * nU, xp, i + 1, n, &k, m, nU);
+    }
+}
+
+}  // namespace dyad

@@ -1,0 +1,44 @@
+// Dyadic reduction and the sweeps built on it.
+//
+// An LD factor is an n x n column-major array: D_i on the diagonal, the unit
+// lower-triangular L below it (element (i, j) at i + j*n), standing for
+// V = L'DL. A UD factor holds U above the diagonal instead (V = U'DU).
+#ifndef DYAD_LD_DYDR_H
+#define DYAD_LD_DYDR_H
+
+#include "../host/boundary.h"
+
+namespace dyad {
+
+// Keeps dx*x*x' + dl*l*l' while zeroing x at its pivot *xp (where l holds
+// its implied 1); positions start ... end-1 of x (stride stepx) and l
+// (stride stepl) are rewritten; *k receives the gain. Warns when the
+// reduction would make dl fall below -0.001.
+void dydr(double* x, double* l, double* dx, double* dl, double* xp, int start, int end, double* k,
+          int stepx, int stepl);
+// The same without the warning.
+void dydrs(double* x, double* l, double* dx, double* dl, double* xp, int start, int end, double* k,
+           int stepx, int stepl);
+
+// Adds w*d*d' to the n x n LD factor; d is destroyed. Returns sqrt(w)*d[0]
+// as reduced before row 0 (for a data vector: the normalised prediction
+// error). n = 0 changes nothing and returns 0.
+double ldupdtvec(double* LD, double* d, double w, int n);
+
+// ldupdtvec on host arrays: LD (n x n, n its row count) is changed in
+// place, d (at least n values) is copied first and left unchanged.
+double ldupdtarr(mxArray* LD, const mxArray* d, double w);
+
+// Adds the weighted vector set (X: m x n, vector j in row j; weights on the
+// diagonal of the m x m array W) to the LD factor L, whose diagonal lives in
+// Dsrc; nL is the row count of L and Dsrc. X and W are destroyed. Returns
+// sqrt(W(0,0))*X(0,0) as reduced before the last reduction; 0 when n or m
+// is 0 (nothing is changed then).
+double redultx(double* L, double* Dsrc, double* X, double* W, int nL, int n, int m);
+
+// The UD counterpart of redultx, pivots ascending.
+void reduutx(double* U, double* Dsrc, double* X, double* W, int nU, int n, int m);
+
+}  // namespace dyad
+
+#endif
