@@ -18,6 +18,18 @@
 
 #include "host/boundary.h"
 #include "ld/dydr.h"
+#include "ld/ldalgebra.h"
+#include "data/data.h"
 #include "factor/create.h"
+#include "factor/learn.h"
+#include "factor/flatten.h"
+#include "factor/average.h"
+#include "factor/order.h"
+#include "forms/structs.h"
+#include "mixture/build.h"
+#include "mixture/update.h"
+#include "mixture/flatten.h"
+#include "mixture/estimate.h"
+#include "forms/forms.h"
 
 #endif
