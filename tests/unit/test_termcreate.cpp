@@ -94,9 +94,13 @@ TEST(Termcreate, ErrorsWithExactMessages) {
       {{one.get(), s11.get(), num.get()}, "invalid default type: a letter is expected"},
   };
   for (const Case& c : cases) {
+    std::vector<std::string> before;
+    for (const mxArray* a : c.in) before.push_back(dyadhost::serialise(a));
     Outcome o = run("termcreate", 1, c.in);
     EXPECT_FAILS_WITH(o, c.msg);
     EXPECT_EQ(o[0], nullptr);
+    for (std::size_t i = 0; i < c.in.size(); ++i)
+      EXPECT_EQ(dyadhost::serialise(c.in[i]), before[i]) << c.msg;
   }
   (void)two;
 }
