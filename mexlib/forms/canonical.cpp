@@ -277,7 +277,7 @@ Canonical canonical(const mxArray* k) {
   c.Eth = forms::realfield(k, CAN_ETH, NOTCANONICAL);
   c.ny = rows(c.Eth);
   c.ncol = cols(c.Eth);
-  if (c.ny == 0 || c.ncol < c.ny) fail("canonical form has no equations for its channels");
+  if (c.ny == 0 || c.ncol < c.ny) fail("invalid equations of the canonical form");
   if (cols(c.ychns) != c.ny || rows(c.ychns) != 1) fail(BADYCHNS);
   if (forms::strcols(c.str) != c.ncol) fail(BADETH);
   if (rows(c.cove) != c.ny || cols(c.cove) != c.ny) fail(BADCOVE);

@@ -339,7 +339,7 @@ TEST(Shapereduce, OrderingAndErrors) {
       {1, {K, seven.get()}, "selected channel is not modelled by the canonical form"},
       {1, {K, cellarg.get()}, "selected channels must be a real matrix"},
       {1, {badcove.get(), last.get()}, "noise covariance incompatible with the number of channels"},
-      {1, {C.get(), last.get()}, "canonical form has no equations for its channels"},
+      {1, {C.get(), last.get()}, "invalid equations of the canonical form"},
   };
   for (const Case& c : cases) {
     Outcome o = run("shapereduce", c.nlhs, c.in);
