@@ -328,7 +328,7 @@ namespace {
 // Whether the factors form a chain: factor k's structure is the first
 // factor's structure from its column k on, that column naming factor k's
 // channel.
-bool ischain(const mxArray* x, std::size_t nf) {
+bool ischain(const mxArray* x, const double* ychn, std::size_t nf) {
   const mxArray* s1 = field(mxGetCell(x, 0), FAC_STR);
   std::size_t n1 = forms::strcols(s1);
   const double* a = mxGetPr(s1);
@@ -337,7 +337,7 @@ bool ischain(const mxArray* x, std::size_t nf) {
     const mxArray* sk = field(f, FAC_STR);
     std::size_t nk = forms::strcols(sk);
     if (nk == 0 || n1 < k - 1) return false;
-    if (a[2 * (k - 2)] != mxGetPr(field(f, FAC_YCHN))[0]) return false;
+    if (a[2 * (k - 2)] != ychn[k - 1]) return false;
     if (nk != n1 - (k - 1)) return false;
     const double* b = mxGetPr(sk);
     for (std::size_t j = 1; j <= nk; ++j) {
@@ -403,7 +403,8 @@ void fac2arxc(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
       K = shapereduce(K.get(), none.get());
     }
     C = shapefromnormal(K.get());
-    if (ischain(x, nf)) {
+    ArrayPtr ychns = cellfield(x, FAC_YCHN);
+    if (ischain(x, mxGetPr(ychns.get()), nf)) {
       // The exact parameter covariance: the first factor's statistics
       // restricted to the common regressors.
       std::size_t ny = nf;
@@ -485,6 +486,7 @@ void com2com(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (s == 0) fail("mixed conversions not supported");
   if (s == 114) {
     const mxArray* Eth = forms::realfield(r.get(), COMP_ETH, "invalid component");
+    if (!field(r.get(), COMP_CTH)) fail("invalid component");
     setfield(r.get(), COMP_CTH, scaledeye(cols(Eth), 1e10));
   }
   if (s > 100) {
