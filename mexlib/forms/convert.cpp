@@ -48,20 +48,11 @@ void topoint(const mxArray* LD, double dfm, std::size_t ny, ArrayPtr* Eth, Array
 }
 
 // The statistics LD from a point form; Cth empty with regressors present
-// stands for the flat 1e10 * I. With no regressors the LD is cove with its
-// diagonal (only) multiplied by dfm: the part below it is a unit factor.
+// stands for the flat 1e10 * I.
 ArrayPtr fromPoint(const mxArray* Eth, const mxArray* Cth, const mxArray* cove, double dfm) {
-  std::size_t nreg = cols(Eth);
-  if (mxIsEmpty(Eth)) {
-    ArrayPtr LD = deepcopy(cove);
-    std::size_t ny = rows(cove);
-    double* l = mxGetPr(LD.get());
-    for (std::size_t i = 0; i < ny; ++i) l[i + i * ny] *= dfm;
-    return LD;
-  }
   ArrayPtr flat;
-  if (mxIsEmpty(Cth)) {
-    flat = scaledeye(nreg, 1e10);
+  if (mxIsEmpty(Cth) && cols(Eth) > 0) {
+    flat = scaledeye(cols(Eth), 1e10);
     Cth = flat.get();
   }
   return pointtold(Eth, Cth, cove, dfm);
