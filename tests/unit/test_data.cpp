@@ -2,6 +2,7 @@
 // file streaming through the window, and assembly of data vectors.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
