@@ -6,22 +6,9 @@ function checks = test_learn
 end
 
 function probe = buildprobe
-  % Builds the test-only plug-in dyadprobe against the library the
-  % plug-ins link, once per session.
-  persistent dir;
-  if isempty(dir)
-    src = getenv('DYAD_SOURCE_DIR'); bin = getenv('DYAD_BINARY_DIR');
-    d = tempname(); mkdir(d);
-    cmd = sprintf(['mkoctfile --mex -std=c++17 -O1 -I%s/mexlib -o %s/dyadprobe.mex ' ...
-                   '%s/tests/octave/test_data_probe.cpp %s/libmexlib_oct.a 2>&1'], ...
-                  src, d, src, bin);
-    [status, out] = system(cmd);
-    if status != 0
-      error('building dyadprobe failed: %s', out);
-    end
-    addpath(d);
-    dir = d;
-  end
+  % The test-only plug-in dyadprobe (tests/octave/plugins), built beside the
+  % toolbox's commands.
+  addpath(fullfile(getenv('DYAD_BINARY_DIR'), 'testmex'));
   probe = @dyadprobe;
 end
 
