@@ -1,13 +1,28 @@
 // Throughput of the mixture step alone over a long record: mixtures of 2,
 // 5 and 10 components, each of two factors with five regressors. Prints
-// records per second and the number of host allocations made inside the
-// loop (from the own host's allocation account), which must be 0.
+// records per second and what the loop allocated, which must be nothing:
+// the own host's account of mxCalloc/mxMalloc blocks, and every operator
+// new of the process (the own host makes each array with new, so this also
+// catches an array created and destroyed within a step).
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <random>
 
 #include "hostapi.h"
 #include "mexlib.h"
+
+std::atomic<long> newcalls{0};
+
+void* operator new(std::size_t n) {
+  ++newcalls;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -42,6 +57,13 @@ dyad::ArrayPtr mixture(int ncom) {
 }  // namespace
 
 int main() {
+  // The counter must see the host's arrays, or its zero proves nothing.
+  long probe = newcalls;
+  { dyad::ArrayPtr a = dyad::newmatrix(1, 1); }
+  if (newcalls == probe) {
+    std::printf("operator new is not counted for host arrays\n");
+    return 1;
+  }
   const int nsamples = 200000;
   std::mt19937 g(1);
   std::normal_distribution<double> nd;
@@ -55,23 +77,25 @@ int main() {
   dyad::ArrayPtr time = dyad::newscalar(3);
   dyadhost::setglobal("DATA", data.get());
   dyadhost::setglobal("TIME", time.get());
-  std::printf("%6s %9s %14s %14s %12s\n", "ncom", "records", "records/s", "us/record", "allocations");
+  std::printf("%6s %9s %12s %10s %12s %10s\n", "ncom", "records", "records/s", "us/record",
+              "host blocks", "new calls");
   int status = 0;
   for (int ncom : {2, 5, 10}) {
     dyad::ArrayPtr mix = mixture(ncom);
     dyad::dataglobals();
-    long before = dyadhost::allocations();
+    long before = dyadhost::allocations(), newbefore = newcalls;
     double t0 = now();
     for (int t = 3; t <= nsamples; ++t) {
       dyad::itime = t;
       dyad::mixupdt(mix.get(), 0);
     }
     double dt = now() - t0;
-    long allocated = dyadhost::allocations() - before;
+    long allocated = dyadhost::allocations() - before, news = newcalls - newbefore;
     dyad::datafinish();
     int n = nsamples - 2;
-    std::printf("%6d %9d %14.0f %14.3f %12ld\n", ncom, n, n / dt, 1e6 * dt / n, allocated);
-    if (allocated != 0) status = 1;
+    std::printf("%6d %9d %12.0f %10.3f %12ld %10ld\n", ncom, n, n / dt, 1e6 * dt / n, allocated,
+                news);
+    if (allocated != 0 || news != 0) status = 1;
   }
   dyadhost::clearglobals();
   return status;
