@@ -124,25 +124,26 @@ void mixupdt(mxArray* Mix, int status) {
   *mixll = static_cast<double>(std::log(sum) + static_cast<long double>(E));
   // 5. Component weights. When every component lies below -1e60 the
   // weights are taken relative to the largest one, so that they do not all
-  // underflow.
+  // underflow. A record for which no weight can be formed (a NaN
+  // log-density, or none finite) is refused before any weight is written,
+  // so that it cannot spread NaN through the statistics.
   double H = -1e60;
   for (std::size_t c = 0; c < ncom; ++c)
     if (comlls[c] > H) H = comlls[c];
   if (H == -1e60) {
-    double top2 = -HUGE_VAL;
+    double best = -HUGE_VAL;
     for (std::size_t c = 0; c < ncom; ++c)
-      if (comlls[c] > top2) top2 = comlls[c];
-    if (!(top2 > -HUGE_VAL) && ncom > 0)
-      fail("component weights cannot be computed: every component log-density is -Inf or NaN");
-    if (top2 < H) H = top2;
+      if (comlls[c] > best) best = comlls[c];
+    if (best > -HUGE_VAL && best < H) H = best;
   }
   long double wsum = 0.0L;
-  for (std::size_t c = 0; c < ncom; ++c) {
-    long double w = std::exp(static_cast<long double>(comlls[c]) - static_cast<long double>(H));
-    comwgs[c] = static_cast<double>(w);
-    wsum += w;
-  }
-  for (std::size_t c = 0; c < ncom; ++c) comwgs[c] = static_cast<double>(comwgs[c] / wsum);
+  for (std::size_t c = 0; c < ncom; ++c)
+    wsum += std::exp(static_cast<long double>(comlls[c]) - static_cast<long double>(H));
+  if (ncom > 0 && !(wsum > 0.0L && wsum <= static_cast<long double>(ncom)))
+    fail("component weights cannot be computed: a component log-density is NaN or none is finite");
+  for (std::size_t c = 0; c < ncom; ++c)
+    comwgs[c] = static_cast<double>(
+        std::exp(static_cast<long double>(comlls[c]) - static_cast<long double>(H)) / wsum);
   // 6. Factor weights.
   for (std::size_t k = 0; k < v; ++k) {
     double w = 0.0;
