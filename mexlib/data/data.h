@@ -99,7 +99,8 @@ extern double PSI[MAXPSI];
 // record (length n+1: DATA(ychn, itime), then one entry per column of its
 // str). Every check is made before DATA is read: "data pointer outside
 // limits" (factor form), "attempt to get data vector outside of global
-// DATA" (structure form); a vector longer than MAXPSI is refused.
+// DATA" (structure form); a vector longer than MAXPSI is refused, and so
+// is a vector holding NaN or Inf (it would corrupt the statistics).
 int psifill(const mxArray* A);
 
 // The structure form on a plain 2 x n column-major array of 2*n doubles.
@@ -110,7 +111,8 @@ ArrayPtr psirow(const mxArray* A);
 
 // The assembly behind psifill and feedsample: with commandcheck the range
 // test of itime is made only in the factor form (it guards entry 0), so a
-// structure at itime = N_DATA + 1 gives the regressors of the next sample.
+// structure at itime = N_DATA + 1 gives the regressors of the next sample,
+// and non-finite values are returned as they are (the user sees them).
 int psiassemble(const mxArray* A, bool commandcheck);
 
 // Binds TIME and DATA (itime is left as it is) and returns d when c = 0,

@@ -18,6 +18,16 @@ const char* const NOTREAL = "invalid structure: a real matrix is expected";
 const char* const TWOROWS = "invalid structure: two rows are expected";
 const char* const USAGE = "use: psi = feedsample(Fac) or psi = feedsample(str)";
 const char* const NOTSOURCE = "a factor or a regressor structure is expected";
+const char* const NOTFINITE = "data vector contains NaN or Inf: DATA must be cleaned first";
+
+// Statistics updated or evaluated with a NaN or an infinite value would be
+// corrupted for good (the reduction skips a NaN entry and spreads it into
+// the factor), so the library's assemblies refuse such a vector.
+int finite(int len) {
+  for (int k = 0; k < len; ++k)
+    if (!std::isfinite(PSI[k])) fail(NOTFINITE);
+  return len;
+}
 
 // The column count of a regressor structure, refusing anything that is not
 // a real matrix with two rows (no columns when it is empty).
@@ -84,17 +94,20 @@ int fillfactor(const mxArray* Fac) {
 }  // namespace
 
 int psiassemble(const mxArray* A, bool commandcheck) {
+  int len;
   if (A && mxIsNumeric(A)) {
     int n = strcolumns(A);
-    return fillstr(n ? mxGetPr(A) : nullptr, n, !commandcheck);
+    len = fillstr(n ? mxGetPr(A) : nullptr, n, !commandcheck);
+  } else {
+    if (!A || !mxIsStruct(A)) fail(BADFAC);
+    len = fillfactor(A);
   }
-  if (!A || !mxIsStruct(A)) fail(BADFAC);
-  return fillfactor(A);
+  return commandcheck ? len : finite(len);
 }
 
 int psifill(const mxArray* A) { return psiassemble(A, false); }
 
-int psifillstr(const double* values, int n) { return fillstr(values, n, true); }
+int psifillstr(const double* values, int n) { return finite(fillstr(values, n, true)); }
 
 ArrayPtr psirow(const mxArray* A) {
   int len = psifill(A);
