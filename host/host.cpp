@@ -19,6 +19,8 @@
 #include "hostapi.h"
 
 struct dyad_mxarray {
+  static constexpr std::uint32_t LIVE = 0x6479616bu;
+  std::uint32_t magic = LIVE;          // cleared when the array is destroyed
   mxClassID cls = mxDOUBLE_CLASS;
   std::vector<mwSize> dims{0, 0};
   std::size_t capacity = 0;            // elements the data block holds
@@ -62,7 +64,13 @@ void misuse(const char* what) {
   if (std::getenv("DYAD_HOST_VERBOSE")) std::fprintf(stderr, "host misuse: %s\n", what);
 }
 
-bool known(const mxArray* a) { return a && st().live.count(const_cast<mxArray*>(a)); }
+// Whether `a` is a live array of this host. The registry look-up is used
+// where a wrong pointer would corrupt the host's books (destroying, setting
+// into an owner); the accessors, called millions of times by estimation
+// loops, test the array's own marker (a freed array is caught by the
+// sanitizers there).
+bool registered(const mxArray* a) { return a && st().live.count(const_cast<mxArray*>(a)); }
+bool known(const mxArray* a) { return a && a->magic == dyad_mxarray::LIVE; }
 
 std::size_t elemsize(mxClassID c) {
   switch (c) {
@@ -113,6 +121,7 @@ void destroy(mxArray* a) {
     if (e) destroy(e);
   st().live.erase(a);
   std::free(a->bytes);
+  a->magic = 0;
   delete a;
 }
 
@@ -136,7 +145,7 @@ void disown(mxArray* a) {
 
 // Sets `v` into slot `slot` of `owner`: the owner takes it.
 void adopt(mxArray* owner, std::size_t slot, mxArray* v) {
-  if (v && !known(v)) {
+  if (v && !registered(v)) {
     misuse("setting an array the host does not know");
     return;
   }
@@ -237,7 +246,7 @@ CallResult call(const std::string& name, int nlhs, const std::vector<const mxArr
   // discards them, so they count as left behind.
   for (mxArray*& o : plhs) {
     if (!o) continue;
-    if (!known(o) || o->parent) {
+    if (!registered(o) || o->parent) {
       misuse("output slot holds an invalid array");
       o = nullptr;
       continue;
@@ -357,7 +366,8 @@ mxArray* mexGetVariable(const char* space, const char* name) {
 }
 
 int mexPutVariable(const char* space, const char* name, const mxArray* value) {
-  if (!space || !name || !value || std::strcmp(space, "global") != 0 || !known(value)) return 1;
+  if (!space || !name || !value || std::strcmp(space, "global") != 0 || !registered(value))
+    return 1;
   dyadhost::setglobal(name, value);
   return 0;
 }
@@ -424,7 +434,7 @@ mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char** name
 }
 
 mxArray* mxDuplicateArray(const mxArray* a) {
-  if (!known(a)) {
+  if (!registered(a)) {
     misuse("duplicating an unknown array");
     return nullptr;
   }
@@ -433,7 +443,7 @@ mxArray* mxDuplicateArray(const mxArray* a) {
 
 void mxDestroyArray(mxArray* a) {
   if (!a) return;
-  if (!known(a)) {
+  if (!registered(a)) {
     misuse("destroying an unknown or freed array");
     return;
   }
