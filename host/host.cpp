@@ -52,6 +52,14 @@ struct State {
   long nextcall = 0;
   long misuse = 0;
   long allocations = 0;
+
+  // At exit the host releases what it still holds, as a real host does when
+  // it shuts down, so that leak checkers see only what a command leaked.
+  ~State() {
+    for (auto& g : globals) release(g.second);
+    for (auto& b : blocks) std::free(b.first);
+  }
+  static void release(mxArray* a);
 };
 
 State& st() {
@@ -114,6 +122,13 @@ mxArray* make(mxClassID cls, std::vector<mwSize> dims) {
   a->call = st().callid;
   st().live.insert(a);
   return a;
+}
+
+void State::release(mxArray* a) {
+  for (mxArray* e : a->elems)
+    if (e) release(e);
+  std::free(a->bytes);
+  delete a;
 }
 
 void destroy(mxArray* a) {

@@ -14,13 +14,6 @@ using namespace dt;
 
 namespace {
 
-// The host's globals are cleared when the tests end, so that nothing they
-// set is left behind.
-struct ClearGlobals : ::testing::Environment {
-  void TearDown() override { dyadhost::clearglobals(); }
-};
-::testing::Environment* const clearglobals = ::testing::AddGlobalTestEnvironment(new ClearGlobals);
-
 // The message of a library call that is expected to fail ("" if it did
 // not); the bindings are dropped either way, as at the end of a command.
 std::string errorof(const std::function<void()>& f) {
