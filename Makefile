@@ -1,7 +1,8 @@
 # The two commands of the README:
 #   make demo   builds the toolbox and runs the demo estimation in Octave
-#   make test   builds everything and runs every test (unit tests, the same
-#               unit tests under AddressSanitizer + UBSan, and the Octave tests)
+#   make test   builds everything and runs every test: the unit tests and the
+#               Octave tests, once in a normal build and once with
+#               AddressSanitizer + UBSan (in Octave through LD_PRELOAD)
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN ?= build-asan
@@ -18,7 +19,7 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-asan: deps
-	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DDYAD_SANITIZE=ON -DDYAD_OCTAVE=OFF -DDYAD_BENCH=OFF >/dev/null
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DDYAD_SANITIZE=ON -DDYAD_OCTAVE=ON -DDYAD_BENCH=OFF >/dev/null
 	cmake --build $(ASAN) -j $(JOBS)
 
 demo: build
