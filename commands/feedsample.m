@@ -1,0 +1,32 @@
+% FEEDSAMPLE  Data vector of a factor or a regressor structure at TIME.
+%
+%   psi = feedsample(Fac)
+%   psi = feedsample(str)
+%
+%   Assembles the data vector at the current sample, the global TIME
+%   (truncated toward zero), from the global matrix DATA (one row per
+%   channel, one column per sample). Neither global is changed.
+%
+%   Inputs
+%     Fac   factor record (fields ychn, str, ...): the vector is
+%           [DATA(ychn, TIME), regressors of str]
+%     str   2 x n regressor structure: row 1 channels, row 2 delays; a
+%           column with channel 0 gives its row-2 value (a constant)
+%
+%   Output
+%     psi   1 x (n+1) row for a factor, 1 x n row for a structure. Regressor
+%           k is DATA(str(1,k), TIME - str(2,k)). For a factor the delay is
+%           truncated before it is subtracted, for a structure the
+%           difference is truncated.
+%
+%   A structure whose delays are all at least 1 may be asked for at
+%   TIME = columns(DATA) + 1: it gives the regressors of the next sample.
+%   Errors: "data pointer outside limits" (factor), "attempt to get data
+%   vector outside of global DATA" (structure).
+%
+%   Example
+%     global DATA TIME
+%     DATA = magic(4); TIME = 3;
+%     psi = feedsample([1 2 0; 1 2 1])   % [DATA(1,2) DATA(2,1) 1]
+%
+%   See also termlearn, termforecast.

@@ -1,0 +1,133 @@
+// Data vectors: the modelled channel's current value and the regressors
+// named by a structure, assembled from DATA into the buffer PSI.
+#include <cmath>
+
+#include "data.h"
+
+namespace dyad {
+
+double PSI[MAXPSI];
+
+namespace {
+
+const char* const FACLIMIT = "data pointer outside limits";
+const char* const STRLIMIT = "attempt to get data vector outside of global DATA";
+const char* const TOOLONG = "data vector longer than MAXPSI, see mexlib";
+const char* const BADFAC = "invalid factor: a structure with fields ychn, str, dfm, type, LD is expected";
+const char* const NOTREAL = "invalid structure: a real matrix is expected";
+const char* const TWOROWS = "invalid structure: two rows are expected";
+const char* const USAGE = "use: psi = feedsample(Fac) or psi = feedsample(str)";
+const char* const NOTSOURCE = "a factor or a regressor structure is expected";
+
+// The column count of a regressor structure, refusing anything that is not
+// a real matrix with two rows (no columns when it is empty).
+int strcolumns(const mxArray* s) {
+  if (!isrealdouble(s)) fail(NOTREAL);
+  if (mxIsEmpty(s)) return 0;
+  if (rows(s) != 2) fail(TWOROWS);
+  if (cols(s) > static_cast<std::size_t>(MAXPSI)) fail(TOOLONG);
+  return static_cast<int>(cols(s));
+}
+
+bool inside(double v, int hi) { return v >= 1.0 && v <= static_cast<double>(hi); }
+
+// The sample column of regressor (c, d): the factor form truncates the
+// delay, the structure form the difference.
+double column(double d, bool factorform) {
+  return factorform ? static_cast<double>(itime) - std::trunc(d)
+                    : std::trunc(static_cast<double>(itime) - d);
+}
+
+// Checks every entry of the 2 x n structure s, then writes its values to
+// out[0 .. n-1].
+void regressors(const double* s, int n, double* out, bool factorform, const char* message) {
+  for (int k = 0; k < n; ++k) {
+    double c = std::trunc(s[2 * k]);
+    if (c == 0.0) continue;
+    if (!inside(c, M_DATA) || !inside(column(s[2 * k + 1], factorform), N_DATA)) fail(message);
+  }
+  for (int k = 0; k < n; ++k) {
+    double c = std::trunc(s[2 * k]);
+    double d = s[2 * k + 1];
+    if (c == 0.0) {
+      out[k] = d;
+    } else {
+      std::size_t ci = static_cast<std::size_t>(c) - 1;
+      std::size_t ti = static_cast<std::size_t>(column(d, factorform)) - 1;
+      out[k] = DATA[ci + ti * static_cast<std::size_t>(M_DATA)];
+    }
+  }
+}
+
+int fillstr(const double* values, int n, bool checktime) {
+  if (n < 0 || n > MAXPSI) fail(TOOLONG);
+  if (checktime && !inside(itime, N_DATA)) fail(STRLIMIT);
+  regressors(values, n, PSI, false, STRLIMIT);
+  return n;
+}
+
+int fillfactor(const mxArray* Fac) {
+  const mxArray* y = field(Fac, 0);
+  const mxArray* s = field(Fac, 1);
+  if (!y || !s) fail(BADFAC);
+  double ychn = std::trunc(scalar(y, BADFAC));
+  int n = strcolumns(s);
+  if (n + 1 > MAXPSI) fail(TOOLONG);
+  if (!inside(itime, N_DATA) || !inside(ychn, M_DATA)) fail(FACLIMIT);
+  regressors(mxGetPr(s), n, PSI + 1, true, FACLIMIT);
+  std::size_t yi = static_cast<std::size_t>(ychn) - 1;
+  std::size_t ti = static_cast<std::size_t>(itime) - 1;
+  PSI[0] = DATA[yi + ti * static_cast<std::size_t>(M_DATA)];
+  return n + 1;
+}
+
+}  // namespace
+
+int psiassemble(const mxArray* A, bool commandcheck) {
+  if (A && mxIsNumeric(A)) {
+    int n = strcolumns(A);
+    return fillstr(n ? mxGetPr(A) : nullptr, n, !commandcheck);
+  }
+  if (!A || !mxIsStruct(A)) fail(BADFAC);
+  return fillfactor(A);
+}
+
+int psifill(const mxArray* A) { return psiassemble(A, false); }
+
+int psifillstr(const double* values, int n) { return fillstr(values, n, true); }
+
+ArrayPtr psirow(const mxArray* A) {
+  int len = psifill(A);
+  ArrayPtr r = newmatrix(1, static_cast<std::size_t>(len));
+  double* p = mxGetPr(r.get());
+  for (int k = 0; k < len; ++k) p[k] = PSI[k];
+  return r;
+}
+
+double datavalue(int c, int d) {
+  int keep = itime;
+  dataglobals();
+  itime = keep;
+  if (c == 0) return static_cast<double>(d);
+  double t = std::trunc(*TIME) - static_cast<double>(d);
+  if (!inside(c, M_DATA) || !inside(t, N_DATA))
+    fail("attempt to get data value outside of global DATA");
+  std::size_t ci = static_cast<std::size_t>(c) - 1;
+  std::size_t ti = static_cast<std::size_t>(t) - 1;
+  return DATA[ci + ti * static_cast<std::size_t>(M_DATA)];
+}
+
+void feedsample(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  (void)nlhs;
+  if (nrhs < 1) fail(USAGE);
+  const mxArray* A = prhs[0];
+  if (!mxIsNumeric(A) && !mxIsStruct(A)) fail(NOTSOURCE);
+  dataglobals();
+  int len = psiassemble(A, true);
+  ArrayPtr r = newmatrix(1, static_cast<std::size_t>(len));
+  double* p = mxGetPr(r.get());
+  for (int k = 0; k < len; ++k) p[k] = PSI[k];
+  plhs[0] = r.release();
+}
+
+}  // namespace dyad
