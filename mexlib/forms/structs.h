@@ -1,9 +1,64 @@
 // Structure and cell helpers shared by all commands.
+//
+// Records are addressed by 0-based field position unless said otherwise.
 #ifndef DYAD_FORMS_STRUCTS_H
 #define DYAD_FORMS_STRUCTS_H
 
+#include <cstddef>
+#include <initializer_list>
+
 #include "../host/boundary.h"
 
-namespace dyad {}
+namespace dyad {
+
+// Field k of every element of the cell c (linear order): a 1 x n double row
+// of first values when field k of the first element is a numeric array of
+// one element, otherwise a 1 x n cell row of deep copies. Elements other
+// than the first must be structures with a field k of the same kind; an
+// element that is not gives an empty value (0 in the row, 0 x 0 in a cell).
+ArrayPtr cellfield(const mxArray* c, int k);
+
+// The ascending distinct values of a numeric array as a 1 x k row (values
+// at or beyond +-1e100 and NaN are left out); a 0 x 0 matrix when the input
+// is empty. The raw form takes n doubles.
+ArrayPtr sortuniq(const mxArray* a);
+ArrayPtr sortuniq(const double* v, std::size_t n);
+
+// 1-based position of the first element equal to x (column-major), 0 when
+// none. findvalrow looks at the first N elements only, N the column count.
+// An array that is not real double holds no value.
+std::size_t findval(const mxArray* a, double x);
+std::size_t findvalrow(const mxArray* a, double x);
+// The same over n raw doubles.
+std::size_t findval(const double* v, std::size_t n, double x);
+
+// Copies the values of v into field k of s, in place, element by element;
+// the field keeps its own array and shape.
+void copyfield(mxArray* s, int k, const mxArray* v);
+
+// A new 1 x 1 structure with the n given names in order; field i takes
+// ownership of values[i] (null values leave the field empty).
+ArrayPtr mkstruct(int n, const char* const* names, ArrayPtr* values);
+
+// Follows field positions from s (first elements): the array reached, or
+// null when a step finds no structure or no such field. A position of -1
+// ends the path.
+const mxArray* getfieldpath(const mxArray* s, std::initializer_list<int> path);
+
+// Puts v into field k (1-based) of s: replaces the value of an existing
+// field (the name is not used), or adds a field called name when k is one
+// past the last. Nothing happens when s is not a structure.
+void putfield(mxArray* s, int k, const char* name, ArrayPtr v);
+
+// Whether a and b have the same shape: cells element by element, recursing;
+// structures field by field (row and column counts of the first elements'
+// fields; names and contents are not compared); other arrays by their row
+// and column counts. A structure field that holds no array matches nothing.
+bool dimeq(const mxArray* a, const mxArray* b);
+
+// Command form of shapematch(A, B): 1 or 0 as a double scalar in plhs[0].
+void shapematch(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+
+}  // namespace dyad
 
 #endif

@@ -1,0 +1,38 @@
+% BLENDBUILD  Build a mixture from factors or from components.
+%
+%   [Mix, maxtd] = blendbuild(Facs, coms, dfcs)
+%   Mix = blendbuild(Coms, dfcs)
+%
+%   Factor-based form: every component is a product of factors, given as a
+%   row of coms holding indices into Facs; factors may be shared by several
+%   components. The mixture type is the type of the factor named by
+%   coms(1,1) plus 20: 21 for factors in statistics form (termcreate), the
+%   form that is estimated, 22 for point-form factors (termcreatepoint).
+%
+%   Component-based form: Coms is a row of matrix ARX components
+%   (membercreatepoint); the type is the first component's type plus 10.
+%
+%   Inputs
+%     Facs   1 x nfac cell of factors, or a single factor structure
+%     coms   ncom x nf matrix of factor indices (1 .. nfac); every
+%            component must model the same set of channels
+%     dfcs   1 x ncom Dirichlet counts of the component weights
+%     Coms   1 x ncom cell of components, or a single component structure
+%
+%   Outputs
+%     Mix    structure with fields Facs, coms, dfcs, type, states (factor
+%            based) or Coms, dfcs, reserved, type, states (component based).
+%            states holds derived data and estimation work areas: for type
+%            21 mapping, sortcoms, modelled, notmodelled, facs, maxtd, dfm0,
+%            dfcs0, comlls, mixll, comwgs, facwgs, faceps, workspace; for
+%            type 22 the first eight of these, then cumprob, Facs (predictor
+%            factors) and active.
+%     maxtd  the largest delay among the regressors of the used factors
+%
+%   Example
+%     F1 = termcreate(1, [1 0; 1 1]);
+%     F2 = termcreate(1, [1; 2]);
+%     Mix = blendbuild({F1, F2}, [1; 2], [1 1]);   % two components
+%     Mix.states.facs                               % [1 2]
+%
+%   See also termcreate, termcreatepoint, termorder, blendlearn.

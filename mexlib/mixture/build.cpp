@@ -1,0 +1,299 @@
+#include "build.h"
+
+#include <cmath>
+#include <vector>
+
+#include "../mexlib.h"
+#include "../factor/order.h"
+#include "../forms/structs.h"
+
+namespace dyad {
+
+namespace {
+
+const char* const MIXNAMES[] = {"Facs", "coms", "dfcs", "type", "states"};
+const char* const MIXCNAMES[] = {"Coms", "dfcs", "reserved", "type", "states"};
+const char* const STNAMES[] = {"mapping", "sortcoms", "modelled", "notmodelled", "facs",
+                               "maxtd", "dfm0", "dfcs0", "comlls", "mixll", "comwgs",
+                               "facwgs", "faceps", "workspace"};
+const char* const PSTNAMES[] = {"mapping", "sortcoms", "modelled", "notmodelled", "facs", "maxtd",
+                                "dfm0", "dfcs0", "cumprob", "Facs", "active"};
+const char* const CSTNAMES[] = {"modelled", "notmodelled"};
+const char* const PFNAMES[] = {"fac", "ychn", "str", "Eth", "stde", "useCth", "CthL",
+                               "sqrtDiagCth", "etype"};
+
+const char* const NOSTRUCTS = "1st argument does not contain structures";
+const char* const BADCOMS = " 1 invalid components";
+const char* const BADDFCS = "invalid dfcs";
+
+// A copy of the first input as a cell: a structure is wrapped in a 1 x 1
+// cell; anything else but a cell is refused with `message`.
+ArrayPtr ascell(const mxArray* a, const char* message) {
+  if (a && mxIsStruct(a)) {
+    ArrayPtr c = newcell(1, 1);
+    setcell(c.get(), 0, deepcopy(a));
+    return c;
+  }
+  if (!a || !mxIsCell(a)) fail(message);
+  return deepcopy(a);
+}
+
+// A row from values, or 0 x 0 when there are none.
+ArrayPtr rowof(const std::vector<double>& v) {
+  if (v.empty()) return newmatrix(0, 0);
+  ArrayPtr r = newmatrix(1, v.size());
+  double* p = mxGetPr(r.get());
+  for (std::size_t i = 0; i < v.size(); ++i) p[i] = v[i];
+  return r;
+}
+
+bool contains(const std::vector<double>& v, double x) {
+  for (double e : v)
+    if (e == x) return true;
+  return false;
+}
+
+// The ascending distinct ychn of the factors of component c.
+std::vector<double> channelsof(const mxArray* cell, const std::vector<std::size_t>& idx,
+                               std::size_t ncom, std::size_t nf, std::size_t c) {
+  std::vector<double> y(nf);
+  for (std::size_t j = 0; j < nf; ++j) y[j] = facychn(mxGetCell(cell, idx[c + j * ncom]));
+  ArrayPtr u = sortuniq(y.data(), nf);
+  const double* p = mxGetPr(u.get());
+  return std::vector<double>(p, p + numel(u.get()));
+}
+
+const mxArray* needdouble(const mxArray* fac, int k, const char* message) {
+  const mxArray* f = field(fac, k);
+  if (!isrealdouble(f)) fail(message);
+  return f;
+}
+
+// The predictor-factor record of point-form factor f (1-based index).
+ArrayPtr predictorfactor(const mxArray* fac, std::size_t f) {
+  const mxArray* cove = needdouble(fac, FACP_COVE, "invalid cove of a factor");
+  const mxArray* eth = field(fac, FACP_ETH);
+  if (!eth) fail("invalid Eth of a factor");
+  const mxArray* cth = needdouble(fac, FACP_CTH, "invalid Cth of a factor");
+  ArrayPtr stde = deepcopy(cove);
+  double* s = mxGetPr(stde.get());
+  for (std::size_t i = 0; i < numel(cove); ++i) s[i] = std::sqrt(s[i]);
+  ArrayPtr cthl, sqd;
+  if (mxIsEmpty(cth)) {
+    cthl = newmatrix(0, 0);
+    sqd = newmatrix(0, 0);
+  } else {
+    std::size_t m = rows(cth), n = cols(cth), d = m < n ? m : n;
+    cthl = deepcopy(cth);
+    sqd = newmatrix(1, d);
+    double* l = mxGetPr(cthl.get());
+    double* q = mxGetPr(sqd.get());
+    for (std::size_t i = 0; i < d; ++i) {
+      q[i] = std::sqrt(l[i + i * m]);
+      l[i + i * m] = 1.0;
+    }
+  }
+  ArrayPtr v[9] = {newscalar(static_cast<double>(f)),
+                   deepcopy(field(fac, FAC_YCHN)),
+                   deepcopy(field(fac, FAC_STR)),
+                   deepcopy(eth),
+                   std::move(stde),
+                   newscalar(0.0),
+                   std::move(cthl),
+                   std::move(sqd),
+                   newscalar(1.0)};
+  return mkstruct(9, PFNAMES, v);
+}
+
+}  // namespace
+
+ArrayPtr sortcoms(const mxArray* mix) {
+  const mxArray* cell = field(mix, MIX_FACS);
+  const mxArray* coms = field(mix, MIX_COMS);
+  if (!cell || !mxIsCell(cell)) fail("invalid array of factors");
+  if (!isrealdouble(coms) || mxIsEmpty(coms)) fail(BADCOMS);
+  std::size_t ncom = rows(coms), nf = cols(coms), nfac = numel(cell);
+  ArrayPtr out = deepcopy(coms);
+  if (nf == 1) return out;
+  if (nf >= MAXCOM) fail("termorder(269): MAXCOM exceeded, see mexlib.\n");
+  const double* c = mxGetPr(coms);
+  double* s = mxGetPr(out.get());
+  Scratch<const mxArray*> row(nf);
+  Scratch<double> pos(nf);
+  for (std::size_t r = 0; r < ncom; ++r) {
+    for (std::size_t j = 0; j < nf; ++j) {
+      double x = c[r + j * ncom];
+      if (!(x >= 1.0 && x <= static_cast<double>(nfac))) fail(BADCOMS);
+      row[j] = mxGetCell(cell, static_cast<mwIndex>(x) - 1);
+    }
+    termorder(row.data(), nf, pos.data());
+    for (std::size_t j = 0; j < nf; ++j) {
+      double p = pos[j];
+      if (!(p >= 1.0 && p <= static_cast<double>(nf))) fail("factor ordering failed");
+      s[r + j * ncom] = c[r + (static_cast<std::size_t>(p) - 1) * ncom];
+    }
+  }
+  return out;
+}
+
+ArrayPtr mixcon(const mxArray* facsin, const mxArray* coms, const mxArray* dfcs, double* maxtdout) {
+  // 1. The factor cell.
+  ArrayPtr cell = ascell(facsin, "invalid array of factors");
+  std::size_t nfac = numel(cell.get());
+  // 2. Factor indices, kept 0-based.
+  if (!isrealdouble(coms) || mxIsEmpty(coms)) fail(BADCOMS);
+  std::size_t ncom = rows(coms), nf = cols(coms);
+  const double* cv = mxGetPr(coms);
+  std::vector<std::size_t> idx(ncom * nf);
+  std::vector<double> used(ncom * nf);
+  for (std::size_t i = 0; i < ncom * nf; ++i) {
+    if (!(cv[i] >= 1.0 && cv[i] <= static_cast<double>(nfac))) fail(BADCOMS);
+    used[i] = std::trunc(cv[i]);
+    idx[i] = static_cast<std::size_t>(used[i]) - 1;
+  }
+  // 3. The used factors.
+  ArrayPtr facs = sortuniq(used.data(), used.size());
+  std::size_t v = numel(facs.get());
+  const double* fv = mxGetPr(facs.get());
+  // 4. The type from the factor of coms(1,1).
+  const mxArray* first = mxGetCell(cell.get(), idx[0]);
+  if (!first || !mxIsStruct(first) || mxIsEmpty(first)) fail(NOSTRUCTS);
+  const mxArray* ft = field(first, FAC_TYPE);
+  if (!isrealdouble(ft) || mxIsEmpty(ft)) fail("invalid type of a factor");
+  double ftype = std::trunc(mxGetPr(ft)[0]);
+  if (ftype != 1.0 && ftype != 2.0 && ftype != 101.0 && ftype != 102.0)
+    fail("factors of type 1, 2, 101 or 102 expected");
+  bool point = ftype == 2.0 || ftype == 102.0;
+  double type = ftype + 20.0;
+  // 5. Modelled channels: those of component 1.
+  std::vector<double> modelled = channelsof(cell.get(), idx, ncom, nf, 0);
+  // 6. Every component covers them; regressors not modelled, m and maxtd.
+  std::vector<double> notmodelled;
+  std::size_t m = 0;
+  double maxtd = 0.0;
+  for (std::size_t c = 0; c < ncom; ++c) {
+    if (channelsof(cell.get(), idx, ncom, nf, c) != modelled)
+      fail("1) components does not cover the same set of channels");
+    for (std::size_t j = 0; j < nf; ++j) {
+      std::size_t n;
+      const double* s = facstr(mxGetCell(cell.get(), idx[c + j * ncom]), &n);
+      if (n > m) m = n;
+      for (std::size_t k = 0; k < n; ++k) {
+        double ch = s[2 * k];
+        if (ch == 0.0) continue;
+        if (!contains(modelled, ch) && !contains(notmodelled, ch)) {
+          std::size_t at = 0;
+          while (at < notmodelled.size() && notmodelled[at] < ch) ++at;
+          notmodelled.insert(notmodelled.begin() + static_cast<std::ptrdiff_t>(at), ch);
+        }
+        double d = std::trunc(s[2 * k + 1]);
+        if (d > maxtd) maxtd = d;
+      }
+    }
+  }
+  // 7. dfm0 of the used factors.
+  ArrayPtr dfm0 = newmatrix(1, nfac);
+  for (std::size_t i = 0; i < v; ++i) {
+    std::size_t f = static_cast<std::size_t>(fv[i]) - 1;
+    const mxArray* d = field(mxGetCell(cell.get(), f), FAC_DFM);
+    if (!isrealdouble(d) || mxIsEmpty(d)) fail("invalid dfm of a factor");
+    mxGetPr(dfm0.get())[f] = mxGetPr(d)[0];
+  }
+  // 8. dfcs.
+  if (!isrealdouble(dfcs) || rows(dfcs) != 1 || cols(dfcs) != ncom) fail(BADDFCS);
+  // 9. mapping: the components that name each factor.
+  ArrayPtr mapping = newcell(1, nfac);
+  for (std::size_t f = 0; f < nfac; ++f) {
+    std::vector<double> users;
+    for (std::size_t c = 0; c < ncom; ++c)
+      for (std::size_t j = 0; j < nf; ++j)
+        if (idx[c + j * ncom] == f) {
+          users.push_back(static_cast<double>(c + 1));
+          break;
+        }
+    setcell(mapping.get(), f, rowof(users));
+  }
+  // 11. The record; states is filled once sortcoms is known.
+  ArrayPtr vals[5] = {std::move(cell), deepcopy(coms), deepcopy(dfcs), newscalar(type),
+                      ArrayPtr()};
+  ArrayPtr mix = mkstruct(5, MIXNAMES, vals);
+  const mxArray* mixcell = field(mix.get(), MIX_FACS);
+  // 12. sortcoms.
+  ArrayPtr sorted = sortcoms(mix.get());
+  // 13. states.
+  ArrayPtr states;
+  if (!point) {
+    ArrayPtr st[14] = {std::move(mapping),      std::move(sorted),
+                       rowof(modelled),         rowof(notmodelled),
+                       std::move(facs),         newscalar(maxtd),
+                       std::move(dfm0),         deepcopy(dfcs),
+                       newmatrix(1, ncom),      newscalar(0.0),
+                       newmatrix(1, ncom),      newmatrix(1, nfac),
+                       newmatrix(1, nfac),      newmatrix(m + 1, m + 1)};
+    states = mkstruct(14, STNAMES, st);
+  } else {
+    // 10. cumprob and the predictor factors.
+    ArrayPtr cum = newmatrix(1, ncom);
+    const double* dv = mxGetPr(dfcs);
+    double sum = 0.0;
+    for (std::size_t c = 0; c < ncom; ++c) sum += dv[c];
+    double scale = 1.0 / sum, acc = 0.0;
+    for (std::size_t c = 0; c < ncom; ++c) {
+      acc += dv[c];
+      mxGetPr(cum.get())[c] = acc * scale;
+    }
+    ArrayPtr pfacs = deepcopy(mixcell);
+    for (std::size_t i = 0; i < v; ++i) {
+      std::size_t f = static_cast<std::size_t>(fv[i]);
+      setcell(pfacs.get(), f - 1, predictorfactor(mxGetCell(mixcell, f - 1), f));
+    }
+    ArrayPtr st[11] = {std::move(mapping), std::move(sorted), rowof(modelled),
+                       rowof(notmodelled), std::move(facs),   newscalar(maxtd),
+                       std::move(dfm0),    deepcopy(dfcs),    std::move(cum),
+                       std::move(pfacs),   newscalar(0.0)};
+    states = mkstruct(11, PSTNAMES, st);
+  }
+  setfield(mix.get(), MIX_STATES, std::move(states));
+  if (maxtdout) *maxtdout = maxtd;
+  return mix;
+}
+
+ArrayPtr mixcon1(const mxArray* comsin, const mxArray* dfcs) {
+  ArrayPtr cell = ascell(comsin, "invalid array of components");
+  std::size_t ncom = cols(cell.get());
+  if (!isrealdouble(dfcs) || cols(dfcs) != ncom) fail(BADDFCS);
+  const double* dv = mxGetPr(dfcs);
+  for (std::size_t i = 0; i < numel(dfcs); ++i)
+    if (!(dv[i] >= 0.0)) fail(BADDFCS);
+  const mxArray* first = numel(cell.get()) ? mxGetCell(cell.get(), 0) : nullptr;
+  if (!first || !mxIsStruct(first) || mxIsEmpty(first)) fail(NOSTRUCTS);
+  const mxArray* t = field(first, 3);
+  if (!isrealdouble(t) || mxIsEmpty(t)) fail("invalid type of a component");
+  double type = std::trunc(mxGetPr(t)[0]) + 10.0;
+  const mxArray* ychns = field(first, 0);
+  if (!isrealdouble(ychns)) fail("invalid ychns of a component");
+  const mxArray* str = field(first, 1);
+  if (!isrealdouble(str) || (!mxIsEmpty(str) && rows(str) != 2))
+    fail("invalid str of a component");
+  // The distinct positive channels of str in order of first occurrence, in
+  // a zero-terminated list of MAXCHN slots.
+  double list[MAXCHN] = {};
+  std::size_t nlist = 0;
+  std::size_t n = mxIsEmpty(str) ? 0 : cols(str);
+  const double* s = mxGetPr(str);
+  for (std::size_t k = 0; k < n; ++k) {
+    double ch = s[2 * k];
+    if (!(ch > 0.0) || findval(list, nlist, ch)) continue;
+    if (!(nlist + 1 < MAXCHN)) fail("MAXCHN exceeded. See mexlib\n");
+    list[nlist++] = ch;
+  }
+  std::vector<double> notmodelled;
+  for (std::size_t i = 0; i < nlist; ++i)
+    if (!findval(ychns, list[i])) notmodelled.push_back(list[i]);
+  ArrayPtr st[2] = {deepcopy(ychns), rowof(notmodelled)};
+  ArrayPtr vals[5] = {std::move(cell), deepcopy(dfcs), newscalar(0.0), newscalar(type),
+                      mkstruct(2, CSTNAMES, st)};
+  return mkstruct(5, MIXCNAMES, vals);
+}
+
+}  // namespace dyad
