@@ -1,9 +1,88 @@
 // Factor update by a data record, and factor prediction and score.
+//
+// A factor record in statistics form (fields ychn, str, dfm, type, LD) is
+// updated by its data vector d = (y, psi) at the current sample (itime,
+// bound by dataglobals): w*d*d' is added to the LD factor of its extended
+// information matrix and w to its degrees of freedom dfm. Its log-normaliser
+//   N(LD, nu) = gammaln(nu/2) - (nu/2)*ln D_0 - 1/2 * sum_{i>=1} ln(D_i + 1e-16)
+// gives predictive densities and scores as differences.
 #ifndef DYAD_FACTOR_LEARN_H
 #define DYAD_FACTOR_LEARN_H
 
-#include "../host/boundary.h"
+#include <cstddef>
 
-namespace dyad {}
+#include "../host/boundary.h"
+#include "specfun.h"
+
+namespace dyad {
+
+// ------------------------------------------------------------------ records
+
+// A checked view of a statistics-form factor: its LD (r x r, r = columns of
+// str + 1) and its dfm. Anything else ends the command with a clear message.
+struct FactorView {
+  double* LD;
+  int r;
+  double* dfm;
+};
+FactorView factorview(const mxArray* Fac);
+
+// ------------------------------------------------------------------ update
+
+// Updates the record in place by its data vector at itime with weight w:
+// LD += w*d*d' by dyadic reduction, dfm += w. Returns the filtration error
+// sqrt(w / (1 + w*zeta)) * e of the record (e the prediction error before
+// the update, zeta = psi' * inv(V_psipsi) * psi).
+double factorupdt(mxArray* Fac, double w);
+
+// The same update made on a copy of the record's LD in scratch (capacity
+// doubles, at least r*r); the record is not changed. Returns the
+// filtration error.
+double factorprobe(const mxArray* Fac, double w, double* scratch, std::size_t capacity);
+// The same with a host array as the scratch area (for instance a
+// mixture's workspace, written as a plain r x r array from its start).
+double factorprobe(const mxArray* Fac, double w, mxArray* scratch);
+
+// Adds w*x*x' to the n x n LD factor (n its column count) for a weight of
+// either sign; x (n doubles) is destroyed. Where a diagonal element would
+// fall below 2.22045e-16 the weight of that row is lowered so that it
+// lands on 2.22045e-16, which keeps D positive.
+void ldupdtfloor(double* LD, double* x, double w, int n);
+
+// Command forms: [Fac, err] = termlearn(Fac, w) and
+// [Fac, e2] = termlearnplus(Fac, alpha, e, zeta).
+void termlearn(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void termlearnplus(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+
+// ------------------------------------------------------------------ prediction
+
+// N(LD, dfm + 2) for an r x r LD factor (the shifted convention).
+double ldlognorm(const double* LD, const double& dfm, int r);
+// N(LD, nu) itself.
+double ldlognormnu(const double* LD, double nu, int r);
+// ldlognorm of the record's LD and dfm.
+double factorlognorm(const mxArray* Fac);
+// N(LD + d*d', dfm + 1) in the plain convention, for the data vector d at
+// itime; the update is made on a copy in scratch (at least r*r doubles).
+double factorlognormnext(const mxArray* Fac, double* scratch, std::size_t capacity);
+double factorlognormnext(const mxArray* Fac, mxArray* scratch);
+// N(LD, dfm) in the plain convention.
+double factorlognorm0(const mxArray* Fac);
+
+// For each factor f named in the mixture's states.facs (1-based):
+// out[f-1] := factorlognormnext(Facs{f}, states.workspace) -
+// factorlognorm0(Facs{f}); other entries of out (nout doubles) are left as
+// they are. Mix must be a factor-based estimator mixture.
+void facsforecast(mxArray* Mix, double* out, std::size_t nout);
+// The same with the caller's scratch in place of the workspace (Mix is
+// then only read).
+void facsforecast(const mxArray* Mix, double* out, std::size_t nout, double* scratch,
+                  std::size_t capacity);
+
+// Command forms: lls = termforecast(Mix) and vll = termscore(Fac [, Fac0]).
+void termforecast(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void termscore(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+
+}  // namespace dyad
 
 #endif

@@ -1,0 +1,145 @@
+// Log-normalisers of factor statistics, the predictive densities of a
+// mixture's factors and the score of a factor.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "../data/data.h"
+#include "../ld/dydr.h"
+#include "learn.h"
+
+namespace dyad {
+
+namespace {
+
+const char* const NOTMIX =
+    "a factor-based estimator mixture (type 21 or 121) with fields Facs, coms, dfcs, type, "
+    "states is expected";
+const char* const BADFACS = "invalid mixture: states.facs names a factor outside Facs";
+const char* const BADWORK = "invalid mixture: states.workspace is smaller than a factor's LD";
+const char* const SMALLSCRATCH = "the scratch area is smaller than the factor's LD";
+
+// The constant subtracted from a difference of log-normalisers: ln(pi)/2 to
+// six decimal places, as the mixture step uses it.
+const double HALFLNPI = 0.572365;
+
+struct MixView {
+  const mxArray* Facs;
+  const double* facs;
+  std::size_t nfacs;
+  std::size_t nfac;
+};
+
+// Checks the fields of an estimator mixture that prediction reads, and the
+// factors its states.facs names.
+MixView mixview(const mxArray* Mix) {
+  if (!Mix || !mxIsStruct(Mix) || mxIsEmpty(Mix) || mxGetNumberOfFields(Mix) < 5) fail(NOTMIX);
+  const mxArray* Facs = field(Mix, 0);
+  const mxArray* type = field(Mix, 3);
+  const mxArray* states = field(Mix, 4);
+  if (!Facs || !mxIsCell(Facs) || !type || !isrealdouble(type) || mxIsEmpty(type)) fail(NOTMIX);
+  double t = std::trunc(mxGetPr(type)[0]);
+  if (t != 21.0 && t != 121.0) fail(NOTMIX);
+  if (!states || !mxIsStruct(states) || mxGetNumberOfFields(states) < 14) fail(NOTMIX);
+  const mxArray* facs = field(states, 4);
+  if (!facs || !isrealdouble(facs)) fail(NOTMIX);
+  MixView v{Facs, mxGetPr(facs), numel(facs), cols(Facs)};
+  for (std::size_t i = 0; i < v.nfacs; ++i) {
+    double f = std::trunc(v.facs[i]);
+    if (!(f >= 1.0 && f <= static_cast<double>(v.nfac) && f <= static_cast<double>(numel(Facs))))
+      fail(BADFACS);
+    factorview(mxGetCell(Facs, static_cast<std::size_t>(f) - 1));
+  }
+  return v;
+}
+
+const mxArray* factorof(const MixView& v, std::size_t i) {
+  return mxGetCell(v.Facs, static_cast<std::size_t>(std::trunc(v.facs[i])) - 1);
+}
+
+}  // namespace
+
+double ldlognormnu(const double* LD, double nu, int r) {
+  double s = 0.0;
+  for (int i = 1; i < r; ++i) s += std::log(LD[i + i * r] + 1e-16);
+  return gammaln(nu / 2.0) - (nu / 2.0) * std::log(LD[0]) - 0.5 * s;
+}
+
+double ldlognorm(const double* LD, const double& dfm, int r) { return ldlognormnu(LD, dfm + 2.0, r); }
+
+double factorlognorm(const mxArray* Fac) {
+  FactorView v = factorview(Fac);
+  return ldlognorm(v.LD, *v.dfm, v.r);
+}
+
+double factorlognormnext(const mxArray* Fac, double* scratch, std::size_t capacity) {
+  FactorView v = factorview(Fac);
+  std::size_t rr = static_cast<std::size_t>(v.r) * static_cast<std::size_t>(v.r);
+  if (!scratch || capacity < rr) fail(SMALLSCRATCH);
+  psifill(Fac);
+  std::memcpy(scratch, v.LD, rr * sizeof(double));
+  double one = 1.0;
+  redultx(scratch, scratch, PSI, &one, v.r, v.r, 1);
+  return ldlognormnu(scratch, *v.dfm + 1.0, v.r);
+}
+
+double factorlognormnext(const mxArray* Fac, mxArray* scratch) {
+  if (!isrealdouble(scratch)) fail(SMALLSCRATCH);
+  return factorlognormnext(Fac, mxGetPr(scratch), numel(scratch));
+}
+
+double factorlognorm0(const mxArray* Fac) {
+  FactorView v = factorview(Fac);
+  return ldlognormnu(v.LD, *v.dfm, v.r);
+}
+
+void facsforecast(const mxArray* Mix, double* out, std::size_t nout, double* scratch,
+                  std::size_t capacity) {
+  MixView v = mixview(Mix);
+  if (nout < v.nfac) fail("the output row is shorter than Facs");
+  for (std::size_t i = 0; i < v.nfacs; ++i) {
+    const mxArray* F = factorof(v, i);
+    std::size_t f = static_cast<std::size_t>(std::trunc(v.facs[i]));
+    out[f - 1] = factorlognormnext(F, scratch, capacity) - factorlognorm0(F);
+  }
+}
+
+void facsforecast(mxArray* Mix, double* out, std::size_t nout) {
+  MixView v = mixview(Mix);
+  mxArray* work = field(field(Mix, 4), 13);
+  if (!work || !isrealdouble(work)) fail(BADWORK);
+  for (std::size_t i = 0; i < v.nfacs; ++i) {
+    FactorView fv = factorview(factorof(v, i));
+    if (numel(work) < static_cast<std::size_t>(fv.r) * static_cast<std::size_t>(fv.r))
+      fail(BADWORK);
+  }
+  facsforecast(static_cast<const mxArray*>(Mix), out, nout, mxGetPr(work), numel(work));
+}
+
+void termforecast(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  (void)nlhs;
+  if (nrhs < 1) fail("use: lls = termforecast(Mix)");
+  dataglobals();
+  MixView v = mixview(prhs[0]);
+  // The input is only read: the trial updates go to scratch of our own, not
+  // to the mixture's workspace.
+  std::size_t need = 1;
+  for (std::size_t i = 0; i < v.nfacs; ++i) {
+    FactorView fv = factorview(factorof(v, i));
+    need = std::max(need, static_cast<std::size_t>(fv.r) * static_cast<std::size_t>(fv.r));
+  }
+  Scratch<double> scratch(need);
+  ArrayPtr out = newmatrix(1, v.nfac);
+  facsforecast(prhs[0], mxGetPr(out.get()), v.nfac, scratch.data(), scratch.size());
+  plhs[0] = out.release();
+}
+
+void termscore(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  (void)nlhs;
+  if (nrhs != 1 && nrhs != 2) fail("use: vll = termscore(Fac,Fac0)");
+  double v = factorlognorm(prhs[0]);
+  if (nrhs == 2) v = v - factorlognorm(prhs[1]) - HALFLNPI;
+  plhs[0] = newscalar(v).release();
+}
+
+}  // namespace dyad

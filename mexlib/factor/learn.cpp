@@ -1,0 +1,174 @@
+// Factor update by the data record at the current sample: the plain
+// weighted update, its trial form on a copy, and the update by a record
+// that belongs to the factor only with a given probability.
+#include "learn.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "../data/data.h"
+#include "../ld/dydr.h"
+
+namespace dyad {
+
+namespace {
+
+const char* const BADFAC = "invalid factor: a structure with fields ychn, str, dfm, type, LD is expected";
+const char* const BADDFM = "invalid factor: dfm must be a number";
+const char* const BADLD = "invalid factor: LD must be square with one row more than str has columns";
+const char* const NOTREAL = "invalid structure: a real matrix is expected";
+const char* const TWOROWS = "invalid structure: two rows are expected";
+const char* const SMALLSCRATCH = "the scratch area is smaller than the factor's LD";
+const char* const INPLACE = "update in-place is not available more";
+
+const double EPS = 2.22045e-16;
+
+// A finite number from an input, or `message`.
+double finite(const mxArray* a, const char* message) {
+  double v = scalar(a, message);
+  if (!std::isfinite(v)) fail(message);
+  return v;
+}
+
+}  // namespace
+
+FactorView factorview(const mxArray* Fac) {
+  if (!Fac || !mxIsStruct(Fac) || mxIsEmpty(Fac) || mxGetNumberOfFields(Fac) < 5) fail(BADFAC);
+  const mxArray* y = field(Fac, 0);
+  const mxArray* s = field(Fac, 1);
+  const mxArray* dfm = field(Fac, 2);
+  const mxArray* LD = field(Fac, 4);
+  if (!y || !isrealdouble(y) || mxIsEmpty(y)) fail(BADFAC);
+  if (!dfm || !isrealdouble(dfm) || mxIsEmpty(dfm)) fail(BADDFM);
+  if (!s || !isrealdouble(s)) fail(NOTREAL);
+  std::size_t n = 0;
+  if (!mxIsEmpty(s)) {
+    if (rows(s) != 2) fail(TWOROWS);
+    n = cols(s);
+  }
+  if (!LD || !isrealdouble(LD) || rows(LD) != n + 1 || cols(LD) != n + 1) fail(BADLD);
+  if (n + 1 > static_cast<std::size_t>(MAXPSI)) fail("data vector longer than MAXPSI, see mexlib");
+  return FactorView{mxGetPr(LD), static_cast<int>(n + 1), mxGetPr(dfm)};
+}
+
+double factorupdt(mxArray* Fac, double w) {
+  FactorView v = factorview(Fac);
+  psifill(Fac);
+  double err = ldupdtvec(v.LD, PSI, w, v.r);
+  *v.dfm += w;
+  return err;
+}
+
+double factorprobe(const mxArray* Fac, double w, double* scratch, std::size_t capacity) {
+  FactorView v = factorview(Fac);
+  std::size_t rr = static_cast<std::size_t>(v.r) * static_cast<std::size_t>(v.r);
+  if (!scratch || capacity < rr) fail(SMALLSCRATCH);
+  psifill(Fac);
+  std::memcpy(scratch, v.LD, rr * sizeof(double));
+  return ldupdtvec(scratch, PSI, w, v.r);
+}
+
+double factorprobe(const mxArray* Fac, double w, mxArray* scratch) {
+  if (!isrealdouble(scratch)) fail(SMALLSCRATCH);
+  return factorprobe(Fac, w, mxGetPr(scratch), numel(scratch));
+}
+
+void ldupdtfloor(double* LD, double* x, double w, int n) {
+  for (int b = n - 1; b >= 0; --b) {
+    double e = x[b];
+    double g = LD[b + b * n];
+    double h = g + e * e * w;
+    if (h < EPS) {
+      // A row with no entry takes nothing from the dyad; otherwise lower
+      // the weight so that D_b lands on the floor.
+      if (e == 0.0) continue;
+      w = (EPS - g) / (e * e);
+      h = EPS;
+    }
+    LD[b + b * n] = h;
+    double s = g / h;
+    double o = e * w / h;
+    for (int j = 0; j < b; ++j) {
+      double t = x[j];
+      double u = LD[b + j * n];
+      x[j] = t - e * u;
+      LD[b + j * n] = s * u + o * t;
+    }
+    w *= s;
+  }
+}
+
+void termlearn(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  if (nlhs < 1) fail(INPLACE);
+  if (nrhs < 1) fail("use: [Fac, err] = termlearn(Fac, w)");
+  double w = nrhs >= 2 ? finite(prhs[1], "invalid weight: a finite number is expected") : 1.0;
+  ArrayPtr F = deepcopy(prhs[0]);
+  dataglobals();
+  double err = factorupdt(F.get(), w);
+  ArrayPtr e = nlhs >= 2 ? newscalar(err) : ArrayPtr();
+  plhs[0] = F.release();
+  if (e) plhs[1] = e.release();
+}
+
+void termlearnplus(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  if (nlhs < 1) fail(INPLACE);
+  if (nrhs < 1) fail("use: [Fac, e2] = termlearnplus(Fac, alpha, e, zeta)");
+  double alpha = nrhs >= 2 ? finite(prhs[1], "invalid probability: a finite number is expected") : 1.0;
+  double e = nrhs >= 3 ? finite(prhs[2], "invalid prediction error: a finite number is expected") : 1.0;
+  double zeta = nrhs >= 4 ? finite(prhs[3], "invalid zeta: a finite number is expected") : 2.0;
+  ArrayPtr F = deepcopy(prhs[0]);
+  dataglobals();
+  FactorView v = factorview(F.get());
+  double* LD = v.LD;
+  int n = v.r, m = v.r - 1;
+  double D0 = LD[0];
+
+  // Moment matching of the mixture of "updated" (probability alpha) and
+  // "not updated" statistics: precisions A and B of the noise, their sum S,
+  // the regression gain J and the log-moment X matched by the new dfm V.
+  double nu = *v.dfm + 2.0;
+  double q = e * e / (zeta + 1.0);
+  double A = (1.0 - alpha) * nu / D0;
+  double B = alpha * (nu + 1.0) / (D0 + q);
+  double S = A + B;
+  double Q = (q * A * B / S - alpha) / (zeta + 1.0);
+  double R = e * B / ((zeta + 1.0) * S);
+  double X = std::log(S / 2.0) - (1.0 - alpha) * (digamma(nu / 2.0) - std::log(D0)) -
+             alpha * (digamma((nu + 1.0) / 2.0) - std::log(D0 + q));
+  double V = dfmmatch(X, 0.0);
+
+  psifill(F.get());
+  double y = PSI[0];
+  double J = -Q / (1.0 + zeta * Q);
+  double c = R + J * (zeta * R - e + y);
+
+  // Cross-information between the regressors and the output, plus c*psi.
+  Scratch<double> b(static_cast<std::size_t>(n));
+  for (int k = 1; k <= m; ++k) {
+    double s = 0.0;
+    for (int r = k; r <= m; ++r) {
+      double lrk = r == k ? 1.0 : LD[r + k * n];
+      s += lrk * LD[r + r * n] * LD[r];
+    }
+    b[static_cast<std::size_t>(k)] = s + c * PSI[k];
+  }
+
+  ldupdtfloor(LD, PSI, J, n);
+
+  // Column 0 rebuilt from b with the new L and D: back substitution
+  // through L_psi' for z = D_psi * L_psi,y.
+  for (int k = m; k >= 1; --k) {
+    double z = b[static_cast<std::size_t>(k)];
+    for (int r = k + 1; r <= m; ++r) z -= LD[r + k * n] * b[static_cast<std::size_t>(r)];
+    b[static_cast<std::size_t>(k)] = z;
+  }
+  for (int k = 1; k <= m; ++k) LD[k] = b[static_cast<std::size_t>(k)] / LD[k + k * n];
+  LD[0] = V / S;
+  *v.dfm = V - 2.0 > 2.0 ? V - 2.0 : 2.0;
+
+  ArrayPtr e2 = nlhs >= 2 ? newscalar(e * e) : ArrayPtr();
+  plhs[0] = F.release();
+  if (e2) plhs[1] = e2.release();
+}
+
+}  // namespace dyad
