@@ -1,9 +1,82 @@
-// Model forms and conversions: estimator and predictor forms, matrix ARX components, canonical forms, component and mixture conversion.
+// Model forms and conversions: estimator and predictor forms, matrix ARX
+// components, canonical forms, component and mixture conversion.
+//
+// Type codes held in a record's `type` field: 1, 2 factors (statistics,
+// point form); 11, 12 cell rows of such factors; 13, 14 matrix ARX
+// components (statistics, point form); 19 canonical form; 21 to 24 mixtures.
+// The code plus 100 is the predictor of the same form.
 #ifndef DYAD_FORMS_FORMS_H
 #define DYAD_FORMS_FORMS_H
 
 #include "../host/boundary.h"
 
-namespace dyad {}
+namespace dyad {
+
+// Field positions of the matrix ARX component. Statistics form (type 13):
+// ychns, str, dfm, type, LD. Point form (type 14): ychns, str, dfm, type,
+// cove, Eth, Cth.
+enum ComField { COM_YCHNS = 0, COM_STR = 1, COM_DFM = 2, COM_TYPE = 3, COM_LD = 4 };
+enum ComPointField { COMP_COVE = 4, COMP_ETH = 5, COMP_CTH = 6 };
+// Field positions of the canonical form (type 19): ychns, str, dfm, type,
+// cove, Eth.
+enum CanField { CAN_YCHNS = 0, CAN_STR = 1, CAN_DFM = 2, CAN_TYPE = 3, CAN_COVE = 4,
+                CAN_ETH = 5 };
+
+// ------------------------------------------------ matrix ARX component record
+
+// comarx(ychns, str): a new type-13 component with default statistics.
+void comarx(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+ArrayPtr comarx(const mxArray* ychns, const mxArray* str);
+// membercreatepoint(ychns, str): a new type-14 component with default
+// statistics.
+void membercreatepoint(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+ArrayPtr membercreatepoint(const mxArray* ychns, const mxArray* str);
+
+// ------------------------------------------------ estimator and point forms
+
+// arx2arx(X): a factor, matrix ARX component, mixture or cell row of these,
+// switched between its statistics and point forms.
+void arx2arx(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+ArrayPtr arx2arx(const mxArray* x);
+
+// ------------------------------------------------ component forms
+
+// arxc2fac(C): a point-form matrix ARX component split into a cell row of
+// point-form factors, one per modelled channel.
+void arxc2fac(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+ArrayPtr arxc2fac(const mxArray* c);
+// fac2arxc(X): a cell row of factors joined into one point-form matrix ARX
+// component.
+void fac2arxc(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+ArrayPtr fac2arxc(const mxArray* x);
+
+// ------------------------------------------------ canonical forms
+
+// The canonical form of a point-form matrix ARX component.
+ArrayPtr shapetonormal(const mxArray* c);
+// The canonical form of a cell row of point-form factors; *chain (when not
+// null) receives 1 when the factors are in chain order, else 0.
+ArrayPtr shapemembernormal(const mxArray* x, int* chain);
+// The point-form matrix ARX component of a canonical form.
+ArrayPtr shapefromnormal(const mxArray* k);
+// The canonical form re-triangularised so that the channels of sel come
+// last, in the order they have in sel.
+ArrayPtr shapereduce(const mxArray* k, const mxArray* sel);
+
+// Exchanges columns i and j (1-based) of the m x n column-major array a.
+void swapcols(double* a, std::size_t m, std::size_t n, std::size_t i, std::size_t j);
+// B (the size of A) := the reciprocals of A's diagonal, zeros elsewhere.
+void diaginv(const mxArray* a, mxArray* b);
+
+// ------------------------------------------------ component and mixture forms
+
+// com2com(X, form): a component converted to form 11 to 14 (or 111 to 114).
+void com2com(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+ArrayPtr com2com(const mxArray* x, double form);
+// mix2mix(Mix, type): a mixture converted to type 21 to 24 (or 121 to 124).
+void mix2mix(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+ArrayPtr mix2mix(const mxArray* mix, double type);
+
+}  // namespace dyad
 
 #endif

@@ -1,0 +1,7 @@
+// shapefromnormal: the point-form matrix ARX component of a canonical form.
+#include "mexlib.h"
+
+DYAD_COMMAND(shapefromnormal) {
+  if (nrhs < 1) dyad::fail("canonical form expected");
+  plhs[0] = dyad::shapefromnormal(prhs[0]).release();
+}

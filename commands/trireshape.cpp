@@ -1,0 +1,43 @@
+// trireshape: LD <-> split form, and the LD factor on a changed structure.
+#include "mexlib.h"
+
+namespace {
+
+// LD := L + D, the diagonal summed as (L_ii + D_ii) - 1.
+dyad::ArrayPtr join(const mxArray* L, const mxArray* D) {
+  const char* bad = "L and D must be real matrices of the same size";
+  const double* l = dyad::doubles(L, bad);
+  const double* d = dyad::doubles(D, bad);
+  if (dyad::rows(L) != dyad::rows(D) || dyad::cols(L) != dyad::cols(D)) dyad::fail(bad);
+  std::size_t m = dyad::rows(L), n = dyad::cols(L);
+  dyad::ArrayPtr LD = dyad::newmatrix(m, n);
+  double* r = mxGetPr(LD.get());
+  for (std::size_t e = 0; e < m * n; ++e) r[e] = l[e] + d[e];
+  for (std::size_t i = 0; i < m && i < n; ++i) r[i + i * m] -= 1.0;
+  return LD;
+}
+
+}  // namespace
+
+DYAD_COMMAND(trireshape) {
+  const char* toomany = "too many output arguments in trireshape";
+  switch (nrhs) {
+    case 1: {
+      if (nlhs > 2) dyad::fail(toomany);
+      dyad::LDPair p = dyad::ldsplit(prhs[0]);
+      plhs[0] = p.L.release();
+      if (nlhs == 2) plhs[1] = p.D.release();
+      return;
+    }
+    case 2:
+      if (nlhs > 1) dyad::fail(toomany);
+      plhs[0] = join(prhs[0], prhs[1]).release();
+      return;
+    case 3:
+      if (nlhs != 1) dyad::fail("one output argument required, usage: LD = trireshape(LD, strs, strt)");
+      plhs[0] = dyad::ldreshape(prhs[0], prhs[1], prhs[2]).release();
+      return;
+    default:
+      dyad::fail("one to three input arguments required in trireshape");
+  }
+}

@@ -1,0 +1,16 @@
+// tritopoint: least-squares point estimates from LD statistics.
+#include <cmath>
+
+#include "mexlib.h"
+
+DYAD_COMMAND(tritopoint) {
+  if (nrhs != 3) dyad::fail("three input arguments required in tritopoint");
+  if (nlhs != 3) dyad::fail("three output arguments required in tritopoint");
+  double dfm = dyad::scalar(prhs[1], "dfm must be a real number");
+  const char* badny = "ny must be a number of outputs";
+  int ny = dyad::toint(std::trunc(dyad::scalar(prhs[2], badny)), badny);
+  dyad::PointForm p = dyad::ldtopoint(prhs[0], dfm, ny);
+  plhs[0] = p.Eth.release();
+  plhs[1] = p.Cth.release();
+  plhs[2] = p.cove.release();
+}
