@@ -1,9 +1,34 @@
-// Factor flattening and forgetting.
+// Factor flattening and forgetting: the statistics are pulled toward flat
+// statistics (default letter 'b') or, with a target factor of the same
+// structure, toward the target by the exact convex combination
+// lambda*V + (1 - lambda)*V0 done with dyadic reductions.
 #ifndef DYAD_FACTOR_FLATTEN_H
 #define DYAD_FACTOR_FLATTEN_H
 
 #include "../host/boundary.h"
 
-namespace dyad {}
+namespace dyad {
+
+// Flattens the factor fac in place with rate lambda, toward fac0 when it is
+// not null, else toward flat statistics.
+void termwiden1(mxArray* fac, const mxArray* fac0, double lambda);
+// Forgets in place with rate lambda, toward fac0 when it is not null (the
+// convex combination), else toward flat statistics.
+void termfade1(mxArray* fac, double lambda, const mxArray* fac0);
+// The convex combination lambda*V + (1 - lambda)*V0 in place.
+void termfade2(mxArray* fac, double lambda, const mxArray* fac0);
+
+// Checks that make the cores safe on any record, so that callers changing
+// several records can check them all before changing any: fac must hold a
+// square real LD and a dfm; a target must hold an LD at least as large as
+// fac's and a dfm.
+void checkflattenable(const mxArray* fac, const mxArray* fac0);
+
+// Command forms: Fac = termwiden(Fac, lambda [, Fac0]) (with no output the
+// first input is changed in place) and Fac = termfade(Fac, lambda [, Fac0]).
+void termwiden(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void termfade(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+
+}  // namespace dyad
 
 #endif

@@ -1,0 +1,136 @@
+#include "flatten.h"
+
+#include <cmath>
+
+#include "../ld/dydr.h"
+#include "create.h"
+
+namespace dyad {
+
+namespace {
+
+const char* const NOTFACTOR = "invalid factor: a structure is expected";
+const char* const BADLD = "invalid LD of a factor";
+const char* const BADDFM = "invalid dfm of a factor";
+const char* const BADTARGET = "invalid target factor";
+const char* const SMALLTARGET = "the target factor's LD is smaller than the factor's";
+
+struct Stats {
+  double* ld;
+  std::size_t r;   // rows (and columns) of LD
+  std::size_t ld0; // leading dimension of LD
+  double* dfm;
+};
+
+Stats statsof(const mxArray* fac) {
+  if (!fac || !mxIsStruct(fac) || mxIsEmpty(fac)) fail(NOTFACTOR);
+  const mxArray* ld = field(fac, FAC_LD);
+  if (!isrealdouble(ld) || rows(ld) != cols(ld) || rows(ld) > 0x7fffffff) fail(BADLD);
+  const mxArray* dfm = field(fac, FAC_DFM);
+  if (!isrealdouble(dfm) || mxIsEmpty(dfm)) fail(BADDFM);
+  return {mxGetPr(ld), rows(ld), rows(ld), mxGetPr(dfm)};
+}
+
+Stats targetof(const mxArray* fac0, std::size_t r) {
+  if (!fac0 || !mxIsStruct(fac0) || mxIsEmpty(fac0)) fail(BADTARGET);
+  const mxArray* ld = field(fac0, FAC_LD);
+  const mxArray* dfm = field(fac0, FAC_DFM);
+  if (!isrealdouble(ld) || !isrealdouble(dfm) || mxIsEmpty(dfm)) fail(BADTARGET);
+  if (rows(ld) < r || cols(ld) < r) fail(SMALLTARGET);
+  return {mxGetPr(ld), r, rows(ld), mxGetPr(dfm)};
+}
+
+// The factor's type truncated toward zero, or 0 when it holds none.
+double factype(const mxArray* fac) {
+  const mxArray* t = field(fac, FAC_TYPE);
+  if (!isrealdouble(t) || mxIsEmpty(t)) return 0.0;
+  return std::trunc(mxGetPr(t)[0]);
+}
+
+}  // namespace
+
+void checkflattenable(const mxArray* fac, const mxArray* fac0) {
+  Stats s = statsof(fac);
+  if (fac0) targetof(fac0, s.r);
+}
+
+void termfade2(mxArray* fac, double lambda, const mxArray* fac0) {
+  Stats s = statsof(fac);
+  Stats t = targetof(fac0, s.r);
+  std::size_t r = s.r;
+  int n = static_cast<int>(r);
+  // The reductions work on a scratch copy so that the factor changes only
+  // once the whole combination is done.
+  Scratch<double> work(r * r), x(r);
+  for (std::size_t i = 0; i < r * r; ++i) work[i] = s.ld[i];
+  for (std::size_t i = 0; i < r; ++i) work[i + i * r] *= lambda;
+  for (std::size_t j = r; j-- > 0;) {
+    // Row j of the target's L with its unit diagonal.
+    for (std::size_t k = 0; k < r; ++k) x[k] = k < j ? t.ld[j + k * t.ld0] : (k == j ? 1.0 : 0.0);
+    double w = (1.0 - lambda) * t.ld[j + j * t.ld0];
+    redultx(work.data(), work.data(), x.data(), &w, n, n, 1);
+  }
+  for (std::size_t i = 0; i < r * r; ++i) s.ld[i] = work[i];
+  s.dfm[0] = lambda * s.dfm[0] + (1.0 - lambda) * t.dfm[0];
+}
+
+void termwiden1(mxArray* fac, const mxArray* fac0, double lambda) {
+  Stats s = statsof(fac);
+  if (fac0) targetof(fac0, s.r);
+  double d0 = s.r ? s.ld[0] : 0.0, nu = s.dfm[0];
+  if (fac0) {
+    termfade2(fac, lambda, fac0);
+  } else {
+    double a = 0.0, b = 0.0, c = 0.0;
+    defaults1('b', &a, &b, &c);
+    for (std::size_t i = 0; i < s.r; ++i) s.ld[i + i * s.r] = lambda * s.ld[i + i * s.r] + (1.0 - lambda) / a;
+    s.dfm[0] = lambda * s.dfm[0] + (1.0 - lambda) * b;
+  }
+  // Factors of type 4 keep their noise statistics.
+  if (factype(fac) == 4.0) {
+    if (s.r) s.ld[0] = d0;
+    s.dfm[0] = nu;
+  }
+}
+
+void termfade1(mxArray* fac, double lambda, const mxArray* fac0) {
+  if (fac0) {
+    termfade2(fac, lambda, fac0);
+    return;
+  }
+  Stats s = statsof(fac);
+  double a = 0.0, b = 0.0, c = 0.0;
+  defaults1('b', &a, &b, &c);
+  for (std::size_t i = 0; i < s.r; ++i) s.ld[i + i * s.r] = lambda * s.ld[i + i * s.r] + 1.0 / a;
+  s.dfm[0] = lambda * s.dfm[0] + (1.0 - lambda) * b;
+}
+
+void termwiden(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  if (nrhs != 2 && nrhs != 3) fail("invalid number of argumensts");
+  double lambda = scalar(prhs[1], "invalid factor flattening rate: a number is expected");
+  const mxArray* target = nrhs == 3 ? prhs[2] : nullptr;
+  if (nlhs == 0) {
+    // In place: every check is made before the caller's record changes.
+    mxArray* fac = const_cast<mxArray*>(prhs[0]);
+    checkflattenable(fac, target);
+    termwiden1(fac, target, lambda);
+    return;
+  }
+  ArrayPtr fac = deepcopy(prhs[0]);
+  termwiden1(fac.get(), target, lambda);
+  plhs[0] = fac.release();
+}
+
+void termfade(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  if (nlhs == 0) fail("in-place changes are not available");
+  if (nrhs != 2 && nrhs != 3) fail("termfade needs 2 or 3 arguments");
+  double lambda = scalar(prhs[1], "invalid factor forgetting rate");
+  ArrayPtr fac = deepcopy(prhs[0]);
+  if (!fac || !mxIsStruct(fac.get()) || factype(fac.get()) != 1.0)
+    fail("termfade works with estimators");
+  if (!(lambda > 0.0 && lambda <= 1.0)) fail("invalid factor forgetting rate");
+  termfade1(fac.get(), lambda, nrhs == 3 ? prhs[2] : nullptr);
+  plhs[0] = fac.release();
+}
+
+}  // namespace dyad
