@@ -392,7 +392,16 @@ void fac2arxc(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     }
     copyscalar(C.get(), COM_DFM, forms::scalarfield(f, FAC_DFM, BAD));
   } else {
-    ArrayPtr K = shapemembernormal(x, nullptr);
+    int inorder = 1;
+    ArrayPtr K = shapemembernormal(x, &inorder);
+    if (!inorder) {
+      // A factor uses, at delay 0, a channel modelled before it: the form
+      // has equations below its diagonal, which the solution for the
+      // channels does not read. Re-triangularising it (keeping the channel
+      // order) gives equations for the same joint model that it can solve.
+      ArrayPtr none = newmatrix(0, 0);
+      K = shapereduce(K.get(), none.get());
+    }
     C = shapefromnormal(K.get());
     if (ischain(x, nf)) {
       // The exact parameter covariance: the first factor's statistics

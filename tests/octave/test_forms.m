@@ -7,7 +7,7 @@ function checks = test_forms
   checks = {@check_membercreatepoint, @check_shapemembernormal, @check_canonical_roundtrip, ...
             @check_shapereduce_marginal, @check_factor_statistics_roundtrip, ...
             @check_component_statistics_roundtrip, @check_com2com_models, ...
-            @check_chain_roundtrip, @check_mix2mix_models, @check_predictor_forms, ...
+            @check_chain_roundtrip, @check_factors_out_of_order, @check_mix2mix_models, @check_predictor_forms, ...
             @check_conversion_errors, @check_command_errors, @check_help};
 end
 
@@ -386,6 +386,23 @@ function check_com2com_models
       end
     end
   end
+end
+
+function check_factors_out_of_order
+  % A factor using, at delay 0, a channel modelled before it: the joined
+  % component still stands for the model of the row, in the row's order.
+  D = simulate(400, 37);
+  X = {learnfactor(D, 2, [3 1 0; 1 1 1], 1e-3), learnfactor(D, 1, [2 3 1; 0 0 2], 1e-3), ...
+       learnfactor(D, 3, [1 3; 2 1], 1e-3)};
+  M = model(X);
+  for t = [13 14]
+    C = convert('com2com', X, t);
+    assert(C.ychns, [2 1 3]);
+    samemodel(model(C), M, sprintf('out of order to %d', t));
+  end
+  P = formsprobe('arx2arx', X);
+  [~, inorder] = shapemembernormal(P);
+  assert(inorder, 0);
 end
 
 function check_chain_roundtrip

@@ -1,0 +1,143 @@
+// Form conversions called as library operations: their count checks, the
+// refusal of malformed records, and that neither an error nor a success
+// leaves an array or block behind.
+#include <functional>
+
+#include "mexlib.h"
+#include "support.h"
+
+using namespace dt;
+
+namespace {
+
+using Command = void (*)(int, mxArray**, int, const mxArray**);
+
+// Runs a command form; returns the message of its error ("" on success)
+// and destroys what it returned.
+std::string callform(Command c, int nlhs, std::vector<const mxArray*> in) {
+  mxArray* out[2] = {nullptr, nullptr};
+  std::string msg;
+  try {
+    c(nlhs, out, static_cast<int>(in.size()), in.data());
+  } catch (const dyad::Error& e) {
+    msg = e.what();
+  }
+  for (mxArray* a : out)
+    if (a) mxDestroyArray(a);
+  return msg;
+}
+
+Command form(void (*c)(int, mxArray**, int, const mxArray**)) { return c; }
+
+dyad::ArrayPtr factor(double ychn, std::initializer_list<double> strrowwise, std::size_t n) {
+  Array y = scalar(ychn), s = mat(2, n, strrowwise);
+  return dyad::termcreate(y.get(), s.get());
+}
+
+}  // namespace
+
+TEST(FormsConvert, CountsAndMalformedRecords) {
+  long arrays = dyadhost::livearrays(), blocks = dyadhost::liveblocks();
+  {
+    Array num = scalar(3), fourteen = scalar(14), cellarg(mxCreateCellMatrix(1, 0));
+    dyad::ArrayPtr F = factor(1, {2, 0, 1, 1}, 2);
+    dyad::ArrayPtr badLD = dyad::deepcopy(F.get());
+    dyad::setfield(badLD.get(), dyad::FAC_LD, dyad::newmatrix(2, 2));
+    dyad::ArrayPtr notype = dyad::deepcopy(F.get());
+    dyad::setfield(notype.get(), dyad::FAC_TYPE, dyad::newstring("x"));
+    Array y2 = mat(1, 2, {1, 2}), s = mat(2, 1, {3, 1});
+    dyad::ArrayPtr C = dyad::membercreatepoint(y2.get(), s.get());
+    dyad::ArrayPtr badcove = dyad::deepcopy(C.get());
+    dyad::setfield(badcove.get(), dyad::COMP_COVE, dyad::newmatrix(1, 1));
+    dyad::ArrayPtr cell = dyad::newcell(1, 1);
+    dyad::setcell(cell.get(), 0, dyad::deepcopy(F.get()));
+    Array coms = mat(1, 1, {2}), dfcs = mat(1, 1, {1});
+    dyad::ArrayPtr mix = dyad::mixcon(cell.get(), mat(1, 1, {1}).get(), dfcs.get());
+    dyad::setfield(mix.get(), 1, dyad::deepcopy(coms.get()));  // names a missing factor
+    Array t23 = scalar(23);
+
+    struct Case {
+      Command c;
+      int nlhs;
+      std::vector<const mxArray*> in;
+      const char* msg;
+    } cases[] = {
+        {form(dyad::arx2arx), 1, {}, "one input argument required in arx2arx"},
+        {form(dyad::arx2arx), 2, {F.get()}, "one output argument required in arx2arx"},
+        {form(dyad::arx2arx), 0, {F.get()}, "one output argument required in arx2arx"},
+        {form(dyad::arx2arx), 1, {num.get()}, "structure or cellarray expected as input argument of arx2arx"},
+        {form(dyad::arx2arx), 1, {badLD.get()}, "invalid factor record in arx2arx"},
+        {form(dyad::arx2arx), 1, {notype.get()}, "record without a valid type in arx2arx"},
+        {form(dyad::arx2arx), 1, {badcove.get()}, "invalid matrix ARX component in arx2arx"},
+        {form(dyad::arxc2fac), 1, {C.get(), C.get()}, "one input argument required in arxc2fac"},
+        {form(dyad::arxc2fac), 0, {C.get()}, "one output argument required in arxc2fac"},
+        {form(dyad::fac2arxc), 1, {}, "one or two input arguments required in fac2arxc"},
+        {form(dyad::fac2arxc), 2, {cell.get()}, "one output argument required in fac2arxc"},
+        {form(dyad::fac2arxc), 1, {cellarg.get()}, "1st argument does not contain structures"},
+        {form(dyad::com2com), 1, {cell.get()}, "two input arguments required in com2com"},
+        {form(dyad::com2com), 0, {cell.get(), fourteen.get()}, "one output argument required in com2com"},
+        {form(dyad::com2com), 1, {num.get(), fourteen.get()}, "invalid component"},
+        {form(dyad::com2com), 1, {cell.get(), num.get()}, "invalid component form"},
+        {form(dyad::mix2mix), 1, {mix.get()}, "invalid number of arguments"},
+        {form(dyad::mix2mix), 1, {num.get(), t23.get()}, "not a mixture"},
+        {form(dyad::mix2mix), 1, {mix.get(), t23.get()}, "invalid factor-based mixture"},
+    };
+    for (const Case& c : cases) {
+      std::vector<std::string> before;
+      for (const mxArray* a : c.in) before.push_back(dyadhost::serialise(a));
+      EXPECT_EQ(callform(c.c, c.nlhs, c.in), c.msg);
+      for (std::size_t k = 0; k < c.in.size(); ++k)
+        EXPECT_EQ(dyadhost::serialise(c.in[k]), before[k]) << c.msg;
+    }
+  }
+  EXPECT_EQ(dyadhost::livearrays(), arrays);
+  EXPECT_EQ(dyadhost::liveblocks(), blocks);
+}
+
+TEST(FormsConvert, MixtureThroughEveryFormAndBack) {
+  long arrays = dyadhost::livearrays(), blocks = dyadhost::liveblocks();
+  {
+    // Two components over channels 1, 2 in chain order, each pair the
+    // statistics of one joint model: the second factor holds the trailing
+    // block of the first one's LD.
+    std::mt19937 g(5);
+    dyad::ArrayPtr facs = dyad::newcell(1, 4);
+    for (std::size_t c = 0; c < 2; ++c) {
+      std::vector<double> ld = randomld(3, g);
+      dyad::ArrayPtr LD = dyad::newmatrix(3, 3), LD2 = dyad::newmatrix(2, 2);
+      for (std::size_t k = 0; k < 9; ++k) mxGetPr(LD.get())[k] = ld[k];
+      for (std::size_t r = 0; r < 2; ++r)
+        for (std::size_t q = 0; q < 2; ++q) mxGetPr(LD2.get())[r + 2 * q] = ld[(r + 1) + 3 * (q + 1)];
+      double d = static_cast<double>(c + 1);
+      dyad::setcell(facs.get(), 2 * c,
+                    dyad::termadopt(1, dyad::ArrayPtr(mat(2, 2, {2, 1, 0, d}).release()),
+                                    std::move(LD), 10));
+      dyad::setcell(facs.get(), 2 * c + 1,
+                    dyad::termadopt(2, dyad::ArrayPtr(mat(2, 1, {1, d}).release()),
+                                    std::move(LD2), 10));
+    }
+    Array coms = mat(2, 2, {1, 2, 3, 4}), dfcs = mat(1, 2, {2, 3});
+    dyad::ArrayPtr mix = dyad::mixcon(facs.get(), coms.get(), dfcs.get());
+    std::string snap = dyadhost::serialise(mix.get());
+    for (double e : {22.0, 23.0, 24.0}) {
+      dyad::ArrayPtr to = dyad::mix2mix(mix.get(), e);
+      EXPECT_EQ(mxGetScalar(dyad::field(to.get(), 3)), e);
+      dyad::ArrayPtr back = dyad::mix2mix(to.get(), 21);
+      EXPECT_EQ(mxGetScalar(dyad::field(back.get(), 3)), 21.0);
+      const mxArray* bf = dyad::field(back.get(), 0);
+      ASSERT_EQ(mxGetNumberOfElements(bf), 4u);
+      // Statistics come back (the factors are in chain order).
+      for (std::size_t i = 0; i < 4; ++i) {
+        const mxArray* a = dyad::field(mxGetCell(dyad::field(mix.get(), 0), i), dyad::FAC_LD);
+        const mxArray* b = dyad::field(mxGetCell(bf, i), dyad::FAC_LD);
+        ASSERT_EQ(mxGetNumberOfElements(a), mxGetNumberOfElements(b));
+        std::vector<double> va(mxGetPr(a), mxGetPr(a) + mxGetNumberOfElements(a));
+        std::vector<double> vb(mxGetPr(b), mxGetPr(b) + mxGetNumberOfElements(b));
+        EXPECT_LT(maxrel(vb, va), 1e-9) << "factor " << i << " via " << e;
+      }
+    }
+    EXPECT_EQ(dyadhost::serialise(mix.get()), snap);
+  }
+  EXPECT_EQ(dyadhost::livearrays(), arrays);
+  EXPECT_EQ(dyadhost::liveblocks(), blocks);
+}
