@@ -1,0 +1,159 @@
+#include "update.h"
+
+#include <cmath>
+
+#include "../factor/learn.h"
+#include "../mexlib.h"
+#include "build.h"
+
+namespace dyad {
+
+namespace {
+
+const char* const BADMIX = "invalid mixture: a factor-based estimator mixture is expected";
+const char* const BADCOMS = "invalid mixture: coms names a factor that is not used";
+const char* const BADSTATES = "invalid mixture: states does not match Facs and coms";
+const char* const BADMAPPING = "invalid mixture: states.mapping names a component outside coms";
+
+// Half the natural logarithm of pi, to six decimal places, as the step has
+// always used it.
+const double HALFLNPI = 0.572365;
+
+// A real double field of states with at least n elements.
+double* statesrow(const mxArray* states, int k, std::size_t n) {
+  mxArray* a = field(states, k);
+  if (!isrealdouble(a) || numel(a) < n) fail(BADSTATES);
+  return mxGetPr(a);
+}
+
+// Position of factor index x in the ascending used factors, or v.
+std::size_t positionof(const double* facs, std::size_t v, double x) {
+  std::size_t lo = 0, hi = v;
+  while (lo < hi) {
+    std::size_t mid = (lo + hi) / 2;
+    if (facs[mid] < x) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo < v && facs[lo] == x ? lo : v;
+}
+
+}  // namespace
+
+void mixupdt(mxArray* Mix, int status) {
+  if (!Mix || !mxIsStruct(Mix) || mxIsEmpty(Mix)) fail(BADMIX);
+  mxArray* Facs = field(Mix, MIX_FACS);
+  const mxArray* comsa = field(Mix, MIX_COMS);
+  mxArray* dfcsa = field(Mix, MIX_DFCS);
+  const mxArray* states = field(Mix, MIX_STATES);
+  if (!Facs || !mxIsCell(Facs) || !isrealdouble(comsa) || !isrealdouble(dfcsa) ||
+      !states || !mxIsStruct(states) || mxIsEmpty(states))
+    fail(BADMIX);
+  const mxArray* facsa = field(states, ST_FACS);
+  if (!isrealdouble(facsa)) fail(BADSTATES);
+  std::size_t v = numel(facsa);
+  if (v >= MAXFAC) fail("Runtime error in mixupdt, MAXFAC exceeded, see mexlib.\n");
+
+  // Checks: every index is inside its array, so the step below reads and
+  // writes only where it may.
+  std::size_t nfac = numel(Facs), ncom = rows(comsa), nf = cols(comsa);
+  const double* facs = mxGetPr(facsa);
+  for (std::size_t k = 0; k < v; ++k) {
+    if (!(facs[k] >= 1.0 && facs[k] <= static_cast<double>(nfac) && facs[k] == std::trunc(facs[k])))
+      fail(BADSTATES);
+    if (k > 0 && !(facs[k] > facs[k - 1])) fail(BADSTATES);
+    mxArray* F = mxGetCell(Facs, static_cast<mwIndex>(facs[k]) - 1);
+    FactorView fv = factorview(F);
+    const mxArray* work = field(states, ST_WORKSPACE);
+    if (!isrealdouble(work) ||
+        numel(work) < static_cast<std::size_t>(fv.r) * static_cast<std::size_t>(fv.r))
+      fail("invalid mixture: states.workspace is smaller than a factor's LD");
+  }
+  const double* coms = mxGetPr(comsa);
+  for (std::size_t i = 0; i < ncom * nf; ++i)
+    if (positionof(facs, v, std::trunc(coms[i])) == v) fail(BADCOMS);
+  if (numel(dfcsa) < ncom) fail(BADSTATES);
+  double* dfcs = mxGetPr(dfcsa);
+  std::size_t top = v ? static_cast<std::size_t>(facs[v - 1]) : 0;  // largest factor index
+  double* comlls = statesrow(states, ST_COMLLS, ncom);
+  double* mixll = statesrow(states, ST_MIXLL, 1);
+  double* comwgs = statesrow(states, ST_COMWGS, ncom);
+  double* facwgs = statesrow(states, ST_FACWGS, top);
+  double* faceps = statesrow(states, ST_FACEPS, top);
+  mxArray* work = field(states, ST_WORKSPACE);
+  const mxArray* mapping = field(states, ST_MAPPING);
+  if (!mapping || !mxIsCell(mapping) || numel(mapping) < top) fail(BADSTATES);
+  for (std::size_t k = 0; k < v; ++k) {
+    const mxArray* users = mxGetCell(mapping, static_cast<mwIndex>(facs[k]) - 1);
+    if (!isrealdouble(users)) fail(BADMAPPING);
+    const double* u = mxGetPr(users);
+    for (std::size_t j = 0; j < numel(users); ++j)
+      if (!(u[j] >= 1.0 && u[j] <= static_cast<double>(ncom))) fail(BADMAPPING);
+  }
+
+  // 2. Factor predictions, by position in facs.
+  double ll[MAXFAC];
+  for (std::size_t k = 0; k < v; ++k) {
+    const mxArray* F = mxGetCell(Facs, static_cast<mwIndex>(facs[k]) - 1);
+    factorprobe(F, 1.0, work);
+    FactorView fv = factorview(F);
+    double nu = *fv.dfm + 1.0;
+    ll[k] = ldlognorm(mxGetPr(work), nu, fv.r) - factorlognorm(F) - HALFLNPI;
+  }
+  // 3. Component predictions with their prior weights.
+  long double S = 0.0L;
+  for (std::size_t c = 0; c < ncom; ++c) S += dfcs[c];
+  long double lnS = std::log(S);
+  for (std::size_t c = 0; c < ncom; ++c) {
+    long double s = 0.0L;
+    for (std::size_t j = 0; j < nf; ++j) s += ll[positionof(facs, v, std::trunc(coms[c + j * ncom]))];
+    comlls[c] = static_cast<double>(s + std::log(static_cast<long double>(dfcs[c])) - lnS);
+  }
+  // 4. Mixture prediction.
+  double E = -1e100;
+  for (std::size_t c = 0; c < ncom; ++c)
+    if (comlls[c] > E) E = comlls[c];
+  long double sum = 0.0L;
+  for (std::size_t c = 0; c < ncom; ++c)
+    sum += std::exp(static_cast<long double>(comlls[c]) - static_cast<long double>(E));
+  *mixll = static_cast<double>(std::log(sum) + static_cast<long double>(E));
+  // 5. Component weights. When every component lies below -1e60 the
+  // weights are taken relative to the largest one, so that they do not all
+  // underflow.
+  double H = -1e60;
+  for (std::size_t c = 0; c < ncom; ++c)
+    if (comlls[c] > H) H = comlls[c];
+  if (H == -1e60) {
+    double top2 = -HUGE_VAL;
+    for (std::size_t c = 0; c < ncom; ++c)
+      if (comlls[c] > top2) top2 = comlls[c];
+    if (!(top2 > -HUGE_VAL) && ncom > 0)
+      fail("component weights cannot be computed: every component log-density is -Inf or NaN");
+    if (top2 < H) H = top2;
+  }
+  long double wsum = 0.0L;
+  for (std::size_t c = 0; c < ncom; ++c) {
+    long double w = std::exp(static_cast<long double>(comlls[c]) - static_cast<long double>(H));
+    comwgs[c] = static_cast<double>(w);
+    wsum += w;
+  }
+  for (std::size_t c = 0; c < ncom; ++c) comwgs[c] = static_cast<double>(comwgs[c] / wsum);
+  // 6. Factor weights.
+  for (std::size_t k = 0; k < v; ++k) {
+    std::size_t N = static_cast<std::size_t>(facs[k]);
+    const mxArray* users = mxGetCell(mapping, static_cast<mwIndex>(N) - 1);
+    const double* u = mxGetPr(users);
+    double w = 0.0;
+    for (std::size_t j = 0; j < numel(users); ++j) w += comwgs[static_cast<std::size_t>(u[j]) - 1];
+    facwgs[N - 1] = w;
+  }
+  // 7. Predictions only.
+  if (status != 0) return;
+  // 8. Factor updates, 9. Dirichlet counts.
+  for (std::size_t k = 0; k < v; ++k) {
+    std::size_t N = static_cast<std::size_t>(facs[k]);
+    faceps[N - 1] = factorupdt(mxGetCell(Facs, static_cast<mwIndex>(N) - 1), facwgs[N - 1]);
+  }
+  for (std::size_t c = 0; c < ncom; ++c) dfcs[c] += comwgs[c];
+}
+
+}  // namespace dyad
