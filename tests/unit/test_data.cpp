@@ -2,6 +2,7 @@
 // file streaming through the window, and assembly of data vectors.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,13 @@
 using namespace dt;
 
 namespace {
+
+// The host's globals are cleared when the tests end, so that nothing they
+// set is left behind.
+struct ClearGlobals : ::testing::Environment {
+  void TearDown() override { dyadhost::clearglobals(); }
+};
+::testing::Environment* const clearglobals = ::testing::AddGlobalTestEnvironment(new ClearGlobals);
 
 // The message of a library call that is expected to fail ("" if it did
 // not); the bindings are dropped either way, as at the end of a command.
@@ -379,6 +387,7 @@ TEST(Psifill, RefusalsAreMadeBeforeAnyRead) {
   Array s21 = mat(2, 1, {2, 1}), s3 = mat(3, 1, {1, 1, 1}), s1 = mat(1, 2, {1, 1});
   Array cell(mxCreateCellMatrix(1, 1));
   Array fnostr = factor(1, empty());
+  mxDestroyArray(mxGetFieldByNumber(fnostr.get(), 0, 1));
   mxSetFieldByNumber(fnostr.get(), 0, 1, mxCreateString("x"));
   Array longstr(mxCreateDoubleMatrix(2, 500, mxREAL)), longerstr(mxCreateDoubleMatrix(2, 501, mxREAL));
   Array flong = factor(1, Array(mxCreateDoubleMatrix(2, 500, mxREAL)));

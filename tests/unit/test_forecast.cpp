@@ -12,6 +12,13 @@ using namespace dt;
 
 namespace {
 
+// The host's globals are cleared when the tests end, so that nothing they
+// set is left behind.
+struct ClearGlobals : ::testing::Environment {
+  void TearDown() override { dyadhost::clearglobals(); }
+};
+::testing::Environment* const clearglobals = ::testing::AddGlobalTestEnvironment(new ClearGlobals);
+
 std::string errorof(const std::function<void()>& f) {
   std::string msg;
   try {

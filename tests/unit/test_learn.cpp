@@ -14,6 +14,13 @@ using namespace dt;
 
 namespace {
 
+// The host's globals are cleared when the tests end, so that nothing they
+// set is left behind.
+struct ClearGlobals : ::testing::Environment {
+  void TearDown() override { dyadhost::clearglobals(); }
+};
+::testing::Environment* const clearglobals = ::testing::AddGlobalTestEnvironment(new ClearGlobals);
+
 std::string errorof(const std::function<void()>& f) {
   std::string msg;
   try {
@@ -176,10 +183,13 @@ TEST(Termlearn, Errors) {
   std::mt19937 g(1);
   Array badld = factor(2, mat(2, 3, {1, 3, 0, 1, 2, 1}), randomld(3, g), 1);
   Array nonsquare = samplefactor(14);
+  mxDestroyArray(mxGetFieldByNumber(nonsquare.get(), 0, 4));
   mxSetFieldByNumber(nonsquare.get(), 0, 4, mxCreateDoubleMatrix(4, 3, mxREAL));
   Array nodfm = samplefactor(14);
+  mxDestroyArray(mxGetFieldByNumber(nodfm.get(), 0, 2));
   mxSetFieldByNumber(nodfm.get(), 0, 2, mxCreateDoubleMatrix(0, 0, mxREAL));
   Array badstr = samplefactor(14);
+  mxDestroyArray(mxGetFieldByNumber(badstr.get(), 0, 1));
   mxSetFieldByNumber(badstr.get(), 0, 1, mxCreateDoubleMatrix(3, 3, mxREAL));
   Array late = factor(2, mat(2, 1, {1, 9}), {1, 0, 0, 1}, 1);
   const char* BADFAC = "invalid factor: a structure with fields ychn, str, dfm, type, LD is expected";
