@@ -48,20 +48,11 @@ void topoint(const mxArray* LD, double dfm, std::size_t ny, ArrayPtr* Eth, Array
 }
 
 // The statistics LD from a point form; Cth empty with regressors present
-// stands for the flat 1e10 * I. With no regressors the LD is cove with its
-// diagonal (only) multiplied by dfm: the part below it is a unit factor.
+// stands for the flat 1e10 * I.
 ArrayPtr fromPoint(const mxArray* Eth, const mxArray* Cth, const mxArray* cove, double dfm) {
-  std::size_t nreg = cols(Eth);
-  if (mxIsEmpty(Eth)) {
-    ArrayPtr LD = deepcopy(cove);
-    std::size_t ny = rows(cove);
-    double* l = mxGetPr(LD.get());
-    for (std::size_t i = 0; i < ny; ++i) l[i + i * ny] *= dfm;
-    return LD;
-  }
   ArrayPtr flat;
-  if (mxIsEmpty(Cth)) {
-    flat = scaledeye(nreg, 1e10);
+  if (mxIsEmpty(Cth) && cols(Eth) > 0) {
+    flat = scaledeye(cols(Eth), 1e10);
     Cth = flat.get();
   }
   return pointtold(Eth, Cth, cove, dfm);
@@ -328,7 +319,7 @@ namespace {
 // Whether the factors form a chain: factor k's structure is the first
 // factor's structure from its column k on, that column naming factor k's
 // channel.
-bool ischain(const mxArray* x, std::size_t nf) {
+bool ischain(const mxArray* x, const double* ychn, std::size_t nf) {
   const mxArray* s1 = field(mxGetCell(x, 0), FAC_STR);
   std::size_t n1 = forms::strcols(s1);
   const double* a = mxGetPr(s1);
@@ -337,7 +328,7 @@ bool ischain(const mxArray* x, std::size_t nf) {
     const mxArray* sk = field(f, FAC_STR);
     std::size_t nk = forms::strcols(sk);
     if (nk == 0 || n1 < k - 1) return false;
-    if (a[2 * (k - 2)] != mxGetPr(field(f, FAC_YCHN))[0]) return false;
+    if (a[2 * (k - 2)] != ychn[k - 1]) return false;
     if (nk != n1 - (k - 1)) return false;
     const double* b = mxGetPr(sk);
     for (std::size_t j = 1; j <= nk; ++j) {
@@ -403,7 +394,8 @@ void fac2arxc(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
       K = shapereduce(K.get(), none.get());
     }
     C = shapefromnormal(K.get());
-    if (ischain(x, nf)) {
+    ArrayPtr ychns = cellfield(x, FAC_YCHN);
+    if (ischain(x, mxGetPr(ychns.get()), nf)) {
       // The exact parameter covariance: the first factor's statistics
       // restricted to the common regressors.
       std::size_t ny = nf;
@@ -485,6 +477,7 @@ void com2com(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (s == 0) fail("mixed conversions not supported");
   if (s == 114) {
     const mxArray* Eth = forms::realfield(r.get(), COMP_ETH, "invalid component");
+    if (!field(r.get(), COMP_CTH)) fail("invalid component");
     setfield(r.get(), COMP_CTH, scaledeye(cols(Eth), 1e10));
   }
   if (s > 100) {

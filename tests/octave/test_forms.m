@@ -6,7 +6,7 @@ function checks = test_forms
   addpath(fullfile(getenv('DYAD_BINARY_DIR'), 'testmex'));
   checks = {@check_membercreatepoint, @check_shapemembernormal, @check_canonical_roundtrip, ...
             @check_shapereduce_marginal, @check_factor_statistics_roundtrip, ...
-            @check_component_statistics_roundtrip, @check_com2com_models, ...
+            @check_component_statistics_roundtrip, @check_com2com_models, @check_termlearn_factors, ...
             @check_chain_roundtrip, @check_factors_out_of_order, @check_mix2mix_models, @check_predictor_forms, ...
             @check_conversion_errors, @check_command_errors, @check_help};
 end
@@ -403,6 +403,38 @@ function check_factors_out_of_order
   P = formsprobe('arx2arx', X);
   [~, inorder] = shapemembernormal(P);
   assert(inorder, 0);
+end
+
+function check_termlearn_factors
+  % Factors learnt by termlearn over a simulated DATA, as a user learns
+  % them: every component form stands for the same model, and the point
+  % form holds the least-squares coefficients of the same data.
+  global DATA TIME
+  D = simulate(300, 41);
+  DATA = D;
+  s = {[2 3 1 0; 0 0 1 1], [3 2 0; 0 1 1], [1 3 0; 1 2 1]};
+  X = {termcreate(1, s{1}), termcreate(2, s{2}), termcreate(3, s{3})};
+  for t = 3:columns(D)
+    TIME = t;
+    for i = 1:3
+      X{i} = termlearn(X{i});
+    end
+  end
+  M = model(X);
+  for t = [12 13 14]
+    samemodel(model(convert('com2com', X, t)), M, sprintf('learnt row to %d', t));
+  end
+  P = convert('com2com', X, 12);
+  for i = 1:3
+    Y = []; Psi = [];
+    for t = 3:columns(D)
+      Y(end + 1, 1) = D(i, t);
+      Psi(end + 1, :) = datavector(D, t, s{i})';
+    end
+    th = (Psi' * Psi + 1e-6 * eye(columns(Psi))) \ (Psi' * Y);
+    relclose(P{i}.Eth, th', 1e-9, sprintf('least squares of factor %d', i));
+  end
+  clear -global DATA TIME
 end
 
 function check_chain_roundtrip

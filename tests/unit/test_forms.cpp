@@ -48,6 +48,13 @@ void expectmatrix(const mxArray* a, std::size_t m, std::size_t n, std::vector<do
       EXPECT_NEAR(at(a, i, j), rowwise[i * n + j], tol) << "element (" << i << ", " << j << ")";
 }
 
+// Replaces field k of s, releasing the value it held.
+void replacefield(mxArray* s, int k, mxArray* v) {
+  mxArray* old = mxGetFieldByNumber(s, 0, k);
+  mxSetFieldByNumber(s, 0, k, v);
+  if (old) mxDestroyArray(old);
+}
+
 std::string errorof(void (*f)()) {
   try {
     f();
@@ -284,9 +291,9 @@ TEST(Shapetonormal, DecorrelatesAndGoesBack) {
 TEST(Shapetonormal, MalformedInputsAreRefused) {
   Array num = scalar(1);
   Array C = component();
-  mxSetFieldByNumber(C.get(), 0, 4, mxCreateDoubleMatrix(3, 3, mxREAL));
+  replacefield(C.get(), 4, mxCreateDoubleMatrix(3, 3, mxREAL));
   Array D = component();
-  mxSetFieldByNumber(D.get(), 0, 5, mxCreateDoubleMatrix(2, 5, mxREAL));
+  replacefield(D.get(), 5, mxCreateDoubleMatrix(2, 5, mxREAL));
   struct Case {
     const mxArray* in;
     const char* msg;
@@ -327,8 +334,8 @@ TEST(Shapereduce, OrderingAndErrors) {
 
   Array seven = scalar(7), cellarg(mxCreateCellMatrix(1, 1));
   Array badcove(dyad::deepcopy(K).release());
-  mxSetFieldByNumber(badcove.get(), 0, 4, mxCreateDoubleMatrix(3, 3, mxREAL));
-  mxSetFieldByNumber(C.get(), 0, 5, mxCreateDoubleMatrix(2, 1, mxREAL));
+  replacefield(badcove.get(), 4, mxCreateDoubleMatrix(3, 3, mxREAL));
+  replacefield(C.get(), 5, mxCreateDoubleMatrix(2, 1, mxREAL));
   struct Case {
     int nlhs;
     std::vector<const mxArray*> in;

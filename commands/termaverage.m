@@ -1,0 +1,22 @@
+% TERMAVERAGE  Weighted combination of the statistics of two factors.
+%
+%   F = termaverage(F1, F2)
+%   F = termaverage(F1, F2, w)
+%   termaverage(F1, F2, w)        % in place: F1 itself is changed
+%
+%   F is a copy of F1 whose LD factor stands for w1*V1 + w2*V2 and whose
+%   dfm is w1*dfm1 + w2*dfm2: the statistics of the weighted geometric mean
+%   of the two factors' densities. Without w the statistics are added.
+%   Called without an output, the call writes the result into F1's own LD
+%   and dfm (every variable sharing F1's storage changes with it); an error
+%   leaves F1 as it was.
+%
+%   Inputs
+%     F1, F2  factors in statistics form with LD of the same size
+%     w       [w1 w2], or one number w meaning [w, 1 - w] (default [1 1])
+%
+%   Example
+%     F = termcreate(1, [1; 1]);
+%     G = termaverage(F, F, 0.5);   % the statistics of F again
+%
+%   See also termtopoint, termcreate.

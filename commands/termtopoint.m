@@ -1,0 +1,15 @@
+% TERMTOPOINT  Point estimates of a factor in statistics form.
+%
+%   [Eth, Cth, cove, dfm] = termtopoint(F)
+%
+%   F must be of type 1 or 101. Eth is the row of least-squares
+%   coefficients, Cth the LD factor of the inverse of the regressor block
+%   of V, cove the noise variance estimate D_0 / dfm and dfm the degrees of
+%   freedom (tritopoint with one output). A factor without regressors gives
+%   empty Eth and Cth and cove = LD / dfm.
+%
+%   Example
+%     F = termcreate(1, [1; 1]);
+%     [Eth, Cth, cove, dfm] = termtopoint(F)   % 0, 1e6, 1e-4, 1
+%
+%   See also termaverage, tritopoint.

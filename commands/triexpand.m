@@ -1,0 +1,11 @@
+% TRIEXPAND  The full matrix of an LD factor.
+%
+%   V = triexpand(LD)
+%
+%   V = L'*D*L, with D the diagonal of LD and L its unit lower triangle
+%   (entries above the diagonal are not read).
+%
+%   Example
+%     triexpand([2 0; 3 5])      % [47 15; 15 5]
+%
+%   See also trireciprocal, trireshape.

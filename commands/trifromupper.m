@@ -1,0 +1,13 @@
+% TRIFROMUPPER  LD factor of the matrix a UD factor stands for.
+%
+%   LD = trifromupper(UD)
+%   [L, D] = trifromupper(UD)
+%
+%   UD stands for V = U'*D*U (U above the diagonal); LD is the LD factor of
+%   the same V (L below the diagonal). With two outputs the split form.
+%
+%   Example
+%     UD = [2 0.5; 0 3];
+%     triexpand(trifromupper(UD))   % [2 1; 1 3.5]
+%
+%   See also triupper, triexpand.

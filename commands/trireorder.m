@@ -1,0 +1,21 @@
+% TRIREORDER  Move one variable of an LD factor to the front.
+%
+%   R = trireorder(LD, k)
+%
+%   R is the LD factor of the same matrix with variable k moved to position
+%   1 and variables 1 ... k-1 moved one place on. k is truncated toward
+%   zero; k <= 1 returns a copy. Exactly one output must be asked for.
+%
+%   Inputs
+%     LD   n x n LD factor, n < 500
+%     k    the variable to move, k <= n
+%
+%   Output
+%     R    n x n LD factor
+%
+%   Example
+%     LD = [1 0 0; 0.5 2 0; 0.1 0.3 3];
+%     V = triexpand(LD);
+%     triexpand(trireorder(LD, 3)) - V([3 1 2], [3 1 2])   % zeros
+%
+%   See also trireshape, triexpand.

@@ -1,0 +1,23 @@
+% TRITOPOINT  Least-squares point estimates from LD statistics.
+%
+%   [Eth, Cth, cove] = tritopoint(LD, dfm, ny)
+%
+%   LD is the n x n LD factor of an extended information matrix whose first
+%   ny positions are outputs and whose last n - ny positions are regressors.
+%
+%   Inputs
+%     LD    n x n LD factor
+%     dfm   degrees of freedom
+%     ny    number of outputs, 0 <= ny < n (truncated toward zero)
+%
+%   Outputs (all three must be asked for)
+%     Eth   ny x (n - ny) least-squares coefficients, one row per output
+%     Cth   LD factor of the inverse of the regressor block of V (not
+%           multiplied by the noise variance)
+%     cove  the output block of LD with its diagonal divided by dfm
+%
+%   Example
+%     F = termcreate(1, [1; 1]);
+%     [Eth, Cth, cove] = tritopoint(F.LD, F.dfm, 1)   % 0, 1e6, 1e-4
+%
+%   See also trifrompoint, termtopoint.
