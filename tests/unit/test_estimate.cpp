@@ -61,6 +61,12 @@ Array twocomp() {
   return Array(o.out[0].release());
 }
 
+// Replaces a field of a test's own record, releasing the value it held.
+void replacefield(mxArray* s, const char* name, mxArray* v) {
+  mxDestroyArray(mxGetField(s, 0, name));
+  mxSetField(s, 0, name, v);
+}
+
 const mxArray* statesof(const mxArray* mix) { return mxGetField(mix, 0, "states"); }
 double statescalar(const mxArray* mix, const char* name) {
   return mxGetScalar(mxGetField(statesof(mix), 0, name));
@@ -226,27 +232,27 @@ TEST_F(Estimate, MalformedInputEndsWithAMessage) {
       {"coms names a missing factor", true, [](mxArray* m) { mxGetPr(mxGetField(m, 0, "coms"))[0] = 9; }},
       {"coms is NaN", true, [](mxArray* m) { mxGetPr(mxGetField(m, 0, "coms"))[0] = NAN; }},
       {"dfcs too short", false, [](mxArray* m) {
-         mxSetField(m, 0, "dfcs", mxCreateDoubleMatrix(1, 1, mxREAL)) ;
+         replacefield(m, "dfcs", mxCreateDoubleMatrix(1, 1, mxREAL));
        }},
       {"comlls missing", false, [](mxArray* m) {
          mxArray* s = mxGetField(m, 0, "states");
-         mxSetField(s, 0, "comlls", mxCreateDoubleMatrix(0, 0, mxREAL));
+         replacefield(s, "comlls", mxCreateDoubleMatrix(0, 0, mxREAL));
        }},
       {"factor without LD", true, [](mxArray* m) {
          mxArray* f = mxGetCell(mxGetField(m, 0, "Facs"), 0);
-         mxSetField(f, 0, "LD", mxCreateString("x"));
+         replacefield(f, "LD", mxCreateString("x"));
        }},
       {"LD too small", true, [](mxArray* m) {
          mxArray* f = mxGetCell(mxGetField(m, 0, "Facs"), 1);
-         mxSetField(f, 0, "LD", mxCreateDoubleMatrix(2, 2, mxREAL));
+         replacefield(f, "LD", mxCreateDoubleMatrix(2, 2, mxREAL));
        }},
       {"workspace too small", false, [](mxArray* m) {
          mxArray* s = mxGetField(m, 0, "states");
-         mxSetField(s, 0, "workspace", mxCreateDoubleMatrix(1, 1, mxREAL));
+         replacefield(s, "workspace", mxCreateDoubleMatrix(1, 1, mxREAL));
        }},
       {"maxtd NaN", true, [](mxArray* m) {
          mxArray* s = mxGetField(m, 0, "states");
-         mxSetField(s, 0, "maxtd", mxCreateDoubleScalar(NAN));
+         replacefield(s, "maxtd", mxCreateDoubleScalar(NAN));
        }},
   };
   for (const Case& c : cases) {
