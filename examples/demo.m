@@ -42,7 +42,7 @@ for c = 1:2
 end
 Prior = blendbuild(Facs, coms, [10 10]);
 
-niter = 8;
+niter = 5;
 tic;
 [Refined, mll] = blendrefine(Prior, 1, [], niter);
 Est = blendlearn(Refined, 1, []);
@@ -58,8 +58,12 @@ w = Est.dfcs / sum(Est.dfcs);
 sd = zeros(2, 4);
 for c = 1:2
   for i = 1:4
+    % the remainder this pass added per (weighted) record: the prior of
+    % the pass holds the noise scale of the given prior, so the data's own
+    % noise variance is what the pass added
     F = Est.Facs{Est.coms(c, i)};
-    sd(c, i) = sqrt(F.LD(1, 1) / F.dfm);   % least-squares remainder per degree of freedom
+    F0 = Refined.Facs{Est.coms(c, i)};
+    sd(c, i) = sqrt((F.LD(1, 1) - F0.LD(1, 1)) / (F.dfm - F0.dfm));
   end
 end
 [~, turbulent] = max(mean(sd, 2));
@@ -83,16 +87,21 @@ png = getenv('DYAD_DEMO_PNG');
 if isempty(png)
   png = fullfile(bindir, 'demo.png');
 end
-h = figure('visible', 'off');
+% drawn off screen with gnuplot, so that no display is needed
+oldwarn = warning('off', 'Octave:gnuplot-graphics');
+graphics_toolkit('gnuplot');
+h = figure('visible', 'off', 'position', [0 0 900 650]);
 subplot(2, 1, 1);
-plot(day, prob(turbulent, :), 'r');
+smooth = filter(ones(1, 20) / 20, 1, prob(turbulent, :));   % 20-day mean
+plot(day, prob(turbulent, :), 'color', [1 0.75 0.75], day, smooth, 'r', 'linewidth', 1.5);
 axis([day(1) day(end) 0 1]);
 xlabel('year'); ylabel('probability');
-title('probability of the turbulent component');
+title('probability of the turbulent component (daily, and its 20-day mean)');
 subplot(2, 1, 2);
 plot(1:niter, mll, 'o-');
 xlabel('pass of blendrefine'); ylabel('log-likelihood');
 title('log-likelihood per pass');
-print(h, png, '-dpng', '-r80');
+print(h, png, '-dpng');
 close(h);
+warning(oldwarn);
 printf('picture saved to %s\n', png);
