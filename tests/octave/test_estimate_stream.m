@@ -37,10 +37,13 @@ function check_file_equals_memory
         DATA = D; TIME = 1;
         A = blendlearn(M, frg, []);
         DATA = zeros(2, w); TIME = 1;
+        W = DATA; t0 = TIME;      % the user's copies never change
         B = blendlearn(M, frg, {file, 0});
         assert(isequal(A, B), sprintf('blendlearn, window %d, frg %g', w, frg));
         assert(TIME, 501);
         assert(size(DATA), [2 w]);
+        assert(isequal(W, zeros(2, w)) && t0 == 1);
+        assert(isequal(DATA(:, 1), D(:, 1 + (w < 500) * (500 - 1 - mod(500 - w, w - 1)))));
         DATA = D; TIME = 1;
         A = blendtally(M, []);
         DATA = zeros(2, w);

@@ -277,3 +277,43 @@ TEST_F(Estimate, MalformedInputEndsWithAMessage) {
   Outcome f = run("blendlearn", 1, {M.get(), nan.get()});
   EXPECT_FAILS_WITH(f, "invalid forgetting");
 }
+
+TEST_F(Estimate, ForkRefusesSelectionsOutsideItsMixtures) {
+  setdata(30);
+  Array M = twocomp(), S = twocomp(), one = scalar(1);
+  struct Case {
+    Array comps, facsel;
+    const char* message;
+  } cases[] = {
+      {mat(2, 1, {3, 0}), mat(1, 1, {1}), "invalid component index in comps"},
+      {mat(2, 1, {NAN, 0}), mat(1, 1, {1}), "invalid component index in comps"},
+      {mat(2, 1, {1, 0}), mat(1, 1, {5}), "invalid factor index in facsel"},
+      {mat(2, 1, {1, 0}), mat(1, 1, {0.5}), "invalid factor index in facsel"},
+      {mat(2, 2, {1, 2, 0, 0}), mat(1, 1, {1}), "facsel must have a row for every column of comps"},
+      {Array(mxCreateString("x")), mat(1, 1, {1}), "comps must be a real matrix"},
+  };
+  for (Case& c : cases) {
+    Outcome o = run("blendfork", 2, {M.get(), one.get(), S.get(), c.comps.get(), c.facsel.get()});
+    EXPECT_FAILS_WITH(o, c.message);
+  }
+  // a Sub whose selected factor is not a statistics-form factor
+  Array B(dyad::deepcopy(S.get()).release());
+  mxArray* f = mxGetCell(mxGetField(B.get(), 0, "Facs"), 0);
+  replacefield(f, "LD", mxCreateDoubleMatrix(1, 1, mxREAL));
+  Array comps = mat(2, 1, {1, 0}), facsel = mat(1, 1, {1});
+  Outcome bad = run("blendfork", 2, {M.get(), one.get(), B.get(), comps.get(), facsel.get()});
+  EXPECT_FALSE(bad.r.ok);
+  EXPECT_EQ(bad.r.leakedArrays, 0);
+  EXPECT_EQ(bad.r.leakedBlocks, 0);
+  EXPECT_EQ(bad.r.misuse, 0);
+  // an empty selection trains nothing and both outputs come back
+  Array none = mat(2, 0, {}), nosel = mat(0, 0, {});
+  Outcome ok = run("blendfork", 2, {M.get(), one.get(), S.get(), none.get(), nosel.get()});
+  EXPECT_CLEAN(ok);
+  EXPECT_EQ(dyadhost::serialise(mxGetField(ok[1], 0, "Facs")),
+            dyadhost::serialise(mxGetField(S.get(), 0, "Facs")));
+  // one output asked for: only the first slot is filled
+  Outcome first = run("blendfork", 1, {M.get(), one.get(), S.get(), none.get(), nosel.get()});
+  EXPECT_CLEAN(first);
+  EXPECT_EQ(first.out.size(), 1u);
+}
