@@ -3,25 +3,11 @@
 % constant):
 %   termlearn   one termlearn call per record in an Octave loop
 %   m-code      the recursive least-squares update a user would write in
-%               m-code: the covariance P = inv(V_psipsi), the estimate and
-%               the remainder, updated per record
+%               m-code, inline in the loop: the covariance P = inv(V_psipsi),
+%               the estimate and the remainder, updated per record
 %   factorupdt  the library's update over the whole record (bench_learn,
 %               the C++ benchmark beside this file, run from here)
 % and the ratios of the first and the last to the m-code, from one run.
-1;
-
-function [P, theta, D0] = rlsupdate(P, theta, D0, psi, y)
-  % One record of recursive least squares: gain, prediction error,
-  % covariance and remainder.
-  Pp = P * psi;
-  zeta = psi' * Pp;
-  e = y - theta' * psi;
-  k = Pp / (1 + zeta);
-  theta = theta + k * e;
-  P = P - k * Pp';
-  D0 = D0 + e^2 / (1 + zeta);
-end
-
 global DATA TIME
 randn('state', 1);
 N = 20000;
@@ -31,9 +17,9 @@ lib = nan(size(ns));
 build = fileparts(fileparts(which('termlearn')));
 [status, out] = system(fullfile(build, 'bench_learn'));
 if status == 0
-  rows = sscanf(out(find(out == sprintf('\n'), 1):end), '%f %f %f', [3 Inf]);
+  tab = sscanf(out(find(out == sprintf('\n'), 1):end), '%f %f %f', [3 Inf]);
   for k = 1:numel(ns)
-    lib(k) = rows(2, rows(1, :) == ns(k));
+    lib(k) = tab(2, tab(1, :) == ns(k));
   end
 end
 printf('%4s %14s %14s %14s %10s %10s\n', 'n', 'termlearn/s', 'm-code/s', 'factorupdt/s', ...
@@ -50,8 +36,16 @@ for k = 1:numel(ns)
   P = 1e6 * eye(n); theta = zeros(n, 1); D0 = 1e-4;
   tic;
   for t = n:N
+    % One record of recursive least squares, written inline: gain,
+    % prediction error, estimate, covariance and remainder.
     psi = [DATA(t - (1:n - 1))'; 1];
-    [P, theta, D0] = rlsupdate(P, theta, D0, psi, DATA(t));
+    Pp = P * psi;
+    zeta = psi' * Pp;
+    e = DATA(t) - theta' * psi;
+    g = Pp / (1 + zeta);
+    theta = theta + g * e;
+    P = P - g * Pp';
+    D0 = D0 + e^2 / (1 + zeta);
   end
   tm = toc;
   records = N - n + 1;

@@ -106,6 +106,9 @@ function check_termscore
   N0 = gammaln(nu0 / 2) - nu0 / 2 * log(d0(1)) - 0.5 * sum(log(d0(2:end) + 1e-16));
   assert(termscore(F, F0), N - N0 - 0.572365, -1e-13);
   assert(termscore(F, F), -0.572365);
+  Fc = F; F0c = F0;
+  termscore(F, F0);
+  assert(F, Fc); assert(F0, F0c);
   G = Facs{3};  % a single row
   assert(termscore(G), gammaln((G.dfm + 2) / 2) - (G.dfm + 2) / 2 * log(G.LD), -1e-13);
   e = @(f, msg) dyad_expect_error(f, 'termscore', msg);

@@ -105,6 +105,13 @@ TEST(Lognorm, SingleRowAndTheTwoConventions) {
   std::vector<double> ld = {2.0, 0.3, 0.0, 0.5};
   EXPECT_NEAR(dyad::ldlognorm(ld.data(), dfm, 2),
               std::lgamma(2.5) - 2.5 * std::log(2.0) - 0.5 * std::log(0.5 + 1e-16), 1e-14);
+  // 1e-16 is added to the regressors' D only: a zero there stays finite, a
+  // zero D_0 does not.
+  std::vector<double> zd = {2.0, 0.0, 0.0, 0.0};
+  EXPECT_NEAR(dyad::ldlognorm(zd.data(), dfm, 2),
+              std::lgamma(2.5) - 2.5 * std::log(2.0) - 0.5 * std::log(1e-16), 1e-13);
+  std::vector<double> z0 = {0.0, 0.0, 0.0, 1.0};
+  EXPECT_EQ(dyad::ldlognorm(z0.data(), dfm, 2), INFINITY);
   Array F(factor(1, strof(1, {1, 1}), 2, 4.0, 4));
   const double* L = mxGetPr(mxGetFieldByNumber(F.get(), 0, 4));
   double n0 = std::lgamma(2.0) - 2.0 * std::log(L[0]) - 0.5 * std::log(L[3] + 1e-16);
