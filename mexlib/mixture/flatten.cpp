@@ -31,9 +31,11 @@ struct MixParts {
   std::size_t ndfcs0;
 };
 
-// An alternative mixture needs its states only where its own totals are
+// The mixture itself is refused with BADMIX or BADSTATES; an alternative
+// (alt) with BADALT, and it needs its states only where its own totals are
 // taken (needstates).
-MixParts partsof(const mxArray* mix, const char* message, bool needstates = true) {
+MixParts partsof(const mxArray* mix, bool alt, bool needstates = true) {
+  const char* message = alt ? BADALT : BADMIX;
   if (!mix || !mxIsStruct(mix) || mxIsEmpty(mix)) fail(message);
   MixParts p{};
   p.facs = field(mix, MIX_FACS);
@@ -48,7 +50,7 @@ MixParts partsof(const mxArray* mix, const char* message, bool needstates = true
   p.ndfcs = numel(dfcs);
   if (p.ndfcs < p.ncom) fail(message);
   if (!needstates) return p;
-  const char* badstates = message == BADMIX ? BADSTATES : message;
+  const char* badstates = alt ? BADALT : BADSTATES;
   const mxArray* used = field(st, ST_FACS);
   if (!isrealdouble(used)) fail(badstates);
   p.used = mxGetPr(used);
@@ -106,14 +108,14 @@ bool given(int nrhs, const mxArray* prhs[], int i) {
 }  // namespace
 
 void dftotals(const mxArray* mix, double* sd, double* sd0) {
-  totals(partsof(mix, BADMIX), sd, sd0);
+  totals(partsof(mix, false), sd, sd0);
 }
 
 void mixfade(mxArray* mix, double lambda, double mu, const mxArray* alt) {
-  MixParts p = partsof(mix, BADMIX);
+  MixParts p = partsof(mix, false);
   MixParts a{};
   if (alt) {
-    a = partsof(alt, BADALT, false);
+    a = partsof(alt, true, false);
     if (a.ndfcs < p.ncom || a.nfac < p.v) fail(BADALT);
   }
   // Alternative factors by position in states.facs.
@@ -126,10 +128,10 @@ void mixfade(mxArray* mix, double lambda, double mu, const mxArray* alt) {
 }
 
 void mixwiden(mxArray* mix, const double* lambdain, const double* muin, const mxArray* alt) {
-  MixParts p = partsof(mix, BADMIX);
+  MixParts p = partsof(mix, false);
   MixParts a{};
   if (alt) {
-    a = partsof(alt, BADALT, !lambdain);
+    a = partsof(alt, true, !lambdain);
     if (a.ndfcs < p.ndfcs) fail(BADALT);
     for (std::size_t k = 0; k < p.v; ++k)
       if (p.used[k] > static_cast<double>(a.nfac)) fail(BADALT);
@@ -216,7 +218,7 @@ void blendwidenset(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     double frg = scalar(prhs[3], "invalid call");
     if (n == 1.0) fail("invalid number of passes: n = 1 leaves no pass to flatten toward");
     double effective = frg >= 1.0 ? N : frg * (1.0 - std::pow(frg, N)) / (1.0 - frg);
-    MixParts p = partsof(mix.get(), BADMIX);
+    MixParts p = partsof(mix.get(), false);
     double sd, sd0;
     totals(p, &sd, &sd0);
     double K = static_cast<double>(p.ncom * p.nf), ncom = static_cast<double>(p.ncom);

@@ -57,15 +57,21 @@ void mixupdt(mxArray* Mix, int status) {
   // writes only where it may.
   std::size_t nfac = numel(Facs), ncom = rows(comsa), nf = cols(comsa);
   const double* facs = mxGetPr(facsa);
+  mxArray* work = field(states, ST_WORKSPACE);
+  if (!isrealdouble(work)) fail(BADSTATES);
+  // What the step needs of each used factor, found once (by position in
+  // facs; v is below MAXFAC, so these tables live on the stack).
+  mxArray* fac[MAXFAC];
+  FactorView view[MAXFAC];
+  const double* users[MAXFAC];
+  std::size_t nusers[MAXFAC];
   for (std::size_t k = 0; k < v; ++k) {
     if (!(facs[k] >= 1.0 && facs[k] <= static_cast<double>(nfac) && facs[k] == std::trunc(facs[k])))
       fail(BADSTATES);
     if (k > 0 && !(facs[k] > facs[k - 1])) fail(BADSTATES);
-    mxArray* F = mxGetCell(Facs, static_cast<mwIndex>(facs[k]) - 1);
-    FactorView fv = factorview(F);
-    const mxArray* work = field(states, ST_WORKSPACE);
-    if (!isrealdouble(work) ||
-        numel(work) < static_cast<std::size_t>(fv.r) * static_cast<std::size_t>(fv.r))
+    fac[k] = mxGetCell(Facs, static_cast<mwIndex>(facs[k]) - 1);
+    view[k] = factorview(fac[k]);
+    if (numel(work) < static_cast<std::size_t>(view[k].r) * static_cast<std::size_t>(view[k].r))
       fail("invalid mixture: states.workspace is smaller than a factor's LD");
   }
   const double* coms = mxGetPr(comsa);
@@ -79,25 +85,25 @@ void mixupdt(mxArray* Mix, int status) {
   double* comwgs = statesrow(states, ST_COMWGS, ncom);
   double* facwgs = statesrow(states, ST_FACWGS, top);
   double* faceps = statesrow(states, ST_FACEPS, top);
-  mxArray* work = field(states, ST_WORKSPACE);
   const mxArray* mapping = field(states, ST_MAPPING);
   if (!mapping || !mxIsCell(mapping) || numel(mapping) < top) fail(BADSTATES);
   for (std::size_t k = 0; k < v; ++k) {
-    const mxArray* users = mxGetCell(mapping, static_cast<mwIndex>(facs[k]) - 1);
-    if (!isrealdouble(users)) fail(BADMAPPING);
-    const double* u = mxGetPr(users);
-    for (std::size_t j = 0; j < numel(users); ++j)
-      if (!(u[j] >= 1.0 && u[j] <= static_cast<double>(ncom))) fail(BADMAPPING);
+    const mxArray* u = mxGetCell(mapping, static_cast<mwIndex>(facs[k]) - 1);
+    if (!isrealdouble(u)) fail(BADMAPPING);
+    users[k] = mxGetPr(u);
+    nusers[k] = numel(u);
+    for (std::size_t j = 0; j < nusers[k]; ++j)
+      if (!(users[k][j] >= 1.0 && users[k][j] <= static_cast<double>(ncom))) fail(BADMAPPING);
   }
 
-  // 2. Factor predictions, by position in facs.
+  // 2. Factor predictions: the log-normaliser after a trial update by the
+  // record, less the one before it.
   double ll[MAXFAC];
   for (std::size_t k = 0; k < v; ++k) {
-    const mxArray* F = mxGetCell(Facs, static_cast<mwIndex>(facs[k]) - 1);
-    factorprobe(F, 1.0, work);
-    FactorView fv = factorview(F);
-    double nu = *fv.dfm + 1.0;
-    ll[k] = ldlognorm(mxGetPr(work), nu, fv.r) - factorlognorm(F) - HALFLNPI;
+    factorprobe(fac[k], 1.0, work);
+    double nu = *view[k].dfm;
+    ll[k] = ldlognorm(mxGetPr(work), nu + 1.0, view[k].r) - ldlognorm(view[k].LD, nu, view[k].r) -
+            HALFLNPI;
   }
   // 3. Component predictions with their prior weights.
   long double S = 0.0L;
@@ -118,40 +124,38 @@ void mixupdt(mxArray* Mix, int status) {
   *mixll = static_cast<double>(std::log(sum) + static_cast<long double>(E));
   // 5. Component weights. When every component lies below -1e60 the
   // weights are taken relative to the largest one, so that they do not all
-  // underflow.
+  // underflow. A record for which no weight can be formed (a NaN
+  // log-density, or none finite) is refused before any weight is written,
+  // so that it cannot spread NaN through the statistics.
   double H = -1e60;
   for (std::size_t c = 0; c < ncom; ++c)
     if (comlls[c] > H) H = comlls[c];
   if (H == -1e60) {
-    double top2 = -HUGE_VAL;
+    double best = -HUGE_VAL;
     for (std::size_t c = 0; c < ncom; ++c)
-      if (comlls[c] > top2) top2 = comlls[c];
-    if (!(top2 > -HUGE_VAL) && ncom > 0)
-      fail("component weights cannot be computed: every component log-density is -Inf or NaN");
-    if (top2 < H) H = top2;
+      if (comlls[c] > best) best = comlls[c];
+    if (best > -HUGE_VAL && best < H) H = best;
   }
   long double wsum = 0.0L;
-  for (std::size_t c = 0; c < ncom; ++c) {
-    long double w = std::exp(static_cast<long double>(comlls[c]) - static_cast<long double>(H));
-    comwgs[c] = static_cast<double>(w);
-    wsum += w;
-  }
-  for (std::size_t c = 0; c < ncom; ++c) comwgs[c] = static_cast<double>(comwgs[c] / wsum);
+  for (std::size_t c = 0; c < ncom; ++c)
+    wsum += std::exp(static_cast<long double>(comlls[c]) - static_cast<long double>(H));
+  if (ncom > 0 && !(wsum > 0.0L && wsum <= static_cast<long double>(ncom)))
+    fail("component weights cannot be computed: a component log-density is NaN or none is finite");
+  for (std::size_t c = 0; c < ncom; ++c)
+    comwgs[c] = static_cast<double>(
+        std::exp(static_cast<long double>(comlls[c]) - static_cast<long double>(H)) / wsum);
   // 6. Factor weights.
   for (std::size_t k = 0; k < v; ++k) {
-    std::size_t N = static_cast<std::size_t>(facs[k]);
-    const mxArray* users = mxGetCell(mapping, static_cast<mwIndex>(N) - 1);
-    const double* u = mxGetPr(users);
     double w = 0.0;
-    for (std::size_t j = 0; j < numel(users); ++j) w += comwgs[static_cast<std::size_t>(u[j]) - 1];
-    facwgs[N - 1] = w;
+    for (std::size_t j = 0; j < nusers[k]; ++j) w += comwgs[static_cast<std::size_t>(users[k][j]) - 1];
+    facwgs[static_cast<std::size_t>(facs[k]) - 1] = w;
   }
   // 7. Predictions only.
   if (status != 0) return;
   // 8. Factor updates, 9. Dirichlet counts.
   for (std::size_t k = 0; k < v; ++k) {
     std::size_t N = static_cast<std::size_t>(facs[k]);
-    faceps[N - 1] = factorupdt(mxGetCell(Facs, static_cast<mwIndex>(N) - 1), facwgs[N - 1]);
+    faceps[N - 1] = factorupdt(fac[k], facwgs[N - 1]);
   }
   for (std::size_t c = 0; c < ncom; ++c) dfcs[c] += comwgs[c];
 }

@@ -16,7 +16,10 @@ namespace dyad {
 //   - with status 0 only: every used factor updated with its weight (its
 //     filtration error into faceps) and comwgs added to dfcs.
 // The step allocates nothing: all results go into the fields of states.
-// A malformed record is refused before any field is written.
+// A malformed record is refused before any field is written; a data record
+// for which no component weight can be formed (a NaN component
+// log-density, or none finite) is refused after comlls and mixll are
+// written and before any weight, factor or count changes.
 void mixupdt(mxArray* Mix, int status);
 
 }  // namespace dyad

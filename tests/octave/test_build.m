@@ -150,6 +150,13 @@ function check_edges
   M = blendbuild(P, 1, 1);
   same(M.type, 121);
   same(numel(fieldnames(M.states)), 14);
+  Q = termcreatepoint(1, [1; 1]); Q.type = 102;
+  M = blendbuild(Q, 1, 1);
+  same(M.type, 122);
+  same(fieldnames(M.states)', {'mapping', 'sortcoms', 'modelled', 'notmodelled', 'facs', ...
+                               'maxtd', 'dfm0', 'dfcs0', 'cumprob', 'Facs', 'active'});
+  % Two builds of the same shape match, whatever their values.
+  same(shapematch(blendbuild({F, F}, [1; 2], [1 1]), blendbuild({H, H}, [1; 2], [5 6])), 1);
 end
 
 function check_errors

@@ -370,8 +370,33 @@ TEST(Mixupdt, ZeroCountAndFarTails) {
   EXPECT_EQ(c0 > c1 ? w0 : w1, 1.0);
   // No component with any mass: a clear refusal.
   Array none = twocomponents({0, 0});
-  EXPECT_FAILS_WITH(step(none.get(), 0, 3),
-                    "component weights cannot be computed: every component log-density is -Inf or NaN");
+  const char* noweights =
+      "component weights cannot be computed: a component log-density is NaN or none is finite";
+  EXPECT_FAILS_WITH(step(none.get(), 0, 3), noweights);
+}
+
+TEST(Mixupdt, NaNWeightsAreRefusedBeforeAnyWeightOrFactorChanges) {
+  std::mt19937 g(7);
+  Globals G(g);
+  // A negative count (accepted by blendbuild) gives a NaN log-density.
+  Array mix = twocomponents({-1, 2});
+  dyad::ArrayPtr m = dyad::deepcopy(mix.get());
+  dyad::dataglobals();
+  dyad::itime = 4;
+  std::string msg;
+  try {
+    dyad::mixupdt(m.get(), 0);
+  } catch (const dyad::Error& e) {
+    msg = e.what();
+  }
+  dyad::datafinish();
+  EXPECT_EQ(msg, "component weights cannot be computed: a component log-density is NaN or none is finite");
+  for (int k : {dyad::MIX_FACS, dyad::MIX_DFCS})
+    EXPECT_EQ(dyadhost::serialise(mxGetFieldByNumber(m.get(), 0, k)),
+              dyadhost::serialise(mxGetFieldByNumber(mix.get(), 0, k)));
+  EXPECT_EQ(dyadhost::serialise(st(m.get(), dyad::ST_COMWGS)), dyadhost::serialise(st(mix.get(), dyad::ST_COMWGS)));
+  EXPECT_FAILS_WITH(step(mix.get(), 0, 5),
+                    "component weights cannot be computed: a component log-density is NaN or none is finite");
 }
 
 TEST(Mixupdt, Refusals) {
