@@ -46,9 +46,17 @@ for k = 1:K
   TIME = 3 + mod(k, 900);
 end
 tl = toc / K;
+% the cost of handing the mixture to a plug-in at all: blendcounts reads it
+% and returns two numbers
+tic;
+for k = 1:K
+  [s, s0] = blendcounts(Mix);
+end
+tc = toc / K;
 printf('%-36s %10.2f us\n', 'empty plug-in call', te * 1e6);
 printf('%-36s %10.2f us\n', 'Mix = blendlearn(Mix, 1)', tb * 1e6);
 printf('%-36s %10.2f us\n', '(setting TIME in the loop)', tl * 1e6);
+printf('%-36s %10.2f us\n', '[s, s0] = blendcounts(Mix)', tc * 1e6);
 printf('one-step call / empty plug-in call: %.1f\n', (tb - tl) / te);
 rmpath(dir);
 confirm_recursive_rmdir(false, 'local');
