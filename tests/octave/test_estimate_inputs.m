@@ -17,7 +17,7 @@ function check_bad_inputs
   DATA = estimate_simdata(60, 3); TIME = 4;
   M = mixture();
   bad = {[], 'abc', {1, 2}, int32(3), true, 1 + 2i, sparse(1), NaN, Inf, -Inf, struct(), ...
-         struct('a', {1, 2}), zeros(0, 3), 1e300, -1e300, {M}, M};
+         struct('a', {1, 2}), struct([]), repmat(M, 0, 0), zeros(0, 3), 1e300, -1e300, {M}, M};
   edits = {
     @(X) setfield(X, 'Facs', 3)
     @(X) setfield(X, 'Facs', {X.Facs{1}, 'x', X.Facs{3:4}})
