@@ -4,7 +4,8 @@
 % predictives, log-sum-exp). Mixture: 3 components x 2 factors, 5
 % regressors per factor. The m-code runs a shorter stretch of the same data
 % (its cost per record does not depend on the length); records per second
-% are compared.
+% are compared. A second m-code row keeps the statistics as the plug-in does
+% (LD factors updated by dyadic reduction, row operations vectorised).
 1;
 
 function [Mix, S] = bench_mixture()
@@ -90,6 +91,71 @@ function [tot, st] = mcode_learn(Mix, S, D, T)
   st = struct('D0', D0, 'nu', nu, 'dfcs', dfcs);
 end
 
+function [LD, r] = mcode_ldupdt(LD, d, w)
+  % LD := LD + w*d*d' by dyadic reduction, rows from the last to the first;
+  % r is the normalised prediction error sqrt(w)*d(1) as reduced.
+  if abs(w) < 2.2e-16
+    w = 0;
+  end
+  for i = numel(d):-1:1
+    p = d(i);
+    if i == 1
+      r = sqrt(w) * p;
+    end
+    if abs(p) > 2.22045e-16
+      dl = LD(i, i); dln = dl + w * p ^ 2;
+      j = 1:i - 1;
+      d(j) = d(j) - p * LD(i, j)';
+      LD(i, j) = LD(i, j) + (w * p / dln) * d(j)';
+      w = w * dl / dln;
+      LD(i, i) = dln;
+    end
+  end
+end
+
+function ll = mcode_lognorm(LD, nu)
+  dg = diag(LD);
+  ll = gammaln(nu / 2) - nu / 2 * log(dg(1)) - 0.5 * sum(log(dg(2:end) + 1e-16));
+end
+
+function tot = mcode_learn_ld(Mix, D, T)
+  % The same recursion on LD factors, as the plug-in computes it.
+  coms = Mix.coms; [ncom, nf] = size(coms); nfac = numel(Mix.Facs);
+  LDs = cellfun(@(F) F.LD, Mix.Facs, 'UniformOutput', false);
+  nu = cellfun(@(F) F.dfm, Mix.Facs);
+  strs = cellfun(@(F) F.str, Mix.Facs, 'UniformOutput', false);
+  ych = cellfun(@(F) F.ychn, Mix.Facs);
+  inc = zeros(ncom, nfac);
+  for c = 1:ncom
+    inc(c, unique(coms(c, :))) = 1;
+  end
+  dfcs = Mix.dfcs;
+  tot = struct('comwgs', zeros(1, ncom), 'mixll', 0);
+  lp = zeros(1, nfac); dv = cell(1, nfac);
+  for t = Mix.states.maxtd + 1:T
+    for f = 1:nfac
+      s = strs{f};
+      psi = s(2, :)';
+      c = s(1, :) != 0;
+      psi(c) = D(s(1, c) + (t - s(2, c) - 1) * rows(D));
+      dv{f} = [D(ych(f), t); psi];
+      lp(f) = mcode_lognorm(mcode_ldupdt(LDs{f}, dv{f}, 1), nu(f) + 3) ...
+              - mcode_lognorm(LDs{f}, nu(f) + 2) - 0.572365;
+    end
+    comlls = sum(reshape(lp(coms), ncom, nf), 2)' + log(dfcs) - log(sum(dfcs));
+    mx = max(comlls);
+    mixll = mx + log(sum(exp(comlls - mx)));
+    comwgs = exp(comlls - mx); comwgs = comwgs / sum(comwgs);
+    w = comwgs * inc;
+    for f = 1:nfac
+      LDs{f} = mcode_ldupdt(LDs{f}, dv{f}, w(f));
+    end
+    nu = nu + w;
+    dfcs = dfcs + comwgs;
+    tot.comwgs += comwgs; tot.mixll += mixll;
+  end
+end
+
 global DATA TIME
 N = 1e6;
 Nm = 20000;
@@ -104,11 +170,19 @@ rel = abs(Short.states.mixll - tot.mixll) / abs(tot.mixll);
 printf('m-code and blendlearn over %d records: mixll %.10g and %.10g (relative difference %.1e)\n', ...
        Nm, tot.mixll, Short.states.mixll, rel);
 
+Nl = 3000;
+tic; totl = mcode_learn_ld(Mix, DATA, Nl); tl = toc;
+TIME = 1;
+Shortl = blendlearn(Mix, 1, Nl);
+printf('m-code on LD factors and blendlearn over %d records: relative difference of mixll %.1e\n', ...
+       Nl, abs(Shortl.states.mixll - totl.mixll) / abs(totl.mixll));
+
 % blendlearn in memory over 10^6 records
 TIME = 1;
 tic; Est = blendlearn(Mix, 1, N); tc = toc;
 printf('\n%-32s %12s %14s\n', 'run', 'records', 'records/s');
 printf('%-32s %12d %14.0f\n', 'm-code recursion', Nm - 2, (Nm - 2) / tm);
+printf('%-32s %12d %14.0f\n', 'm-code recursion on LD factors', Nl - 2, (Nl - 2) / tl);
 printf('%-32s %12d %14.0f\n', 'blendlearn, in memory', N - 2, (N - 2) / tc);
 
 % the same run streamed from a file through a window of 1000 columns
@@ -125,5 +199,6 @@ DATA = Full;
 
 printf('\nblendlearn in memory / m-code: %.0fx faster (target: at least 200x)\n', ...
        ((N - 2) / tc) / ((Nm - 2) / tm));
+printf('blendlearn in memory / m-code on LD factors: %.0fx faster\n', ((N - 2) / tc) / ((Nl - 2) / tl));
 printf('streamed / in memory: %.2f (target: within 1.2)\n', tf / tc);
 printf('streamed run identical to the in-memory run: %d\n', same);
