@@ -53,9 +53,13 @@ dyad::ArrayPtr widen(const mxArray* P, int n, int N, const mxArray* frg, dyad::A
 }
 
 // Calls the host function iterplot(P, prior, pass, itime) with no output.
+// The data source is finished first: the function sees TIME and DATA as
+// published after the pass, and whatever it does to them, the next pass
+// binds them afresh instead of reading storage the host may have freed.
 void monitor(mxArray* P, const mxArray* prior, int pass) {
   dyad::ArrayPtr k = dyad::newscalar(pass);
   dyad::ArrayPtr t = dyad::newscalar(dyad::itime);
+  dyad::datafinish();
   mxArray* in[4] = {P, const_cast<mxArray*>(prior), k.get(), t.get()};
   mxArray* out[1] = {nullptr};
   int status = 0;

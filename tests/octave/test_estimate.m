@@ -258,8 +258,8 @@ function check_refine_iterplot
   dir = tempname(); mkdir(dir);
   fid = fopen(fullfile(dir, 'iterplot.m'), 'w');
   fprintf(fid, ['function iterplot(Mix, Prior, pass, itime)\n' ...
-                '  global DYAD_ITERPLOT_CALLS\n' ...
-                '  DYAD_ITERPLOT_CALLS{end + 1} = {Mix, Prior, pass, itime, nargout};\n' ...
+                '  global DYAD_ITERPLOT_CALLS TIME\n' ...
+                '  DYAD_ITERPLOT_CALLS{end + 1} = {Mix, Prior, pass, itime, nargout, TIME};\n' ...
                 'end\n']);
   fclose(fid);
   addpath(dir);
@@ -283,9 +283,18 @@ function check_refine_iterplot
     assert(isequal(c{1}{2}, M));                 % pass 1 starts from the input
     assert(cellfun(@(x) x{5}, c), [0 0 0]);      % called with no output
     assert(c{3}{4}, 40);                         % itime: the last record of a pass
+    assert(cellfun(@(x) x{6}, c), [41 41 41]);   % TIME as published after the pass
     DYAD_ITERPLOT_CALLS = {};
     blendrefine(M, 1, [], 1);                    % one pass: no monitoring
     assert(isempty(DYAD_ITERPLOT_CALLS));
+    % a monitor that changes the globals: the next pass binds them afresh
+    fid = fopen(fullfile(dir, 'iterplot.m'), 'w');
+    fprintf(fid, ['function iterplot(varargin)\n  global TIME DATA\n' ...
+                  '  DATA = zeros(2, 3); TIME = [];\nend\n']);
+    fclose(fid);
+    clear iterplot;
+    dyad_expect_error(@() blendrefine(M, 1, [], 2), 'blendrefine', 'the global matrix TIME is empty');
+    setdata(40);
     % a failing monitor ends the command with a clear message
     fid = fopen(fullfile(dir, 'iterplot.m'), 'w');
     fprintf(fid, 'function iterplot(varargin)\n  error(''broken'');\nend\n');
