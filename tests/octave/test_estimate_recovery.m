@@ -69,8 +69,8 @@ function check_recovery
     f1 = Est.Facs{Est.coms(e, 1)}; f2 = Est.Facs{Est.coms(e, 2)};
     got = [w(e), th(f1)', th(f2)', f1.LD(1, 1) / f1.dfm, f2.LD(1, 1) / f2.dfm];
     want = [p.w(c), p.a1(c), p.k1(c), p.b2(c), p.a2(c), p.k2(c), p.s1(c) ^ 2, p.s2(c) ^ 2];
-    % weights to 0.01, coefficients to 0.03, noise variances to 12%
-    tol = [0.01, 0.03 * ones(1, 5), 0.12 * want(7:8)];
+    % weights to 0.01, coefficients to 0.03, noise variances to 5%
+    tol = [0.01, 0.03 * ones(1, 5), 0.05 * want(7:8)];
     if any(abs(got - want) > tol)
       error('component %d: got %s, want %s', c, mat2str(got, 4), mat2str(want, 4));
     end
