@@ -1,13 +1,107 @@
 % dyad demo: run from the repository root with `make demo`.
 %
-% Creates factors with default prior statistics and shows their records.
+% Estimates a two-component mixture on measured data: the daily log returns
+% (in per cent) of the DAX, SMI, CAC and FTSE stock indices, business days
+% 1991-1998. Each component is a product of four factors, one per index;
+% the factor of index i regresses it on the indices before it (at delay 0)
+% and a constant. One component starts with a small noise variance (calm
+% market), the other with a large one (turbulent market). blendrefine runs
+% several passes over the data; a last pass of blendlearn gives the
+% estimates, and blendtally the probability of the turbulent component on
+% every day. Prints a table and saves a PNG beside the build.
 here = fileparts(mfilename('fullpath'));
-addpath(fullfile(here, '..', 'build', 'mex'));
+bindir = getenv('DYAD_BINARY_DIR');     % the build folder (default: build)
+if isempty(bindir)
+  bindir = fullfile(here, '..', 'build');
+end
+addpath(fullfile(bindir, 'mex'));
 
-F = termcreate(2, [1 0; 1 1]);
-printf('Factor of channel %d on channel 1 at delay 1 and a constant:\n', F.ychn);
-disp(F);
-printf('LD diagonal: %s\n', mat2str(diag(F.LD)', 4));
-P = termcreatepoint(2, [1 0; 1 1], 's');
-printf('Point form with default ''s'': noise variance %g, coefficient variance %g\n', ...
-       P.cove, P.Cth(1, 1));
+prices = dlmread(fullfile(here, 'data', 'eustockmarkets.csv'), ',', 1, 0);
+names = {'DAX', 'SMI', 'CAC', 'FTSE'};
+returns = 100 * diff(log(prices));          % days x indices
+ndays = rows(returns);
+day = 1991.4962 + (1:ndays) / 260;          % R's time base of the series
+
+global DATA TIME
+DATA = returns';                            % one row per index
+TIME = 1;
+
+% prior: noise variance 0.3 (calm) and 4 (turbulent) per cent^2, worth 10
+% records each; broad coefficients
+noisevar = [0.3 4];
+Facs = {};
+coms = zeros(2, 4);
+for c = 1:2
+  for i = 1:4
+    F = termcreate(i, [1:i-1 0; zeros(1, i - 1) 1]);
+    F.dfm = 10;
+    F.LD(1, 1) = noisevar(c) * F.dfm;
+    Facs{end + 1} = F;
+    coms(c, i) = numel(Facs);
+  end
+end
+Prior = blendbuild(Facs, coms, [10 10]);
+
+niter = 5;
+tic;
+[Refined, mll] = blendrefine(Prior, 1, [], niter);
+Est = blendlearn(Refined, 1, []);
+prob = zeros(2, ndays);
+for t = 1:ndays
+  TIME = t;
+  Day = blendtally(Est);
+  prob(:, t) = Day.states.comwgs';
+end
+elapsed = toc;
+
+w = Est.dfcs / sum(Est.dfcs);
+sd = zeros(2, 4);
+for c = 1:2
+  for i = 1:4
+    % the remainder this pass added per (weighted) record: the prior of
+    % the pass holds the noise scale of the given prior, so the data's own
+    % noise variance is what the pass added
+    F = Est.Facs{Est.coms(c, i)};
+    F0 = Refined.Facs{Est.coms(c, i)};
+    sd(c, i) = sqrt((F.LD(1, 1) - F0.LD(1, 1)) / (F.dfm - F0.dfm));
+  end
+end
+[~, turbulent] = max(mean(sd, 2));
+label = {'calm', 'calm'}; label{turbulent} = 'turbulent';
+
+printf('Daily log returns of %s, %d days: two-component mixture\n', strjoin(names, ', '), ndays);
+printf('log-likelihood per pass of blendrefine: %s\n', sprintf('%.1f ', mll));
+printf('log-likelihood of the last pass (blendlearn): %.1f\n\n', Est.states.mixll);
+printf('%-10s %7s   noise standard deviation (%%, given the indices before it)\n', ...
+       'component', 'weight');
+printf('%-10s %7s  %s\n', '', '', sprintf('%8s', names{:}));
+for c = 1:2
+  printf('%-10s %7.3f  %s\n', label{c}, w(c), sprintf('%8.3f', sd(c, :)));
+end
+printf('\nturbulent days (probability > 0.5): %d of %d\n', sum(prob(turbulent, :) > 0.5), ndays);
+printf('estimation and evaluation took %.2f s\n', elapsed);
+
+% the picture: probability of the turbulent component over time, and the
+% log-likelihood per pass
+png = getenv('DYAD_DEMO_PNG');
+if isempty(png)
+  png = fullfile(bindir, 'demo.png');
+end
+% drawn off screen with gnuplot, so that no display is needed
+oldwarn = warning('off', 'Octave:gnuplot-graphics');
+graphics_toolkit('gnuplot');
+h = figure('visible', 'off', 'position', [0 0 900 650]);
+subplot(2, 1, 1);
+smooth = filter(ones(1, 20) / 20, 1, prob(turbulent, :));   % 20-day mean
+plot(day, prob(turbulent, :), 'color', [1 0.75 0.75], day, smooth, 'r', 'linewidth', 1.5);
+axis([day(1) day(end) 0 1]);
+xlabel('year'); ylabel('probability');
+title('probability of the turbulent component (daily, and its 20-day mean)');
+subplot(2, 1, 2);
+plot(1:niter, mll, 'o-');
+xlabel('pass of blendrefine'); ylabel('log-likelihood');
+title('log-likelihood per pass');
+print(h, png, '-dpng');
+close(h);
+warning(oldwarn);
+printf('picture saved to %s\n', png);

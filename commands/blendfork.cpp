@@ -1,0 +1,67 @@
+// blendfork: estimates a mixture over all of DATA and, on the same records,
+// trains chosen factors of a second mixture with the weights of chosen
+// components of the first (the candidates of a component split).
+#include <cmath>
+
+#include "mexlib.h"
+
+namespace {
+
+const char* const USAGE = "blendfork: invalid use";
+
+}  // namespace
+
+DYAD_COMMAND(blendfork) {
+  using namespace dyad;
+  if (nrhs != 5) fail(USAGE);
+  double frg = scalar(prhs[1], "frg must be a number");
+  ArrayPtr mix = deepcopy(prhs[0]);
+  ArrayPtr sub = deepcopy(prhs[2]);
+  if (!mxIsStruct(mix.get()) || !mxIsStruct(sub.get())) fail(USAGE);
+  const mxArray* mcoms = field(mix.get(), MIX_COMS);
+  mxArray* sfacs = field(sub.get(), MIX_FACS);
+  if (!mcoms || !sfacs || !mxIsCell(sfacs)) fail(USAGE);
+  long ncom = static_cast<long>(rows(mcoms));
+  long nsub = static_cast<long>(numel(sfacs));
+
+  // The selection, checked and turned into 0-based indices once.
+  const double* comps = doubles(prhs[3], "comps must be a real matrix");
+  std::size_t L = numel(prhs[3]) ? cols(prhs[3]) : 0;
+  std::size_t crow = rows(prhs[3]);
+  const double* facsel = doubles(prhs[4], "facsel must be a real matrix");
+  std::size_t K = L ? cols(prhs[4]) : 0;
+  if (L && rows(prhs[4]) != L) fail("facsel must have a row for every column of comps");
+  Scratch<int> comp(L);
+  Scratch<mxArray*> target(L * K);
+  for (std::size_t j = 0; j < L; ++j) {
+    double c = std::trunc(comps[j * crow]);
+    if (!(c >= 1 && c <= static_cast<double>(ncom))) fail("invalid component index in comps");
+    comp[j] = static_cast<int>(c) - 1;
+    for (std::size_t k = 0; k < K; ++k) {
+      double f = std::trunc(facsel[j + k * L]);
+      if (!(f >= 1 && f <= static_cast<double>(nsub))) fail("invalid factor index in facsel");
+      mxArray* fac = mxGetCell(sfacs, static_cast<std::size_t>(f) - 1);
+      if (!fac || !mxIsStruct(fac)) fail("invalid factor index in facsel");
+      target[j * K + k] = fac;
+    }
+  }
+
+  // The run over all of DATA, from maxtd + 1 of Mix.
+  int last = dataopen(mix.get(), nullptr);
+  RunTotals totals(mix.get());
+  *TIME = static_cast<double>(maxtd) + 1.0;
+  while (*TIME <= static_cast<double>(last)) {
+    itime = static_cast<int>(*TIME);
+    mixupdt(mix.get(), 0);
+    mixfade(mix.get(), frg, frg, nullptr);
+    const double* w = totals.comwgs();
+    for (std::size_t j = 0; j < L; ++j)
+      for (std::size_t k = 0; k < K; ++k) factorupdt(target[j * K + k], w[comp[j]]);
+    if (frg < 1) mixfade(sub.get(), frg, frg, nullptr);
+    totals.add();
+    *TIME += 1.0;
+  }
+  totals.write(true);
+  plhs[0] = mix.release();
+  if (nlhs > 1) plhs[1] = sub.release();
+}

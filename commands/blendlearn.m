@@ -1,0 +1,46 @@
+% BLENDLEARN  Estimate a factor-based mixture recursively over data.
+%
+%   Mix = blendlearn(Mix, frg)               one step at the current TIME
+%   Mix = blendlearn(Mix, frg, ndat)         a run over many records
+%   Mix = blendlearn(Mix, frg, ndat, Alt)    forgetting toward Alt
+%   blendlearn(Mix, frg, ...)                in place (type 21 only)
+%
+%   Runs the quasi-Bayes update step of the mixture for the data record at
+%   the global TIME, or for every record of a stretch of the global DATA or
+%   of a data file, with forgetting after every step when frg < 1.
+%
+%   Inputs
+%     Mix    mixture (blendbuild): type 21 (statistics), or 22 to 24, which
+%            are first converted to type 21
+%     frg    forgetting factor, 0 < frg <= 1; 1 means no forgetting
+%     ndat   data selection:
+%              absent or 1   one step at the current TIME (TIME unchanged)
+%              a number n    records maxtd+1 ... n of DATA (n <= columns)
+%              []            records maxtd+1 ... columns of DATA
+%              {file, x}     every record of a file of raw doubles, one
+%                            sample of rows(DATA) values after another,
+%                            streamed through DATA as a sliding window
+%                            (DATA is overwritten with the window)
+%     Alt    alternative mixture of the same shape: forgetting pulls the
+%            k-th used factor toward Alt.Facs{k} and dfcs toward Alt.dfcs
+%            (only with exactly four inputs; otherwise toward flat values)
+%
+%   Output
+%     Mix    the estimated mixture. After one step its states hold the
+%            values of that record; after a run they hold totals over the
+%            run: comlls, comwgs, facwgs, the sum of squared faceps, and
+%            mixll, the log-likelihood of the data under the sequentially
+%            estimated mixture. A run sets TIME to maxtd + 1 first and
+%            leaves it one past the last record.
+%
+%   With no output, a type-21 mixture is changed in place: the caller's
+%   array (and every variable sharing it) changes.
+%
+%   Example
+%     global DATA TIME
+%     DATA = randn(1, 500); TIME = 1;
+%     Mix = blendbuild({termcreate(1, [1; 1]), termcreate(1, [1; 1], 's')}, [1; 2], [1 1]);
+%     Mix = blendlearn(Mix, 1, []);
+%     Mix.states.comwgs          % expected records per component
+%
+%   See also blendbuild, blendrefine, blendtally.

@@ -1,0 +1,147 @@
+// blendrefine: iterative estimation by passes of blendlearn over the same
+// data, flattened between passes by the schedule of blendwidenset, with the
+// noise scale of every factor held at its value in the given prior.
+#include <cmath>
+
+#include "mexlib.h"
+
+namespace {
+
+const char* const USAGE = "use: mixestqb(Mix, frg, ndat, niter)";
+const char* const BADFAC = "invalid mixture: every factor needs LD and dfm";
+
+// The debug level: the global DEBUG truncated toward zero, 0 when it is
+// absent or empty.
+double debuglevel() {
+  const mxArray* d = dyad::getglobal("DEBUG");
+  if (!d || mxIsEmpty(d)) return 0;
+  if (!(mxIsNumeric(d) || mxIsLogical(d)) || mxIsComplex(d))
+    dyad::fail("the global DEBUG must be a number");
+  return std::trunc(mxGetScalar(d));
+}
+
+// The first element of a factor's LD and of its dfm.
+double& lead(mxArray* fac, int k) {
+  mxArray* a = dyad::field(fac, k);
+  if (!a || !dyad::isrealdouble(a) || dyad::numel(a) == 0) dyad::fail(BADFAC);
+  return mxGetPr(a)[0];
+}
+
+mxArray* factor(const mxArray* mix, std::size_t i) {
+  mxArray* facs = dyad::field(mix, dyad::MIX_FACS);
+  if (!facs || !mxIsCell(facs) || i >= dyad::numel(facs)) dyad::fail(BADFAC);
+  mxArray* f = mxGetCell(facs, i);
+  if (!f || !mxIsStruct(f)) dyad::fail(BADFAC);
+  return f;
+}
+
+// One call of the flattening schedule: the first (with n, N and frg) when
+// *state is empty, else its continuation; *state becomes the new state.
+dyad::ArrayPtr widen(const mxArray* P, int n, int N, const mxArray* frg, dyad::ArrayPtr* state) {
+  mxArray* out[2] = {nullptr, nullptr};
+  if (!*state) {
+    dyad::ArrayPtr np = dyad::newscalar(n), Np = dyad::newscalar(N);
+    const mxArray* in[4] = {P, np.get(), Np.get(), frg};
+    dyad::blendwidenset(2, out, 4, in);
+  } else {
+    const mxArray* in[2] = {P, state->get()};
+    dyad::blendwidenset(2, out, 2, in);
+  }
+  dyad::ArrayPtr next(out[0]);
+  state->reset(out[1]);
+  return next;
+}
+
+// Calls the host function iterplot(P, prior, pass, itime) with no output.
+// The data source is finished first: the function sees TIME and DATA as
+// published after the pass, and whatever it does to them, the next pass
+// binds them afresh instead of reading storage the host may have freed.
+void monitor(mxArray* P, const mxArray* prior, int pass) {
+  dyad::ArrayPtr k = dyad::newscalar(pass);
+  dyad::ArrayPtr t = dyad::newscalar(dyad::itime);
+  dyad::datafinish();
+  mxArray* in[4] = {P, const_cast<mxArray*>(prior), k.get(), t.get()};
+  mxArray* out[1] = {nullptr};
+  int status = 0;
+  try {
+#ifdef HAVE_OCTAVE
+    mexSetTrapFlag(1);
+#endif
+    status = mexCallMATLAB(0, out, 4, in, "iterplot");
+  } catch (...) {
+    status = 1;
+  }
+  if (out[0]) mxDestroyArray(out[0]);
+  if (status != 0) dyad::fail("iterplot failed");
+}
+
+}  // namespace
+
+DYAD_COMMAND(blendrefine) {
+  using namespace dyad;
+  if (nrhs < 1) fail(USAGE);
+  ArrayPtr frgdefault = newscalar(0.999999);
+  ArrayPtr ndatdefault = newmatrix(0, 0);
+  const mxArray* frg = nrhs > 1 ? prhs[1] : frgdefault.get();
+  const mxArray* ndat = nrhs > 2 ? prhs[2] : ndatdefault.get();
+  double niter = 1;
+  if (nrhs > 3) {
+    if (!isrealdouble(prhs[3]) || numel(prhs[3]) == 0) fail("niter must be a number");
+    niter = std::trunc(mxGetPr(prhs[3])[0]);
+  }
+  if (!(niter >= 1)) fail("niter must be at least 1");
+  if (niter > 2147483647.0) fail("niter is too large");
+  int n = static_cast<int>(niter);
+
+  // The (converted) input, kept for its construction-time counts.
+  const mxArray* in = prhs[0];
+  ArrayPtr M0;
+  const mxArray* type = mxIsStruct(in) ? field(in, MIX_TYPE) : nullptr;
+  if (type && isrealdouble(type) && numel(type) > 0 && mxGetPr(type)[0] == 21.0)
+    M0 = deepcopy(in);
+  else
+    M0 = mix2mix(in, 21);
+  double debug = debuglevel();
+
+  // Noise ratio of every factor, used or not.
+  mxArray* facs = field(M0.get(), MIX_FACS);
+  if (!facs || !mxIsCell(facs)) fail(BADFAC);
+  std::size_t nfac = numel(facs);
+  Scratch<double> ratio(nfac);
+  for (std::size_t i = 0; i < nfac; ++i) {
+    mxArray* f = factor(M0.get(), i);
+    ratio[i] = lead(f, FAC_LD) / lead(f, FAC_DFM);
+  }
+  int N = datacount(ndat);
+
+  ArrayPtr mll = newmatrix(1, static_cast<std::size_t>(n));
+  ArrayPtr prior;   // the prior of the current pass from pass 2 on
+  ArrayPtr state;   // the flattening schedule's state
+  for (int k = 1; k <= n; ++k) {
+    const mxArray* from = k == 1 ? M0.get() : prior.get();
+    ArrayPtr P = mixest(from, frg, ndat);
+    if (nlhs == 2) {
+      const mxArray* ll = field(field(P.get(), MIX_STATES), ST_MIXLL);
+      mxGetPr(mll.get())[k - 1] = scalar(ll, "invalid mixture states");
+    }
+    if (n == 1) {
+      plhs[0] = P.release();
+      if (nlhs == 2) plhs[1] = mll.release();
+      return;
+    }
+    if (debug > 1) monitor(P.get(), from, k);
+    ArrayPtr next = widen(P.get(), n, N, frg, &state);
+    for (std::size_t i = 0; i < nfac; ++i) {
+      mxArray* f = factor(next.get(), i);
+      lead(f, FAC_LD) = lead(f, FAC_DFM) * ratio[i];
+    }
+    prior = std::move(next);
+  }
+  // The result is the last flattened prior with the input's counts.
+  mxArray* states = needfield(prior.get(), MIX_STATES, "invalid mixture states");
+  const mxArray* states0 = needfield(M0.get(), MIX_STATES, "invalid mixture states");
+  setfield(states, ST_DFCS0, deepcopy(needfield(states0, ST_DFCS0, "invalid mixture states")));
+  setfield(states, ST_DFM0, deepcopy(needfield(states0, ST_DFM0, "invalid mixture states")));
+  plhs[0] = prior.release();
+  if (nlhs == 2) plhs[1] = mll.release();
+}

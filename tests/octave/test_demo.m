@@ -1,0 +1,26 @@
+function checks = test_demo
+  % The demo runs on the measured data, prints its table and saves its
+  % picture.
+  checks = {@check_demo};
+end
+
+function check_demo
+  png = [tempname() '.png'];
+  setenv('DYAD_DEMO_PNG', png);
+  unwind_protect
+    out = evalc('run(fullfile(getenv(''DYAD_SOURCE_DIR''), ''examples'', ''demo.m''))');
+    assert(! isempty(strfind(out, 'turbulent')), out);
+    assert(! isempty(strfind(out, 'calm')), out);
+    info = dir(png);
+    assert(numel(info), 1);
+    assert(info.bytes > 1000);
+    % a PNG file
+    fid = fopen(png, 'r'); sig = fread(fid, 8)'; fclose(fid);
+    assert(sig, [137 80 78 71 13 10 26 10]);
+  unwind_protect_cleanup
+    setenv('DYAD_DEMO_PNG', '');
+    if exist(png, 'file')
+      delete(png);
+    end
+  end_unwind_protect
+end
