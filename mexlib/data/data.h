@@ -22,9 +22,7 @@
 
 #include "../host/boundary.h"
 
-#ifndef MAXPSI
-#define MAXPSI 500
-#endif
+#include "../limits.h"
 
 namespace dyad {
 
@@ -102,6 +100,11 @@ extern double PSI[MAXPSI];
 // DATA" (structure form); a vector longer than MAXPSI is refused, and so
 // is a vector holding NaN or Inf (it would corrupt the statistics).
 int psifill(const mxArray* A);
+
+// The factor form of psifill on a factor's raw fields, already checked by
+// the caller: its ychn and its 2 x n structure (column-major); the same
+// checks of the data and the same messages.
+int psifillfactor(double ychn, const double* str, int n);
 
 // The structure form on a plain 2 x n column-major array of 2*n doubles.
 int psifillstr(const double* values, int n);

@@ -76,19 +76,24 @@ int fillstr(const double* values, int n, bool checktime) {
   return n;
 }
 
+// The factor form on the record's raw fields.
+int fillfactorraw(double ychn, const double* str, int n) {
+  if (n + 1 > MAXPSI) fail(TOOLONG);
+  if (!inside(itime, N_DATA) || !inside(ychn, M_DATA)) fail(FACLIMIT);
+  regressors(str, n, PSI + 1, true, FACLIMIT);
+  std::size_t yi = static_cast<std::size_t>(ychn) - 1;
+  std::size_t ti = static_cast<std::size_t>(itime) - 1;
+  PSI[0] = DATA[yi + ti * static_cast<std::size_t>(M_DATA)];
+  return n + 1;
+}
+
 int fillfactor(const mxArray* Fac) {
   const mxArray* y = field(Fac, 0);
   const mxArray* s = field(Fac, 1);
   if (!y || !s) fail(BADFAC);
   double ychn = std::trunc(scalar(y, BADFAC));
   int n = strcolumns(s);
-  if (n + 1 > MAXPSI) fail(TOOLONG);
-  if (!inside(itime, N_DATA) || !inside(ychn, M_DATA)) fail(FACLIMIT);
-  regressors(mxGetPr(s), n, PSI + 1, true, FACLIMIT);
-  std::size_t yi = static_cast<std::size_t>(ychn) - 1;
-  std::size_t ti = static_cast<std::size_t>(itime) - 1;
-  PSI[0] = DATA[yi + ti * static_cast<std::size_t>(M_DATA)];
-  return n + 1;
+  return fillfactorraw(ychn, n ? mxGetPr(s) : nullptr, n);
 }
 
 }  // namespace
@@ -106,6 +111,10 @@ int psiassemble(const mxArray* A, bool commandcheck) {
 }
 
 int psifill(const mxArray* A) { return psiassemble(A, false); }
+
+int psifillfactor(double ychn, const double* str, int n) {
+  return finite(fillfactorraw(std::trunc(ychn), str, n));
+}
 
 int psifillstr(const double* values, int n) { return finite(fillstr(values, n, true)); }
 

@@ -76,7 +76,7 @@ double factorlognormnext(const mxArray* Fac, double* scratch, std::size_t capaci
   FactorView v = factorview(Fac);
   std::size_t rr = static_cast<std::size_t>(v.r) * static_cast<std::size_t>(v.r);
   if (!scratch || capacity < rr) fail(SMALLSCRATCH);
-  psifill(Fac);
+  psifillfactor(v.ychn, v.str, v.r - 1);
   std::memcpy(scratch, v.LD, rr * sizeof(double));
   double one = 1.0;
   redultx(scratch, scratch, PSI, &one, v.r, v.r, 1);

@@ -48,12 +48,13 @@ FactorView factorview(const mxArray* Fac) {
   }
   if (!LD || !isrealdouble(LD) || rows(LD) != n + 1 || cols(LD) != n + 1) fail(BADLD);
   if (n + 1 > static_cast<std::size_t>(MAXPSI)) fail("data vector longer than MAXPSI, see mexlib");
-  return FactorView{mxGetPr(LD), static_cast<int>(n + 1), mxGetPr(dfm)};
+  return FactorView{mxGetPr(LD), static_cast<int>(n + 1), mxGetPr(dfm), mxGetPr(y)[0],
+                    n ? mxGetPr(s) : nullptr};
 }
 
 double factorupdt(mxArray* Fac, double w) {
   FactorView v = factorview(Fac);
-  psifill(Fac);
+  psifillfactor(v.ychn, v.str, v.r - 1);
   double err = ldupdtvec(v.LD, PSI, w, v.r);
   *v.dfm += w;
   return err;
@@ -63,7 +64,7 @@ double factorprobe(const mxArray* Fac, double w, double* scratch, std::size_t ca
   FactorView v = factorview(Fac);
   std::size_t rr = static_cast<std::size_t>(v.r) * static_cast<std::size_t>(v.r);
   if (!scratch || capacity < rr) fail(SMALLSCRATCH);
-  psifill(Fac);
+  psifillfactor(v.ychn, v.str, v.r - 1);
   std::memcpy(scratch, v.LD, rr * sizeof(double));
   return ldupdtvec(scratch, PSI, w, v.r);
 }

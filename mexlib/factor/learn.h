@@ -24,6 +24,8 @@ struct FactorView {
   double* LD;
   int r;
   double* dfm;
+  double ychn;        // the modelled channel as stored
+  const double* str;  // the 2 x (r-1) structure, column-major (null when empty)
 };
 FactorView factorview(const mxArray* Fac);
 

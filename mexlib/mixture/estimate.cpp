@@ -77,13 +77,16 @@ void mixestrun(mxArray* Mix, const mxArray* ndat, const RunSpec& spec) {
   int last = dataopen(Mix, ndat);
   RunTotals totals(Mix);
   bool forget = spec.status == 0 && spec.frg < 1;
+  // The mixture is checked and resolved once; every record then runs on
+  // the resolved step (its arrays change only in value during the run).
+  MixStep step(Mix);
   *TIME = static_cast<double>(maxtd) + 1.0;
   while (*TIME <= static_cast<double>(last)) {
     if (fromdisk)
       datanext();
     else
       itime = static_cast<int>(*TIME);
-    mixupdt(Mix, spec.status);
+    step.update(spec.status);
     if (forget) mixfade(Mix, spec.frg, spec.frg, spec.alt);
     if (fromdisk) datastep();
     totals.add();

@@ -1,8 +1,11 @@
 #include "update.h"
 
 #include <cmath>
+#include <cstring>
 
+#include "../data/data.h"
 #include "../factor/learn.h"
+#include "../ld/dydr.h"
 #include "../mexlib.h"
 #include "build.h"
 
@@ -39,7 +42,7 @@ std::size_t positionof(const double* facs, std::size_t v, double x) {
 
 }  // namespace
 
-void mixupdt(mxArray* Mix, int status) {
+MixStep::MixStep(mxArray* Mix) {
   if (!Mix || !mxIsStruct(Mix) || mxIsEmpty(Mix)) fail(BADMIX);
   mxArray* Facs = field(Mix, MIX_FACS);
   const mxArray* comsa = field(Mix, MIX_COMS);
@@ -60,18 +63,13 @@ void mixupdt(mxArray* Mix, int status) {
   mxArray* work = field(states, ST_WORKSPACE);
   if (!isrealdouble(work)) fail(BADSTATES);
   // What the step needs of each used factor, found once (by position in
-  // facs; v is below MAXFAC, so these tables live on the stack).
-  mxArray* fac[MAXFAC];
-  FactorView view[MAXFAC];
-  const double* users[MAXFAC];
-  std::size_t nusers[MAXFAC];
+  // facs; v is below MAXFAC, so these tables fit the step's fixed tables).
   for (std::size_t k = 0; k < v; ++k) {
     if (!(facs[k] >= 1.0 && facs[k] <= static_cast<double>(nfac) && facs[k] == std::trunc(facs[k])))
       fail(BADSTATES);
     if (k > 0 && !(facs[k] > facs[k - 1])) fail(BADSTATES);
-    fac[k] = mxGetCell(Facs, static_cast<mwIndex>(facs[k]) - 1);
-    view[k] = factorview(fac[k]);
-    if (numel(work) < static_cast<std::size_t>(view[k].r) * static_cast<std::size_t>(view[k].r))
+    view_[k] = factorview(mxGetCell(Facs, static_cast<mwIndex>(facs[k]) - 1));
+    if (numel(work) < static_cast<std::size_t>(view_[k].r) * static_cast<std::size_t>(view_[k].r))
       fail("invalid mixture: states.workspace is smaller than a factor's LD");
   }
   const double* coms = mxGetPr(comsa);
@@ -90,20 +88,46 @@ void mixupdt(mxArray* Mix, int status) {
   for (std::size_t k = 0; k < v; ++k) {
     const mxArray* u = mxGetCell(mapping, static_cast<mwIndex>(facs[k]) - 1);
     if (!isrealdouble(u)) fail(BADMAPPING);
-    users[k] = mxGetPr(u);
-    nusers[k] = numel(u);
-    for (std::size_t j = 0; j < nusers[k]; ++j)
-      if (!(users[k][j] >= 1.0 && users[k][j] <= static_cast<double>(ncom))) fail(BADMAPPING);
+    users_[k] = mxGetPr(u);
+    nusers_[k] = numel(u);
+    for (std::size_t j = 0; j < nusers_[k]; ++j)
+      if (!(users_[k][j] >= 1.0 && users_[k][j] <= static_cast<double>(ncom))) fail(BADMAPPING);
   }
+  v_ = v;
+  facs_ = facs;
+  coms_ = coms;
+  ncom_ = ncom;
+  nf_ = nf;
+  dfcs_ = dfcs;
+  work_ = mxGetPr(work);
+  comlls_ = comlls;
+  mixll_ = mixll;
+  comwgs_ = comwgs;
+  facwgs_ = facwgs;
+  faceps_ = faceps;
+}
+
+void MixStep::update(int status) {
+  const std::size_t v = v_, ncom = ncom_, nf = nf_;
+  const double* facs = facs_;
+  const double* coms = coms_;
+  double* dfcs = dfcs_;
+  double* work = work_;
+  double *comlls = comlls_, *mixll = mixll_, *comwgs = comwgs_, *facwgs = facwgs_,
+         *faceps = faceps_;
+  const FactorView* view = view_;
 
   // 2. Factor predictions: the log-normaliser after a trial update by the
   // record, less the one before it.
   double ll[MAXFAC];
   for (std::size_t k = 0; k < v; ++k) {
-    factorprobe(fac[k], 1.0, work);
-    double nu = *view[k].dfm;
-    ll[k] = ldlognorm(mxGetPr(work), nu + 1.0, view[k].r) - ldlognorm(view[k].LD, nu, view[k].r) -
-            HALFLNPI;
+    const FactorView& f = view[k];
+    std::size_t rr = static_cast<std::size_t>(f.r) * static_cast<std::size_t>(f.r);
+    psifillfactor(f.ychn, f.str, f.r - 1);
+    std::memcpy(work, f.LD, rr * sizeof(double));
+    ldupdtvec(work, PSI, 1.0, f.r);
+    double nu = *f.dfm;
+    ll[k] = ldlognorm(work, nu + 1.0, f.r) - ldlognorm(f.LD, nu, f.r) - HALFLNPI;
   }
   // 3. Component predictions with their prior weights.
   long double S = 0.0L;
@@ -147,7 +171,8 @@ void mixupdt(mxArray* Mix, int status) {
   // 6. Factor weights.
   for (std::size_t k = 0; k < v; ++k) {
     double w = 0.0;
-    for (std::size_t j = 0; j < nusers[k]; ++j) w += comwgs[static_cast<std::size_t>(users[k][j]) - 1];
+    for (std::size_t j = 0; j < nusers_[k]; ++j)
+      w += comwgs[static_cast<std::size_t>(users_[k][j]) - 1];
     facwgs[static_cast<std::size_t>(facs[k]) - 1] = w;
   }
   // 7. Predictions only.
@@ -155,9 +180,18 @@ void mixupdt(mxArray* Mix, int status) {
   // 8. Factor updates, 9. Dirichlet counts.
   for (std::size_t k = 0; k < v; ++k) {
     std::size_t N = static_cast<std::size_t>(facs[k]);
-    faceps[N - 1] = factorupdt(fac[k], facwgs[N - 1]);
+    const FactorView& f = view[k];
+    double w = facwgs[N - 1];
+    psifillfactor(f.ychn, f.str, f.r - 1);
+    faceps[N - 1] = ldupdtvec(f.LD, PSI, w, f.r);
+    *f.dfm += w;
   }
   for (std::size_t c = 0; c < ncom; ++c) dfcs[c] += comwgs[c];
+}
+
+void mixupdt(mxArray* Mix, int status) {
+  MixStep step(Mix);
+  step.update(status);
 }
 
 }  // namespace dyad

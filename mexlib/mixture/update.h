@@ -2,9 +2,38 @@
 #ifndef DYAD_MIXTURE_UPDATE_H
 #define DYAD_MIXTURE_UPDATE_H
 
+#include <cstddef>
+
+#include "../factor/learn.h"
 #include "../host/boundary.h"
+#include "../limits.h"
 
 namespace dyad {
+
+// The step of one mixture, checked and resolved once: raw pointers into
+// the mixture's arrays. An estimation run prepares it once and steps it for
+// every record; it stays valid while the mixture's arrays are not replaced
+// (the step and forgetting change their values in place). Preparing makes
+// every check mixupdt makes; stepping reads only what was checked.
+class MixStep {
+ public:
+  explicit MixStep(mxArray* Mix);
+  // The step for the record at itime (see mixupdt).
+  void update(int status);
+
+ private:
+  std::size_t v_ = 0;             // used factors
+  const double* facs_ = nullptr;  // their indices, ascending
+  FactorView view_[MAXFAC];
+  const double* users_[MAXFAC];   // components that use each factor
+  std::size_t nusers_[MAXFAC];
+  const double* coms_ = nullptr;
+  std::size_t ncom_ = 0, nf_ = 0;
+  double* dfcs_ = nullptr;
+  double* work_ = nullptr;
+  double *comlls_ = nullptr, *mixll_ = nullptr, *comwgs_ = nullptr, *facwgs_ = nullptr,
+         *faceps_ = nullptr;
+};
 
 // One step of recursive quasi-Bayes estimation of the type-21 mixture Mix,
 // in place, for the data record at the current sample (itime and DATA
