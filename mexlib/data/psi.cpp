@@ -48,24 +48,20 @@ double column(double d, bool factorform) {
                     : std::trunc(static_cast<double>(itime) - d);
 }
 
-// Checks every entry of the 2 x n structure s, then writes its values to
-// out[0 .. n-1].
+// Writes the values of the 2 x n structure s to out[0 .. n-1], each entry
+// checked before DATA is read for it (a failure leaves out partly filled).
 void regressors(const double* s, int n, double* out, bool factorform, const char* message) {
-  for (int k = 0; k < n; ++k) {
-    double c = std::trunc(s[2 * k]);
-    if (c == 0.0) continue;
-    if (!inside(c, M_DATA) || !inside(column(s[2 * k + 1], factorform), N_DATA)) fail(message);
-  }
+  const std::size_t m = static_cast<std::size_t>(M_DATA);
   for (int k = 0; k < n; ++k) {
     double c = std::trunc(s[2 * k]);
     double d = s[2 * k + 1];
     if (c == 0.0) {
       out[k] = d;
-    } else {
-      std::size_t ci = static_cast<std::size_t>(c) - 1;
-      std::size_t ti = static_cast<std::size_t>(column(d, factorform)) - 1;
-      out[k] = DATA[ci + ti * static_cast<std::size_t>(M_DATA)];
+      continue;
     }
+    double t = column(d, factorform);
+    if (!inside(c, M_DATA) || !inside(t, N_DATA)) fail(message);
+    out[k] = DATA[static_cast<std::size_t>(c) - 1 + (static_cast<std::size_t>(t) - 1) * m];
   }
 }
 

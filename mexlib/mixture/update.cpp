@@ -138,13 +138,21 @@ void MixStep::update(int status) {
     for (std::size_t j = 0; j < nf; ++j) s += ll[positionof(facs, v, std::trunc(coms[c + j * ncom]))];
     comlls[c] = static_cast<double>(s + std::log(static_cast<long double>(dfcs[c])) - lnS);
   }
-  // 4. Mixture prediction.
+  // 4. Mixture prediction. The exponentials are kept (for up to MAXFAC
+  // components) so that the weights below reuse them when they are taken
+  // relative to the same maximum, as they are unless every component lies
+  // below -1e60.
+  long double ex[MAXFAC];
+  const bool keep = ncom <= MAXFAC;
   double E = -1e100;
   for (std::size_t c = 0; c < ncom; ++c)
     if (comlls[c] > E) E = comlls[c];
   long double sum = 0.0L;
-  for (std::size_t c = 0; c < ncom; ++c)
-    sum += std::exp(static_cast<long double>(comlls[c]) - static_cast<long double>(E));
+  for (std::size_t c = 0; c < ncom; ++c) {
+    long double e = std::exp(static_cast<long double>(comlls[c]) - static_cast<long double>(E));
+    if (keep) ex[c] = e;
+    sum += e;
+  }
   *mixll = static_cast<double>(std::log(sum) + static_cast<long double>(E));
   // 5. Component weights. When every component lies below -1e60 the
   // weights are taken relative to the largest one, so that they do not all
@@ -160,14 +168,24 @@ void MixStep::update(int status) {
       if (comlls[c] > best) best = comlls[c];
     if (best > -HUGE_VAL && best < H) H = best;
   }
+  const bool reuse = keep && H == E;
+  auto weight = [&](std::size_t c) {
+    return reuse ? ex[c]
+                 : std::exp(static_cast<long double>(comlls[c]) - static_cast<long double>(H));
+  };
   long double wsum = 0.0L;
-  for (std::size_t c = 0; c < ncom; ++c)
-    wsum += std::exp(static_cast<long double>(comlls[c]) - static_cast<long double>(H));
+  for (std::size_t c = 0; c < ncom; ++c) {
+    long double e = weight(c);
+    if (keep) ex[c] = e;
+    wsum += e;
+  }
   if (ncom > 0 && !(wsum > 0.0L && wsum <= static_cast<long double>(ncom)))
     fail("component weights cannot be computed: a component log-density is NaN or none is finite");
   for (std::size_t c = 0; c < ncom; ++c)
     comwgs[c] = static_cast<double>(
-        std::exp(static_cast<long double>(comlls[c]) - static_cast<long double>(H)) / wsum);
+        (keep ? ex[c]
+              : std::exp(static_cast<long double>(comlls[c]) - static_cast<long double>(H))) /
+        wsum);
   // 6. Factor weights.
   for (std::size_t k = 0; k < v; ++k) {
     double w = 0.0;
