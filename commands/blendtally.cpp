@@ -21,12 +21,12 @@ DYAD_COMMAND(blendtally) {
     // The in-place form: the caller's array is updated, nothing returned.
     mix = const_cast<mxArray*>(prhs[0]);
   }
-  RunSpec spec;
-  spec.status = 1;
+  RunSpec run;
+  run.status = 1;
   if (nrhs == 1)
-    mixeststep(mix, spec);
+    mixeststep(mix, run);
   else
     // faceps keeps its value: no filtration error is computed.
-    mixestrun(mix, prhs[1], spec);
+    mixestrun(mix, prhs[1], run);
   if (own) plhs[0] = own.release();
 }

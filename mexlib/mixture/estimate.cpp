@@ -67,16 +67,16 @@ void RunTotals::write(bool witheps) {
   *mixll_ = s[2 * nc + 2 * nf];
 }
 
-void mixeststep(mxArray* Mix, const RunSpec& spec) {
+void mixeststep(mxArray* Mix, const RunSpec& run) {
   dataglobals();
-  mixupdt(Mix, spec.status);
-  if (spec.status == 0 && spec.frg < 1) mixfade(Mix, spec.frg, spec.frg, spec.alt);
+  mixupdt(Mix, run.status);
+  if (run.status == 0 && run.frg < 1) mixfade(Mix, run.frg, run.frg, run.alt);
 }
 
-void mixestrun(mxArray* Mix, const mxArray* ndat, const RunSpec& spec) {
+void mixestrun(mxArray* Mix, const mxArray* ndat, const RunSpec& run) {
   int last = dataopen(Mix, ndat);
   RunTotals totals(Mix);
-  bool forget = spec.status == 0 && spec.frg < 1;
+  bool forget = run.status == 0 && run.frg < 1;
   // The mixture is checked and resolved once; every record then runs on
   // the resolved step (its arrays change only in value during the run).
   MixStep step(Mix);
@@ -86,13 +86,13 @@ void mixestrun(mxArray* Mix, const mxArray* ndat, const RunSpec& spec) {
       datanext();
     else
       itime = static_cast<int>(*TIME);
-    step.update(spec.status);
-    if (forget) mixfade(Mix, spec.frg, spec.frg, spec.alt);
+    step.update(run.status);
+    if (forget) mixfade(Mix, run.frg, run.frg, run.alt);
     if (fromdisk) datastep();
     totals.add();
     *TIME += 1.0;
   }
-  totals.write(spec.status == 0);
+  totals.write(run.status == 0);
 }
 
 void mixest(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -120,15 +120,15 @@ void mixest(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   bool onestep = nrhs == 2;
   if (!onestep && isrealdouble(ndat) && numel(ndat) > 0 && std::trunc(mxGetPr(ndat)[0]) == 1.0)
     onestep = true;
-  RunSpec spec;
+  RunSpec run;
   const mxArray* f = prhs[1];
-  spec.frg = isrealdouble(f) && numel(f) > 0 ? mxGetPr(f)[0] : NAN;
-  if (!(spec.frg > 0 && spec.frg <= 1)) fail("invalid forgetting");
-  if (nrhs == 4) spec.alt = prhs[3];
+  run.frg = isrealdouble(f) && numel(f) > 0 ? mxGetPr(f)[0] : NAN;
+  if (!(run.frg > 0 && run.frg <= 1)) fail("invalid forgetting");
+  if (nrhs == 4) run.alt = prhs[3];
   if (onestep)
-    mixeststep(mix, spec);
+    mixeststep(mix, run);
   else
-    mixestrun(mix, ndat, spec);
+    mixestrun(mix, ndat, run);
   // The in-place form also returns the estimated mixture: a copy, so that
   // the output never shares the caller's array.
   plhs[0] = own ? own.release() : deepcopy(mix).release();

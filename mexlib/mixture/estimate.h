@@ -47,12 +47,12 @@ struct RunSpec {
 };
 
 // One step at the current TIME on the estimator mixture Mix (in place),
-// with forgetting as in spec.
-void mixeststep(mxArray* Mix, const RunSpec& spec);
+// with forgetting as in run.
+void mixeststep(mxArray* Mix, const RunSpec& run);
 
 // A run over the records selected by ndat on Mix (in place); the totals
 // are written into states (faceps only when status is 0).
-void mixestrun(mxArray* Mix, const mxArray* ndat, const RunSpec& spec);
+void mixestrun(mxArray* Mix, const mxArray* ndat, const RunSpec& run);
 
 // Command form: Mix = blendlearn(Mix, frg[, ndat[, Alt]]), and the in-place
 // form for type 21 with no output.
