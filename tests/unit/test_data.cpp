@@ -8,24 +8,11 @@
 #include <vector>
 
 #include "mexlib.h"
-#include "support.h"
+#include "libsupport.h"
 
 using namespace dt;
 
 namespace {
-
-// The message of a library call that is expected to fail ("" if it did
-// not); the bindings are dropped either way, as at the end of a command.
-std::string errorof(const std::function<void()>& f) {
-  std::string msg;
-  try {
-    f();
-  } catch (const dyad::Error& e) {
-    msg = e.what();
-  }
-  dyad::datafinish();
-  return msg;
-}
 
 // DATA(c, t) = 10*c + t for an m x n matrix.
 Array datamatrix(std::size_t m, std::size_t n) {

@@ -6,22 +6,11 @@
 #include <vector>
 
 #include "mexlib.h"
-#include "support.h"
+#include "libsupport.h"
 
 using namespace dt;
 
 namespace {
-
-std::string errorof(const std::function<void()>& f) {
-  std::string msg;
-  try {
-    f();
-  } catch (const dyad::Error& e) {
-    msg = e.what();
-  }
-  dyad::datafinish();
-  return msg;
-}
 
 void setdata(double time) {
   std::mt19937 g(9);

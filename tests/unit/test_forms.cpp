@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "mexlib.h"
-#include "support.h"
+#include "libsupport.h"
 
 using namespace dt;
 
@@ -53,15 +53,6 @@ void replacefield(mxArray* s, int k, mxArray* v) {
   mxArray* old = mxGetFieldByNumber(s, 0, k);
   mxSetFieldByNumber(s, 0, k, v);
   if (old) mxDestroyArray(old);
-}
-
-std::string errorof(void (*f)()) {
-  try {
-    f();
-  } catch (const dyad::Error& e) {
-    return e.what();
-  }
-  return "";
 }
 
 }  // namespace

@@ -5,21 +5,12 @@
 #include <limits>
 
 #include "mexlib.h"
+#include "libsupport.h"
 #include "test_ldhelpers.h"
 
 using namespace dt;
 
 namespace {
-
-// The message of a library call that is expected to fail ("" if it did not).
-std::string errorof(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const dyad::Error& e) {
-    return e.what();
-  }
-  return "";
-}
 
 Array randomldarray(int n, std::mt19937& g) {
   std::size_t sn = static_cast<std::size_t>(n);

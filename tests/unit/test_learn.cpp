@@ -8,22 +8,11 @@
 #include <vector>
 
 #include "mexlib.h"
-#include "support.h"
+#include "libsupport.h"
 
 using namespace dt;
 
 namespace {
-
-std::string errorof(const std::function<void()>& f) {
-  std::string msg;
-  try {
-    f();
-  } catch (const dyad::Error& e) {
-    msg = e.what();
-  }
-  dyad::datafinish();
-  return msg;
-}
 
 // Globals: DATA 3 x 8 of random numbers, TIME.
 std::vector<double> setrandomdata(double time, unsigned seed = 5) {

@@ -1,20 +1,10 @@
 // Factor ordering: sorttree on channel numbers and the command termorder.
 #include "mexlib.h"
-#include "support.h"
+#include "libsupport.h"
 
 using namespace dt;
 
 namespace {
-
-template <class F>
-std::string errorof(F f) {
-  try {
-    f();
-  } catch (const dyad::Error& e) {
-    return e.what();
-  }
-  return "";
-}
 
 // A statistics-form factor for channel ychn on the regressors of s.
 Array fac(double ychn, Array s) {

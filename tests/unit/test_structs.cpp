@@ -3,22 +3,11 @@
 #include <limits>
 
 #include "mexlib.h"
-#include "support.h"
+#include "libsupport.h"
 
 using namespace dt;
 
 namespace {
-
-// Runs f and returns the message of the dyad::Error it throws ("" if none).
-template <class F>
-std::string errorof(F f) {
-  try {
-    f();
-  } catch (const dyad::Error& e) {
-    return e.what();
-  }
-  return "";
-}
 
 Array factor(double ychn, Array s, double type) {
   const char* names[] = {"ychn", "str", "dfm", "type", "LD"};

@@ -1,0 +1,29 @@
+// Helpers for unit tests that call library functions directly.
+#ifndef DYAD_TEST_LIBSUPPORT_H
+#define DYAD_TEST_LIBSUPPORT_H
+
+#include <string>
+
+#include "mexlib.h"
+#include "support.h"
+
+namespace dt {
+
+// Runs f and returns the message of the dyad::Error it throws ("" when it
+// throws none). The data-source bindings are dropped either way, as at the
+// end of a command.
+template <class F>
+std::string errorof(F f) {
+  std::string msg;
+  try {
+    f();
+  } catch (const dyad::Error& e) {
+    msg = e.what();
+  }
+  dyad::datafinish();
+  return msg;
+}
+
+}  // namespace dt
+
+#endif
