@@ -354,8 +354,8 @@ TEST(Specfun, DigammaAndTrigammaIdentities) {
 
 TEST(Dfmmatch, TableRootsAndNewton) {
   auto resid = [](double X, double f) { return X + dyad::digamma(f / 2) - std::log(f / 2); };
-  EXPECT_NEAR(dyad::DFMROOTS[0], 1.23111353295922, 5e-14);
-  EXPECT_NEAR(dyad::DFMROOTS[1], 0.86626239587384, 2e-14);
+  EXPECT_EQ(dyad::DFMROOTS[0], 1.23111353295922);
+  EXPECT_EQ(dyad::DFMROOTS[1], 0.86626239587384);
   EXPECT_EQ(dyad::DFMROOTS[98], 0.03743106301508);
   // Every entry solves its equation to its 14 decimals: the residual is
   // within the slope of the equation times half a unit of the last digit.
@@ -365,7 +365,9 @@ TEST(Dfmmatch, TableRootsAndNewton) {
     EXPECT_LE(std::abs(resid(X, f)), slope * 5e-15 + 1e-13) << k;
   }
   double f1 = dyad::dfmmatch(1.0, 0.0);
-  EXPECT_NEAR(f1, 1.23111353295919, 1e-9);
+  // The table value already solves the equation within the tolerance: it
+  // is returned as it stands, with no Newton step.
+  EXPECT_EQ(f1, 1.23111353295922);
   EXPECT_LE(std::abs(resid(1.0, f1)), 1e-10);
   for (double X : {0.01, 0.5, 0.999, 1.0, 7.3, 49.99, 50.0, 200.0, 1e4}) {
     double f = dyad::dfmmatch(X, 1e-12);
