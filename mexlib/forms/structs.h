@@ -13,9 +13,10 @@ namespace dyad {
 
 // Field k of every element of the cell c (linear order): a 1 x n double row
 // of first values when field k of the first element is a numeric array of
-// one element, otherwise a 1 x n cell row of deep copies. Elements other
-// than the first must be structures with a field k of the same kind; an
-// element that is not gives an empty value (0 in the row, 0 x 0 in a cell).
+// one element, otherwise a 1 x n cell row of deep copies. An element that
+// is not a structure is refused like the first, and so, for a numeric row,
+// is an element whose field k holds no number; in a cell row an element
+// without a field k gives 0 x 0.
 ArrayPtr cellfield(const mxArray* c, int k);
 
 // The ascending distinct values of a numeric array as a 1 x k row (values

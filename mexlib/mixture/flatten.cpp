@@ -184,9 +184,10 @@ void blendfade(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     fail("blendfade is designed for mixture estimator only");
   const char* badrate = "invalid factor forgetting rate";
   const char* badrate1 = "invalid component-weights forgetting rate";
+  // The factor rate is checked in full before the component rate is read.
   double rate = scalar(prhs[1], badrate);
-  double rate1 = nrhs > 2 ? scalar(prhs[2], badrate1) : rate;
   if (!(rate > 0.0 && rate <= 1.0)) fail(badrate);
+  double rate1 = nrhs > 2 ? scalar(prhs[2], badrate1) : rate;
   if (!(rate1 > 0.0 && rate1 <= 1.0)) fail(badrate1);
   mixfade(mix.get(), rate, rate1, nrhs == 4 ? prhs[3] : nullptr);
   plhs[0] = mix.release();

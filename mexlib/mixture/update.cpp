@@ -99,6 +99,7 @@ MixStep::MixStep(mxArray* Mix) {
   ncom_ = ncom;
   nf_ = nf;
   dfcs_ = dfcs;
+  ndfcs_ = numel(dfcsa);
   work_ = mxGetPr(work);
   comlls_ = comlls;
   mixll_ = mixll;
@@ -129,9 +130,10 @@ void MixStep::update(int status) {
     double nu = *f.dfm;
     ll[k] = ldlognorm(work, nu + 1.0, f.r) - ldlognorm(f.LD, nu, f.r) - HALFLNPI;
   }
-  // 3. Component predictions with their prior weights.
+  // 3. Component predictions with their prior weights, normalised by the
+  // sum of every entry of dfcs.
   long double S = 0.0L;
-  for (std::size_t c = 0; c < ncom; ++c) S += dfcs[c];
+  for (std::size_t c = 0; c < ndfcs_; ++c) S += dfcs[c];
   long double lnS = std::log(S);
   for (std::size_t c = 0; c < ncom; ++c) {
     long double s = 0.0L;

@@ -30,6 +30,7 @@ class MixStep {
   const double* coms_ = nullptr;
   std::size_t ncom_ = 0, nf_ = 0;
   double* dfcs_ = nullptr;
+  std::size_t ndfcs_ = 0;  // all entries of dfcs, which the prior weights share
   double* work_ = nullptr;
   double *comlls_ = nullptr, *mixll_ = nullptr, *comwgs_ = nullptr, *facwgs_ = nullptr,
          *faceps_ = nullptr;

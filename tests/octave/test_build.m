@@ -183,6 +183,8 @@ function check_errors
   e(@() blendbuild({F, F}, [1; 2], 1), 'invalid dfcs');
   e(@() blendbuild({F}, 1, {1}), 'invalid dfcs');
   e(@() blendbuild({F}, ones(1, 500), 1), 'termorder(269): MAXCOM exceeded, see mexlib.');
+  M = blendbuild({F}, ones(1, 499), 1);   % 499 factors per component still fit
+  same(M.states.sortcoms, ones(1, 499));
   T = F; T.type = 5;
   e(@() blendbuild(T, 1, 1), 'factors of type 1, 2, 101 or 102 expected');
   T = F; T.type = 'a';

@@ -336,6 +336,14 @@ function check_tally
   assert(isequal(A.Facs, M.Facs) && isequal(A.dfcs, M.dfcs));
   assert(A.states.faceps, M.states.faceps);
   assert(TIME, 10);
+  % the prior weights are normalised by every entry of dfcs, also one past
+  % the components
+  O = onecomp(); O.dfcs = 2;
+  P = O; P.dfcs = [2 6];
+  X = blendtally(O); Y = blendtally(P);
+  assert(Y.states.comlls, X.states.comlls - log(4), 1e-12);
+  assert(Y.states.mixll, X.states.mixll - log(4), 1e-12);
+  assert(blendlearn(P, 1).dfcs, [3 6]);
   % over all data: the totals of the one-record evaluations
   L = blendlearn(M, 1, []);           % some non-zero faceps to keep
   TIME = 33;

@@ -94,6 +94,7 @@ TEST(Blendflatten, Refusals) {
       {"blendfade", 1, {num.get(), half.get()}, "blendfade: the 1st argument is an estimator"},
       {"blendfade", 1, {m.get(), zero.get()}, "invalid factor forgetting rate"},
       {"blendfade", 1, {m.get(), half.get(), text.get()}, "invalid component-weights forgetting rate"},
+      {"blendfade", 1, {m.get(), zero.get(), text.get()}, "invalid factor forgetting rate"},
       {"blendfade", 1, {badfac.get(), half.get()}, "invalid LD of a factor"},
       {"blendfade", 1, {badidx.get(), half.get()}, "invalid states of a mixture"},
       {"blendfade", 1, {m.get(), half.get(), half.get(), num.get()}, "invalid alternative mixture"},

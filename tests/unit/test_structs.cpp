@@ -63,6 +63,13 @@ TEST(Structs, CellfieldErrors) {
             "1st argument does not contain structures");
   EXPECT_EQ(errorof([&] { dyad::cellfield(mixed.get(), 0); }),
             "1st argument does not contain structures");
+  // A numeric row needs a number in every element's field.
+  Array textype = factor(2, empty(), 1);
+  mxDestroyArray(mxGetFieldByNumber(textype.get(), 0, 3));
+  mxSetFieldByNumber(textype.get(), 0, 3, mxCreateString("x"));
+  Array partly = cellof(factor(1, empty(), 1), std::move(textype));
+  EXPECT_EQ(errorof([&] { dyad::cellfield(partly.get(), 3); }),
+            "cellfield: the field is not a number in every element");
 }
 
 TEST(Structs, Sortuniq) {
