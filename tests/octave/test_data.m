@@ -5,13 +5,6 @@ function checks = test_data
             @check_stream_example, @check_stream_stops, @check_help};
 end
 
-function probe = buildprobe
-  % The test-only plug-in dyadprobe (tests/octave/plugins), built beside the
-  % toolbox's commands.
-  addpath(fullfile(getenv('DYAD_BINARY_DIR'), 'testmex'));
-  probe = @dyadprobe;
-end
-
 function n = openfiles
   % Number of file descriptors the session holds.
   n = numel(readdir('/proc/self/fd'));
@@ -87,7 +80,7 @@ end
 function check_stream_example
   % Ten columns, maxtd 2, a file of 25 samples of two channels.
   global DATA TIME
-  probe = buildprobe();
+  probe = dyad_probe();
   file = [tempname() '.bin'];
   samples = [1:25; 100 + (1:25)];
   fid = fopen(file, 'wb'); fwrite(fid, samples(:), 'double'); fclose(fid);
@@ -115,7 +108,7 @@ end
 
 function check_stream_stops
   global DATA TIME
-  probe = buildprobe();
+  probe = dyad_probe();
   file = [tempname() '.bin'];
   samples = [1:25; 100 + (1:25)];
   fid = fopen(file, 'wb'); fwrite(fid, samples(:), 'double'); fclose(fid);

@@ -17,14 +17,6 @@ function M = onecomp()
   M = blendbuild({termcreate(1, [1 0; 1 1])}, 1, 1);
 end
 
-function M = twocomp()
-  s1 = [1 0; 1 1]; s2 = [1 2 0; 0 1 1];
-  F = {termcreate(1, s1), termcreate(2, s2), termcreate(1, s1), termcreate(2, s2)};
-  F{1}.LD(1, 1) = 0.04; F{3}.LD(1, 1) = 0.3;
-  F{2}.LD(1, 1) = 0.09; F{4}.LD(1, 1) = 0.01;
-  M = blendbuild(F, [1 2; 3 4], [2 3]);
-end
-
 function M = pointmix()
   s1 = [1 0; 1 1]; s2 = [1 2 0; 0 1 1];
   M = blendbuild({termcreatepoint(1, s1), termcreatepoint(2, s2)}, [1 2], 1);
@@ -33,7 +25,7 @@ end
 function check_learn_errors
   global DATA TIME
   setdata(50);
-  M = twocomp();
+  M = dyad_twocomp();
   e = @(f, msg) dyad_expect_error(f, 'blendlearn', msg);
   e(@() blendlearn(), 'blendlearn(Mix,frg[,ndat])');
   e(@() blendlearn(M), 'blendlearn(Mix,frg[,ndat])');
@@ -54,7 +46,7 @@ function check_learn_errors
   TIME = 7;
   e(@() assert(isstruct(blendlearn(M, 1, 51))), 'invalid sample size');
   assert(TIME, 7);
-  assert(isequal(M, twocomp()));
+  assert(isequal(M, dyad_twocomp()));
   % the bindings
   T = TIME; clear -global TIME;
   e(@() assert(isstruct(blendlearn(M, 1))), 'global matrix TIME is not defined');
@@ -107,7 +99,7 @@ end
 function check_learn_runs
   global DATA TIME
   setdata(60);
-  M = twocomp();            % maxtd 1
+  M = dyad_twocomp();            % maxtd 1
   % ndat = 0 runs no record: totals 0, TIME = maxtd + 1, statistics unchanged
   TIME = 30;
   Z = blendlearn(M, 1, 0);
@@ -145,14 +137,14 @@ end
 function check_learn_inputs_unchanged_and_inplace
   global TIME
   setdata(50);
-  M = twocomp(); Alt = twocomp(); Alt.dfcs = [5 5];
+  M = dyad_twocomp(); Alt = dyad_twocomp(); Alt.dfcs = [5 5];
   for args = {{1}, {0.95, []}, {0.95, [], Alt}, {0.95, 20, Alt, 'ignored'}}
     TIME = 4;
     R = blendlearn(M, args{1}{:});
-    assert(isequal(M, twocomp()));
+    assert(isequal(M, dyad_twocomp()));
     assert(! isequal(R.Facs, M.Facs));
   end
-  assert(isequal(Alt.Facs, twocomp().Facs));
+  assert(isequal(Alt.Facs, dyad_twocomp().Facs));
   % a fifth input is ignored, and then no alternative is used
   TIME = 1; A = blendlearn(M, 0.95, 20, Alt, 1);
   TIME = 1; B = blendlearn(M, 0.95, 20);
@@ -160,14 +152,14 @@ function check_learn_inputs_unchanged_and_inplace
   assert(isequal(A, B) && ! isequal(A, C));
   % with no output a type-21 mixture changes in place, with the caller's copies
   TIME = 1; E = blendlearn(M, 0.95, []);
-  X = twocomp(); Y = X;
+  X = dyad_twocomp(); Y = X;
   TIME = 1; blendlearn(X, 0.95, []);
   assert(isequal(X, E));
   assert(isequal(Y, E));
   assert(TIME, 51);
-  X = twocomp();
+  X = dyad_twocomp();
   TIME = 9; blendlearn(X, 1);
-  TIME = 9; assert(isequal(X, blendlearn(twocomp(), 1)));
+  TIME = 9; assert(isequal(X, blendlearn(dyad_twocomp(), 1)));
 end
 
 function check_learn_converts
@@ -193,7 +185,7 @@ end
 
 function check_refine_errors
   setdata(50);
-  M = twocomp();
+  M = dyad_twocomp();
   e = @(f, msg) dyad_expect_error(f, 'blendrefine', msg);
   e(@() blendrefine(), 'use: mixestqb(Mix, frg, ndat, niter)');
   for n = {0, -3, 0.5}
@@ -206,14 +198,14 @@ function check_refine_errors
   P = M; P.type = 121;
   e(@() assert(isstruct(blendrefine(P, 1, [], 2))), ...
     'conversion between estimator and predictor not supported');
-  assert(isequal(M, twocomp()));
+  assert(isequal(M, dyad_twocomp()));
 end
 
 function check_refine_passes
   global TIME DEBUG
   DEBUG = [];
   setdata(80);
-  M = twocomp();
+  M = dyad_twocomp();
   % niter = 1 is blendlearn with one output; default frg and ndat
   TIME = 1; L = blendlearn(M, 0.999999, []);
   [R, mll] = blendrefine(M);
@@ -247,13 +239,13 @@ function check_refine_passes
     R1 = blendrefine(M, frg, [], niter);   % one output: the same mixture
     assert(isequal(R1, R));
   end
-  assert(isequal(M, twocomp()));
+  assert(isequal(M, dyad_twocomp()));
 end
 
 function check_refine_iterplot
   global DEBUG DYAD_ITERPLOT_CALLS
   setdata(40);
-  M = twocomp();
+  M = dyad_twocomp();
   % a replacement iterplot that records its calls
   dir = tempname(); mkdir(dir);
   fid = fopen(fullfile(dir, 'iterplot.m'), 'w');
@@ -318,7 +310,7 @@ end
 function check_tally
   global DATA TIME
   setdata(50);
-  M = twocomp();
+  M = dyad_twocomp();
   e = @(f, msg) dyad_expect_error(f, 'blendtally', msg);
   e(@() blendtally(pointmix()), 'blendtally for estimator only');
   e(@() assert(isstruct(blendtally(pointmix(), []))), 'blendtally for estimator only');
@@ -371,7 +363,7 @@ end
 
 function check_counts
   setdata(40);
-  M = twocomp();
+  M = dyad_twocomp();
   [s, s0] = blendcounts(M);
   assert([s s0], [4 4]);
   L = blendlearn(M, 1, []);
@@ -392,7 +384,7 @@ end
 function check_fork
   global DATA TIME
   setdata(40);
-  M = twocomp();
+  M = dyad_twocomp();
   % candidates: copies of the factors of component 2 and of factor 1
   Sub = blendbuild({M.Facs{3}, M.Facs{4}, M.Facs{1}}, [1 2; 3 2], [1 1]);
   comps = [2 1; 0 0];
@@ -432,13 +424,13 @@ function check_fork
     assert(A.states.comwgs, tot, 1e-12 * 39);
     assert(A.states.mixll, ll, 1e-12 * abs(ll));
   end
-  assert(isequal(Sub.dfcs, [1 1]) && isequal(M, twocomp()));
+  assert(isequal(Sub.dfcs, [1 1]) && isequal(M, dyad_twocomp()));
 end
 
 function check_divergence
   global DATA TIME
   setdata(40);
-  M = twocomp();
+  M = dyad_twocomp();
   % nothing to process when n is not above TIME
   TIME = 30;
   assert(blenddivergence(M, 30), zeros(2));
@@ -464,7 +456,7 @@ function check_divergence
   end
   X = [0, sum(exp(q(:, 1)) .* (q(:, 1) - q(:, 2))); sum(exp(q(:, 2)) .* (q(:, 2) - q(:, 1))), 0];
   assert(D, X, 1e-9 * norm(X));
-  assert(isequal(M, twocomp()));
+  assert(isequal(M, dyad_twocomp()));
   % two identical components: every entry 0
   F = {termcreate(1, [1 0; 1 1]), termcreate(1, [1 0; 1 1])};
   TIME = 1;

@@ -6,14 +6,6 @@ function checks = test_estimate_stream
             @check_file_closed};
 end
 
-function M = twocomp()
-  s1 = [1 0; 1 1]; s2 = [1 2 0; 0 1 1];
-  F = {termcreate(1, s1), termcreate(2, s2), termcreate(1, s1), termcreate(2, s2)};
-  F{1}.LD(1, 1) = 0.04; F{3}.LD(1, 1) = 0.3;
-  F{2}.LD(1, 1) = 0.09; F{4}.LD(1, 1) = 0.01;
-  M = blendbuild(F, [1 2; 3 4], [2 3]);
-end
-
 function name = writefile(D)
   name = [tempname() '.bin'];
   fid = fopen(name, 'wb');
@@ -30,7 +22,7 @@ function check_file_equals_memory
   D = estimate_simdata(500, 21);
   file = writefile(D);
   unwind_protect
-    M = twocomp();
+    M = dyad_twocomp();
     % window of 37 columns (it moves 13 times), and a window holding all
     for w = [37 500 800]
       for frg = [1 0.97]
@@ -73,7 +65,7 @@ function check_long_file_small_window
   D = estimate_simdata(200000, 5);
   file = writefile(D);
   unwind_protect
-    M = twocomp();
+    M = dyad_twocomp();
     DATA = D; TIME = 1;
     A = blendlearn(M, 1, []);
     clear D;
@@ -93,7 +85,7 @@ function check_file_closed
   D = estimate_simdata(300, 2);
   file = writefile(D);
   unwind_protect
-    M = twocomp();
+    M = dyad_twocomp();
     n0 = openfiles();
     DATA = zeros(2, 40); TIME = 1;
     blendlearn(M, 1, {file, 0});

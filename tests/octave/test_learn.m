@@ -5,15 +5,8 @@ function checks = test_learn
             @check_termlearn, @check_termlearn_errors, @check_termlearnplus, @check_help};
 end
 
-function probe = buildprobe
-  % The test-only plug-in dyadprobe (tests/octave/plugins), built beside the
-  % toolbox's commands.
-  addpath(fullfile(getenv('DYAD_BINARY_DIR'), 'testmex'));
-  probe = @dyadprobe;
-end
-
 function check_special_functions
-  probe = buildprobe();
+  probe = dyad_probe();
   x = [logspace(-17, 6, 4000), 0.5, 0.6796875, 1, 1.5, 2, 4, 12, 1 + 1e-9, 2 - 1e-9];
   ref = gammaln(x);
   err = abs(probe('gammaln', x) - ref);
@@ -27,7 +20,7 @@ function check_special_functions
 end
 
 function check_dfmmatch_table
-  probe = buildprobe();
+  probe = dyad_probe();
   T = probe('table');
   X = (2:100) / 2;
   % Each root is given to 14 decimals: the residual is within the slope of

@@ -24,6 +24,15 @@ std::string errorof(F f) {
   return msg;
 }
 
+// A statistics-form factor for channel ychn on the regressors of s, made by
+// the termcreate command.
+inline Array fac(double ychn, Array s) {
+  Array y = scalar(ychn);
+  Outcome o = run("termcreate", 1, {y.get(), s.get()});
+  EXPECT_CLEAN(o);
+  return Array(dyad::deepcopy(o[0]).release());
+}
+
 }  // namespace dt
 
 #endif

@@ -1,18 +1,11 @@
 // Mixture construction through the own host: clean results, inputs left
 // alone, every refusal by its exact message and without leaks.
 #include "mexlib.h"
-#include "support.h"
+#include "libsupport.h"
 
 using namespace dt;
 
 namespace {
-
-Array fac(double ychn, Array s) {
-  Array y = scalar(ychn);
-  Outcome o = run("termcreate", 1, {y.get(), s.get()});
-  EXPECT_CLEAN(o);
-  return Array(dyad::deepcopy(o[0]).release());
-}
 
 Array pointfac(double ychn, Array s) {
   Array y = scalar(ychn);

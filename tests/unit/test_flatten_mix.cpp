@@ -3,18 +3,11 @@
 #include <cmath>
 
 #include "mexlib.h"
-#include "support.h"
+#include "libsupport.h"
 
 using namespace dt;
 
 namespace {
-
-Array fac(double ychn, Array s) {
-  Array y = scalar(ychn);
-  Outcome o = run("termcreate", 1, {y.get(), s.get()});
-  EXPECT_CLEAN(o);
-  return Array(dyad::deepcopy(o[0]).release());
-}
 
 // Two components sharing factor 1; counts and dfm grown as after data.
 Array mixture() {

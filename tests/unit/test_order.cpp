@@ -6,14 +6,6 @@ using namespace dt;
 
 namespace {
 
-// A statistics-form factor for channel ychn on the regressors of s.
-Array fac(double ychn, Array s) {
-  Array y = scalar(ychn);
-  Outcome o = run("termcreate", 1, {y.get(), s.get()});
-  EXPECT_CLEAN(o);
-  return Array(dyad::deepcopy(o[0]).release());
-}
-
 std::vector<double> row(const mxArray* a) {
   return std::vector<double>(mxGetPr(a), mxGetPr(a) + mxGetNumberOfElements(a));
 }
