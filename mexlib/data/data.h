@@ -106,6 +106,32 @@ int psifill(const mxArray* A);
 // checks of the data and the same messages.
 int psifillfactor(double ychn, const double* str, int n);
 
+// A factor's data vector resolved once for a run of many records: the
+// output channel, and each regressor's channel and truncated delay as
+// integers, with the range of channels and delays, so that filling the
+// vector for a record costs one range test and an index per entry. A
+// record holding anything unusual (a NaN, a channel below 0 or beyond any
+// DATA, a delay too large for an index) keeps the general assembly, so
+// every record fails exactly as psifillfactor would.
+struct VectorPlan {
+  double ychn = 0.0;            // the factor's ychn as stored
+  const double* str = nullptr;  // its 2 x (r-1) structure
+  int r = 0;                    // entries: output and regressors
+  bool general = true;          // fill through psifillfactor
+  int ych = 0;                  // output channel
+  bool anydata = false;         // a regressor reads DATA
+  long long chhi = 0, dlo = 0, dhi = 0;
+  long long* plan = nullptr;    // per regressor: channel (0: constant), delay
+};
+
+// Resolves the plan for ychn and the 2 x (r-1) structure str; plan holds
+// 2*(r-1) integers owned by the caller, kept while the plan is used.
+void planvector(VectorPlan& p, double ychn, const double* str, int r, long long* plan);
+
+// The data vector of the plan at itime into out[0 .. r-1]: the values
+// psifillfactor would give, with the same checks and messages.
+void fillvector(const VectorPlan& p, double* out);
+
 // The structure form on a plain 2 x n column-major array of 2*n doubles.
 int psifillstr(const double* values, int n);
 

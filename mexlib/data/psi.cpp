@@ -112,6 +112,60 @@ int psifillfactor(double ychn, const double* str, int n) {
   return finite(fillfactorraw(std::trunc(ychn), str, n));
 }
 
+void planvector(VectorPlan& p, double ychn, const double* str, int r, long long* plan) {
+  p = VectorPlan();
+  p.ychn = ychn;
+  p.str = str;
+  p.r = r;
+  p.plan = plan;
+  // Integers well inside every index computation below.
+  const double LIMIT = 1e15;
+  double y = std::trunc(ychn);
+  if (!(y >= 1.0 && y <= 2147483647.0) || r < 1 || r > MAXPSI) return;
+  p.ych = static_cast<int>(y);
+  bool first = true;
+  for (int k = 0; k + 1 < r; ++k) {
+    double c = std::trunc(str[2 * k]);
+    if (c == 0.0) {
+      plan[2 * k] = 0;
+      plan[2 * k + 1] = 0;
+      continue;
+    }
+    double d = std::trunc(str[2 * k + 1]);
+    if (!(c >= 1.0 && c <= 2147483647.0) || !(std::fabs(d) <= LIMIT)) return;
+    long long ci = static_cast<long long>(c), di = static_cast<long long>(d);
+    plan[2 * k] = ci;
+    plan[2 * k + 1] = di;
+    if (first || ci > p.chhi) p.chhi = ci;
+    if (first || di < p.dlo) p.dlo = di;
+    if (first || di > p.dhi) p.dhi = di;
+    first = false;
+  }
+  p.anydata = !first;
+  p.general = false;
+}
+
+void fillvector(const VectorPlan& p, double* out) {
+  if (p.general) {
+    int len = psifillfactor(p.ychn, p.str, p.r - 1);
+    for (int k = 0; k < len; ++k) out[k] = PSI[k];
+    return;
+  }
+  const long long t = itime, m = M_DATA, n = N_DATA;
+  if (!(t >= 1 && t <= n && p.ych <= m)) fail(FACLIMIT);
+  if (p.anydata && !(p.chhi <= m && t - p.dhi >= 1 && t - p.dlo <= n)) fail(FACLIMIT);
+  out[0] = DATA[(p.ych - 1) + (t - 1) * m];
+  const long long* q = p.plan;
+  for (int k = 1; k < p.r; ++k, q += 2) {
+    if (q[0] == 0)
+      out[k] = p.str[2 * k - 1];
+    else
+      out[k] = DATA[(q[0] - 1) + (t - q[1] - 1) * m];
+  }
+  for (int k = 0; k < p.r; ++k)
+    if (!std::isfinite(out[k])) fail(NOTFINITE);
+}
+
 int psifillstr(const double* values, int n) { return finite(fillstr(values, n, true)); }
 
 ArrayPtr psirow(const mxArray* A) {

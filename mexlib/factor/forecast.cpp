@@ -59,10 +59,38 @@ const mxArray* factorof(const MixView& v, std::size_t i) {
 
 }  // namespace
 
+double logdiagsum(const double* d, std::size_t stride, int n) {
+  // Products of up to eight terms within [2^-120, 2^120] can neither
+  // overflow nor underflow, so their logarithm is taken once for the eight:
+  // the same sum to rounding, for an eighth of the logarithms. A term
+  // outside that range (also zero, negative, NaN or infinite) is taken on
+  // its own, so that it gives what its own logarithm gives.
+  double s = 0.0, p = 1.0;
+  int k = 0;
+  for (int i = 0; i < n; ++i) {
+    double v = d[static_cast<std::size_t>(i) * stride] + 1e-16;
+    if (v >= 0x1p-120 && v <= 0x1p120) {
+      p *= v;
+      if (++k == 8) {
+        s += std::log(p);
+        p = 1.0;
+        k = 0;
+      }
+    } else {
+      s += std::log(v);
+    }
+  }
+  if (k) s += std::log(p);
+  return s;
+}
+
+double lognormdiag(const double* d, std::size_t stride, double nu, int r) {
+  double s = r > 1 ? logdiagsum(d + stride, stride, r - 1) : 0.0;
+  return gammaln(nu / 2.0) - (nu / 2.0) * std::log(d[0]) - 0.5 * s;
+}
+
 double ldlognormnu(const double* LD, double nu, int r) {
-  double s = 0.0;
-  for (int i = 1; i < r; ++i) s += std::log(LD[i + i * r] + 1e-16);
-  return gammaln(nu / 2.0) - (nu / 2.0) * std::log(LD[0]) - 0.5 * s;
+  return lognormdiag(LD, static_cast<std::size_t>(r) + 1, nu, r);
 }
 
 double ldlognorm(const double* LD, const double& dfm, int r) { return ldlognormnu(LD, dfm + 2.0, r); }

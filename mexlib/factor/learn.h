@@ -62,6 +62,11 @@ void termlearnplus(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 double ldlognorm(const double* LD, const double& dfm, int r);
 // N(LD, nu) itself.
 double ldlognormnu(const double* LD, double nu, int r);
+// The same on a diagonal held with stride `stride` (r + 1 for the diagonal
+// of an r x r LD, 1 for a plain vector): d[0] is D1, d[i*stride] is D(i+1).
+double lognormdiag(const double* d, std::size_t stride, double nu, int r);
+// The sum of ln(d[i*stride] + 1e-16) over i = 0 .. n-1.
+double logdiagsum(const double* d, std::size_t stride, int n);
 // ldlognorm of the record's LD and dfm.
 double factorlognorm(const mxArray* Fac);
 // N(LD + d*d', dfm + 1) in the plain convention, for the data vector d at

@@ -100,8 +100,10 @@ double gammaln(double x) {
     return D4 + t * ratio(P4, Q4, t, -1.0);
   }
   if (!(x > 12.0)) return x;  // not a number
-  double x2 = x * x, s = C[6];
-  for (int k = 0; k < 6; ++k) s = s / x2 + C[k];
+  // The series in 1/x^2 by Horner's rule on the reciprocal: one division
+  // instead of a chain of six.
+  double r2 = 1.0 / (x * x), s = C[6];
+  for (int k = 0; k < 6; ++k) s = s * r2 + C[k];
   double lx = std::log(x);
   return s / x + LNSQRT2PI - 0.5 * lx + x * (lx - 1.0);
 }

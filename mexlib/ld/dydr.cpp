@@ -61,6 +61,32 @@ double ldupdtvec(double* LD, double* d, double w, int n) {
   return r;
 }
 
+void ldtrialdiag(const double* LD, double* d, double* dnew, int n) {
+  double w = 1.0;
+  for (int i = n - 1; i >= 0; --i) {
+    const double old = LD[i + i * n];
+    const double c = d[i];
+    if (!(std::fabs(c) > 2.22045e-16)) {
+      dnew[i] = old;
+      continue;
+    }
+    // As in reduce: the weight chain and the new diagonal entry.
+    if (std::fabs(w) < 2.2e-16 || std::isnan(w)) w = 0.0;
+    const double kk = c * w;
+    const double dlnew = old + c * kk;
+    dnew[i] = dlnew;
+    double t = 1.0;
+    if (dlnew > 2.2e-16)
+      t = old / dlnew;
+    else if (dlnew < -0.001)
+      warn(NEGATIVE);
+    w = t * w;
+    // The reduced data vector depends only on the old L.
+    const double* row = LD + i;
+    for (int p = 0; p < i; ++p) d[p] -= c * row[p * n];
+  }
+}
+
 double ldupdtarr(mxArray* LD, const mxArray* d, double w) {
   const char* bad = "ldupdtarr: LD must be a square real matrix and d a real vector of its size";
   double* ld = mutabledoubles(LD, bad);

@@ -25,6 +25,13 @@ void dydrs(double* x, double* l, double* dx, double* dl, double* xp, int start, 
 // error). n = 0 changes nothing and returns 0.
 double ldupdtvec(double* LD, double* d, double w, int n);
 
+// The diagonal that ldupdtvec(LD, d, 1, n) would leave in LD, into
+// dnew[0 .. n-1], without changing LD: the same reduction row by row (so
+// the same values to the last bit and the same warnings), with the rows of
+// L left out, since a trial update that is only evaluated needs nothing
+// but the new diagonal. d is destroyed.
+void ldtrialdiag(const double* LD, double* d, double* dnew, int n);
+
 // ldupdtvec on host arrays: LD (n x n, n its row count) is changed in
 // place, d (at least n values) is copied first and left unchanged.
 double ldupdtarr(mxArray* LD, const mxArray* d, double w);

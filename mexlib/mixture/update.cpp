@@ -42,7 +42,7 @@ std::size_t positionof(const double* facs, std::size_t v, double x) {
 
 }  // namespace
 
-MixStep::MixStep(mxArray* Mix) {
+MixStep::MixStep(mxArray* Mix, bool resolve) {
   if (!Mix || !mxIsStruct(Mix) || mxIsEmpty(Mix)) fail(BADMIX);
   mxArray* Facs = field(Mix, MIX_FACS);
   const mxArray* comsa = field(Mix, MIX_COMS);
@@ -93,6 +93,25 @@ MixStep::MixStep(mxArray* Mix) {
     for (std::size_t j = 0; j < nusers_[k]; ++j)
       if (!(users_[k][j] >= 1.0 && users_[k][j] <= static_cast<double>(ncom))) fail(BADMAPPING);
   }
+  // Each factor's data vector is resolved once, and every factor gets its
+  // own room for the record's vector (kept from the prediction for the
+  // update) and for its trial diagonal.
+  std::size_t total = 0, regressors = 0;
+  for (std::size_t k = 0; resolve && k < v; ++k) {
+    at_[k] = total;
+    total += static_cast<std::size_t>(view_[k].r);
+    regressors += static_cast<std::size_t>(view_[k].r) - 1;
+  }
+  if (resolve) {
+    plans_.reset(2 * regressors);
+    x_.reset(total);
+    dnew_.reset(total);
+    for (std::size_t k = 0, q = 0; k < v; ++k) {
+      planvector(plan_[k], view_[k].ychn, view_[k].str, view_[k].r, plans_.data() + q);
+      q += 2 * (static_cast<std::size_t>(view_[k].r) - 1);
+    }
+  }
+  resolved_ = resolve;
   v_ = v;
   facs_ = facs;
   coms_ = coms;
@@ -100,7 +119,6 @@ MixStep::MixStep(mxArray* Mix) {
   nf_ = nf;
   dfcs_ = dfcs;
   ndfcs_ = numel(dfcsa);
-  work_ = mxGetPr(work);
   comlls_ = comlls;
   mixll_ = mixll;
   comwgs_ = comwgs;
@@ -113,22 +131,40 @@ void MixStep::update(int status) {
   const double* facs = facs_;
   const double* coms = coms_;
   double* dfcs = dfcs_;
-  double* work = work_;
   double *comlls = comlls_, *mixll = mixll_, *comwgs = comwgs_, *facwgs = facwgs_,
          *faceps = faceps_;
   const FactorView* view = view_;
+  double* x = x_.data();
+  double* dnew = dnew_.data();
 
   // 2. Factor predictions: the log-normaliser after a trial update by the
-  // record, less the one before it.
+  // record, less the one before it. The data vectors and trial diagonals
+  // of all factors come first and the logarithms after, so that the
+  // reductions of successive factors (each a chain of dependent divisions)
+  // overlap.
+  double tmp[MAXPSI];
   double ll[MAXFAC];
-  for (std::size_t k = 0; k < v; ++k) {
-    const FactorView& f = view[k];
-    std::size_t rr = static_cast<std::size_t>(f.r) * static_cast<std::size_t>(f.r);
-    psifillfactor(f.ychn, f.str, f.r - 1);
-    std::memcpy(work, f.LD, rr * sizeof(double));
-    ldupdtvec(work, PSI, 1.0, f.r);
+  auto prediction = [&](const FactorView& f, const double* dn) {
     double nu = *f.dfm;
-    ll[k] = ldlognorm(work, nu + 1.0, f.r) - ldlognorm(f.LD, nu, f.r) - HALFLNPI;
+    return lognormdiag(dn, 1, (nu + 1.0) + 2.0, f.r) - ldlognorm(f.LD, nu, f.r) - HALFLNPI;
+  };
+  if (resolved_) {
+    for (std::size_t k = 0; k < v; ++k) {
+      const int r = view[k].r;
+      double* xk = x + at_[k];
+      fillvector(plan_[k], xk);
+      std::memcpy(tmp, xk, static_cast<std::size_t>(r) * sizeof(double));
+      ldtrialdiag(view[k].LD, tmp, dnew + at_[k], r);
+    }
+    for (std::size_t k = 0; k < v; ++k) ll[k] = prediction(view[k], dnew + at_[k]);
+  } else {
+    double dn[MAXPSI];
+    for (std::size_t k = 0; k < v; ++k) {
+      const FactorView& f = view[k];
+      psifillfactor(f.ychn, f.str, f.r - 1);
+      ldtrialdiag(f.LD, PSI, dn, f.r);
+      ll[k] = prediction(f, dn);
+    }
   }
   // 3. Component predictions with their prior weights, normalised by the
   // sum of every entry of dfcs.
@@ -202,15 +238,20 @@ void MixStep::update(int status) {
     std::size_t N = static_cast<std::size_t>(facs[k]);
     const FactorView& f = view[k];
     double w = facwgs[N - 1];
-    psifillfactor(f.ychn, f.str, f.r - 1);
-    faceps[N - 1] = ldupdtvec(f.LD, PSI, w, f.r);
+    if (resolved_) {
+      std::memcpy(tmp, x + at_[k], static_cast<std::size_t>(f.r) * sizeof(double));
+      faceps[N - 1] = ldupdtvec(f.LD, tmp, w, f.r);
+    } else {
+      psifillfactor(f.ychn, f.str, f.r - 1);
+      faceps[N - 1] = ldupdtvec(f.LD, PSI, w, f.r);
+    }
     *f.dfm += w;
   }
   for (std::size_t c = 0; c < ncom; ++c) dfcs[c] += comwgs[c];
 }
 
 void mixupdt(mxArray* Mix, int status) {
-  MixStep step(Mix);
+  MixStep step(Mix, false);
   step.update(status);
 }
 

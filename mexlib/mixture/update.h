@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "../data/data.h"
 #include "../factor/learn.h"
 #include "../host/boundary.h"
 #include "../limits.h"
@@ -17,21 +18,31 @@ namespace dyad {
 // every check mixupdt makes; stepping reads only what was checked.
 class MixStep {
  public:
-  explicit MixStep(mxArray* Mix);
+  // With resolve, every factor's data vector is resolved and the step gets
+  // scratch for the vectors of a record (an estimation run: set up once,
+  // used for every record); without it the step allocates nothing and
+  // assembles each vector as it goes (a single step). Both give the same
+  // values.
+  explicit MixStep(mxArray* Mix, bool resolve = true);
   // The step for the record at itime (see mixupdt).
   void update(int status);
 
  private:
+  bool resolved_ = false;
   std::size_t v_ = 0;             // used factors
   const double* facs_ = nullptr;  // their indices, ascending
   FactorView view_[MAXFAC];
+  VectorPlan plan_[MAXFAC];       // their data vectors, resolved
+  std::size_t at_[MAXFAC];        // where their vectors start in x_ and dnew_
+  Scratch<long long> plans_;      // the integers of the plans
+  Scratch<double> x_;             // every factor's data vector of the record
+  Scratch<double> dnew_;          // every factor's trial diagonal
   const double* users_[MAXFAC];   // components that use each factor
   std::size_t nusers_[MAXFAC];
   const double* coms_ = nullptr;
   std::size_t ncom_ = 0, nf_ = 0;
   double* dfcs_ = nullptr;
   std::size_t ndfcs_ = 0;  // all entries of dfcs, which the prior weights share
-  double* work_ = nullptr;
   double *comlls_ = nullptr, *mixll_ = nullptr, *comwgs_ = nullptr, *facwgs_ = nullptr,
          *faceps_ = nullptr;
 };
@@ -39,13 +50,15 @@ class MixStep {
 // One step of recursive quasi-Bayes estimation of the type-21 mixture Mix,
 // in place, for the data record at the current sample (itime and DATA
 // bound by the caller through dataglobals):
-//   - every used factor's predictive log-density, by a trial update of a
-//     copy of its LD in states.workspace;
+//   - every used factor's predictive log-density, by a trial update by the
+//     record (of which only the new diagonal of LD is formed: it is all the
+//     log-normaliser reads; states.workspace is checked but not used);
 //   - comlls (component log-densities with their prior weights), mixll,
 //     the component weights comwgs and the factor weights facwgs;
 //   - with status 0 only: every used factor updated with its weight (its
 //     filtration error into faceps) and comwgs added to dfcs.
-// The step allocates nothing: all results go into the fields of states.
+// The step allocates nothing per record: its scratch is set up when it is
+// prepared, and all results go into the fields of states.
 // A malformed record is refused before any field is written; a data record
 // for which no component weight can be formed (a NaN component
 // log-density, or none finite) is refused after comlls and mixll are
