@@ -87,6 +87,156 @@ void ldtrialdiag(const double* LD, double* d, double* dnew, int n) {
   }
 }
 
+namespace {
+
+// The pivots for any n.
+void pivots(const double* LD, double* d, double* c, int n) {
+  for (int i = n - 1; i >= 0; --i) {
+    const double ci = d[i];
+    c[i] = ci;
+    if (!(std::fabs(ci) > 2.22045e-16)) continue;
+    const double* row = LD + i;
+    for (int p = 0; p < i; ++p) d[p] -= ci * row[p * n];
+  }
+}
+
+// The same for a fixed small N: the vector stays in registers, so each
+// row waits for one multiplication and one subtraction, not for memory.
+template <int N>
+void pivotsn(const double* LD, const double* d, double* c) {
+  double x[N];
+  for (int p = 0; p < N; ++p) x[p] = d[p];
+  for (int i = N - 1; i >= 0; --i) {
+    const double ci = x[i];
+    c[i] = ci;
+    if (!(std::fabs(ci) > 2.22045e-16)) continue;
+    for (int p = 0; p < i; ++p) x[p] -= ci * LD[i + p * N];
+  }
+}
+
+// The rows of L by the gains, for any n.
+void gains(double* LD, double* d, const double* gain, int n) {
+  for (int i = n - 1; i >= 0; --i) {
+    const double c = d[i];
+    if (!(std::fabs(c) > 2.22045e-16)) continue;
+    const double kk = gain[i];
+    double* row = LD + i;
+    for (int p = 0; p < i; ++p) {
+      double& xe = d[p];
+      double& le = row[p * n];
+      xe -= c * le;
+      le += kk * xe;
+    }
+  }
+}
+
+template <int N>
+void gainsn(double* LD, const double* d, const double* gain) {
+  double x[N];
+  for (int p = 0; p < N; ++p) x[p] = d[p];
+  for (int i = N - 1; i >= 0; --i) {
+    const double c = x[i];
+    if (!(std::fabs(c) > 2.22045e-16)) continue;
+    const double kk = gain[i];
+    for (int p = 0; p < i; ++p) {
+      x[p] -= c * LD[i + p * N];
+      LD[i + p * N] += kk * x[p];
+    }
+  }
+}
+
+}  // namespace
+
+void ldpivots(const double* LD, double* d, double* c, int n) {
+  switch (n) {
+    case 2: pivotsn<2>(LD, d, c); return;
+    case 3: pivotsn<3>(LD, d, c); return;
+    case 4: pivotsn<4>(LD, d, c); return;
+    case 5: pivotsn<5>(LD, d, c); return;
+    case 6: pivotsn<6>(LD, d, c); return;
+    case 7: pivotsn<7>(LD, d, c); return;
+    case 8: pivotsn<8>(LD, d, c); return;
+    default: pivots(LD, d, c, n);
+  }
+}
+
+void ldapplygains(double* LD, double* d, const double* gain, int n) {
+  switch (n) {
+    case 2: gainsn<2>(LD, d, gain); return;
+    case 3: gainsn<3>(LD, d, gain); return;
+    case 4: gainsn<4>(LD, d, gain); return;
+    case 5: gainsn<5>(LD, d, gain); return;
+    case 6: gainsn<6>(LD, d, gain); return;
+    case 7: gainsn<7>(LD, d, gain); return;
+    case 8: gainsn<8>(LD, d, gain); return;
+    default: gains(LD, d, gain, n);
+  }
+}
+
+namespace {
+
+// The chains of ldchains, all trial chains or all updates.
+template <bool Trial>
+void runchains(ReductionChain* chains, std::size_t m, int top) {
+  // Step j takes row n-1-j of every chain that has it: the chains are
+  // independent, so their divisions overlap.
+  for (int j = 0; j < top; ++j) {
+    for (std::size_t k = 0; k < m; ++k) {
+      ReductionChain& R = chains[k];
+      const int i = R.n - 1 - j;
+      if (i < 0) continue;
+      const double c = R.c[i];
+      double w = R.w;
+      if (!Trial && i == 0) R.err = std::sqrt(w) * c;
+      double* dl = R.diag + static_cast<std::size_t>(i) * R.stride;
+      const double old = *dl;
+      if (!(std::fabs(c) > 2.22045e-16)) {
+        if (Trial)
+          R.dnew[i] = old;
+        else
+          R.gain[i] = 0.0;
+        continue;
+      }
+      // As in reduce.
+      if (std::fabs(w) < 2.2e-16 || std::isnan(w)) w = 0.0;
+      double kk = c * w;
+      const double dlnew = old + c * kk;
+      double t = 1.0;
+      if (Trial) {
+        R.dnew[i] = dlnew;
+        if (dlnew > 2.2e-16)
+          t = old / dlnew;
+        else if (dlnew < -0.001)
+          warn(NEGATIVE);
+      } else {
+        *dl = dlnew;
+        if (dlnew > 2.2e-16) {
+          kk /= dlnew;
+          t = old / dlnew;
+        } else {
+          kk = 0.0;
+          if (dlnew < -0.001) warn(NEGATIVE);
+        }
+        R.gain[i] = kk;
+      }
+      R.w = t * w;
+    }
+  }
+}
+
+}  // namespace
+
+void ldchains(ReductionChain* chains, std::size_t m) {
+  if (m == 0) return;
+  int top = 0;
+  for (std::size_t k = 0; k < m; ++k)
+    if (chains[k].n > top) top = chains[k].n;
+  if (chains[0].dnew)
+    runchains<true>(chains, m, top);
+  else
+    runchains<false>(chains, m, top);
+}
+
 double ldupdtarr(mxArray* LD, const mxArray* d, double w) {
   const char* bad = "ldupdtarr: LD must be a square real matrix and d a real vector of its size";
   double* ld = mutabledoubles(LD, bad);

@@ -6,6 +6,8 @@
 #ifndef DYAD_LD_DYDR_H
 #define DYAD_LD_DYDR_H
 
+#include <cstddef>
+
 #include "../host/boundary.h"
 
 namespace dyad {
@@ -31,6 +33,40 @@ double ldupdtvec(double* LD, double* d, double w, int n);
 // L left out, since a trial update that is only evaluated needs nothing
 // but the new diagonal. d is destroyed.
 void ldtrialdiag(const double* LD, double* d, double* dnew, int n);
+
+// ldupdtvec in three phases, so that the reductions of many factors can be
+// interleaved: their divisions form one dependent chain per factor, and
+// chains of different factors run side by side. Together the phases make
+// exactly the operations of ldupdtvec (the same values to the last bit and
+// the same warnings).
+//
+// 1. The pivots: c[i] is entry i of the data vector d as reduced by the rows
+//    below i; they depend only on L, not on the weight. d may be left
+//    changed (it is a scratch copy of the data vector).
+void ldpivots(const double* LD, double* d, double* c, int n);
+
+// 2. The chain of one factor: its pivots, its diagonal (entry i at
+//    diag[i * stride]) and its weight. With dnew the new diagonal goes there
+//    and diag is left alone (a trial update); otherwise diag is updated and
+//    gain[i] receives the gain of row i. err receives sqrt(w) * c[0] with
+//    w the chain's weight before row 0 (ldupdtvec's result).
+struct ReductionChain {
+  const double* c;
+  double* diag;
+  std::size_t stride;
+  int n;
+  double w;
+  double* dnew;
+  double* gain;
+  double err;
+};
+// Runs m chains, row by row across all of them; they are all trial chains
+// (dnew given) or all updates, as the first one is.
+void ldchains(ReductionChain* chains, std::size_t m);
+
+// 3. The rows of L by the gains of phase 2; d is the data vector again
+//    (it may be left changed).
+void ldapplygains(double* LD, double* d, const double* gain, int n);
 
 // ldupdtvec on host arrays: LD (n x n, n its row count) is changed in
 // place, d (at least n values) is copied first and left unchanged.

@@ -106,6 +106,10 @@ MixStep::MixStep(mxArray* Mix, bool resolve) {
     plans_.reset(2 * regressors);
     x_.reset(total);
     dnew_.reset(total);
+    pivots_.reset(total);
+    gains_.reset(total);
+    members_.reset(ncom * nf);
+    for (std::size_t i = 0; i < ncom * nf; ++i) members_[i] = positionof(facs, v, std::trunc(coms[i]));
     for (std::size_t k = 0, q = 0; k < v; ++k) {
       planvector(plan_[k], view_[k].ychn, view_[k].str, view_[k].r, plans_.data() + q);
       q += 2 * (static_cast<std::size_t>(view_[k].r) - 1);
@@ -148,14 +152,20 @@ void MixStep::update(int status) {
     double nu = *f.dfm;
     return lognormdiag(dn, 1, (nu + 1.0) + 2.0, f.r) - ldlognorm(f.LD, nu, f.r) - HALFLNPI;
   };
+  double* pivots = pivots_.data();
+  double* gains = gains_.data();
+  ReductionChain* chains = chains_;
   if (resolved_) {
     for (std::size_t k = 0; k < v; ++k) {
-      const int r = view[k].r;
+      const FactorView& f = view[k];
       double* xk = x + at_[k];
       fillvector(plan_[k], xk);
-      std::memcpy(tmp, xk, static_cast<std::size_t>(r) * sizeof(double));
-      ldtrialdiag(view[k].LD, tmp, dnew + at_[k], r);
+      std::memcpy(tmp, xk, static_cast<std::size_t>(f.r) * sizeof(double));
+      ldpivots(f.LD, tmp, pivots + at_[k], f.r);
+      chains[k] = ReductionChain{pivots + at_[k], f.LD, static_cast<std::size_t>(f.r) + 1,
+                                 f.r, 1.0, dnew + at_[k], nullptr, 0.0};
     }
+    ldchains(chains, v);
     for (std::size_t k = 0; k < v; ++k) ll[k] = prediction(view[k], dnew + at_[k]);
   } else {
     double dn[MAXPSI];
@@ -173,7 +183,10 @@ void MixStep::update(int status) {
   long double lnS = std::log(S);
   for (std::size_t c = 0; c < ncom; ++c) {
     long double s = 0.0L;
-    for (std::size_t j = 0; j < nf; ++j) s += ll[positionof(facs, v, std::trunc(coms[c + j * ncom]))];
+    if (resolved_)
+      for (std::size_t j = 0; j < nf; ++j) s += ll[members_[c + j * ncom]];
+    else
+      for (std::size_t j = 0; j < nf; ++j) s += ll[positionof(facs, v, std::trunc(coms[c + j * ncom]))];
     comlls[c] = static_cast<double>(s + std::log(static_cast<long double>(dfcs[c])) - lnS);
   }
   // 4. Mixture prediction. The exponentials are kept (for up to MAXFAC
@@ -234,18 +247,32 @@ void MixStep::update(int status) {
   // 7. Predictions only.
   if (status != 0) return;
   // 8. Factor updates, 9. Dirichlet counts.
-  for (std::size_t k = 0; k < v; ++k) {
-    std::size_t N = static_cast<std::size_t>(facs[k]);
-    const FactorView& f = view[k];
-    double w = facwgs[N - 1];
-    if (resolved_) {
-      std::memcpy(tmp, x + at_[k], static_cast<std::size_t>(f.r) * sizeof(double));
-      faceps[N - 1] = ldupdtvec(f.LD, tmp, w, f.r);
-    } else {
-      psifillfactor(f.ychn, f.str, f.r - 1);
-      faceps[N - 1] = ldupdtvec(f.LD, PSI, w, f.r);
+  if (resolved_) {
+    // The reductions of all factors side by side: the new diagonals and the
+    // gains first, then the rows of L.
+    for (std::size_t k = 0; k < v; ++k) {
+      const FactorView& f = view[k];
+      chains[k] = ReductionChain{pivots + at_[k], f.LD, static_cast<std::size_t>(f.r) + 1, f.r,
+                                 facwgs[static_cast<std::size_t>(facs[k]) - 1], nullptr,
+                                 gains + at_[k], 0.0};
     }
-    *f.dfm += w;
+    ldchains(chains, v);
+    for (std::size_t k = 0; k < v; ++k) {
+      std::size_t N = static_cast<std::size_t>(facs[k]);
+      const FactorView& f = view[k];
+      std::memcpy(tmp, x + at_[k], static_cast<std::size_t>(f.r) * sizeof(double));
+      ldapplygains(f.LD, tmp, gains + at_[k], f.r);
+      faceps[N - 1] = chains[k].err;
+      *f.dfm += facwgs[N - 1];
+    }
+  } else {
+    for (std::size_t k = 0; k < v; ++k) {
+      std::size_t N = static_cast<std::size_t>(facs[k]);
+      const FactorView& f = view[k];
+      psifillfactor(f.ychn, f.str, f.r - 1);
+      faceps[N - 1] = ldupdtvec(f.LD, PSI, facwgs[N - 1], f.r);
+      *f.dfm += facwgs[N - 1];
+    }
   }
   for (std::size_t c = 0; c < ncom; ++c) dfcs[c] += comwgs[c];
 }

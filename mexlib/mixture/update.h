@@ -6,6 +6,7 @@
 
 #include "../data/data.h"
 #include "../factor/learn.h"
+#include "../ld/dydr.h"
 #include "../host/boundary.h"
 #include "../limits.h"
 
@@ -37,6 +38,10 @@ class MixStep {
   Scratch<long long> plans_;      // the integers of the plans
   Scratch<double> x_;             // every factor's data vector of the record
   Scratch<double> dnew_;          // every factor's trial diagonal
+  Scratch<double> pivots_;        // every factor's reduced data vector
+  Scratch<double> gains_;         // every factor's gains of the update
+  ReductionChain chains_[MAXFAC];
+  Scratch<std::size_t> members_;  // coms as positions in facs
   const double* users_[MAXFAC];   // components that use each factor
   std::size_t nusers_[MAXFAC];
   const double* coms_ = nullptr;
