@@ -89,6 +89,25 @@ double lognormdiag(const double* d, std::size_t stride, double nu, int r) {
   return gammaln(nu / 2.0) - (nu / 2.0) * std::log(d[0]) - 0.5 * s;
 }
 
+double lognormgain(const double* dnew, const double* LD, double nu, int r) {
+  const double na = (nu + 1.0) + 2.0, nb = nu + 2.0;
+  // The products of the regressors' entries (plus 1e-16) before and after,
+  // while every entry lies within [2^-120, 2^120] and there are at most
+  // eight: the ratio then neither overflows nor underflows.
+  const std::size_t s = static_cast<std::size_t>(r) + 1;
+  bool safe = r <= 9;
+  double pa = 1.0, pb = 1.0;
+  for (int i = 1; safe && i < r; ++i) {
+    double a = dnew[i] + 1e-16, b = LD[static_cast<std::size_t>(i) * s] + 1e-16;
+    safe = a >= 0x1p-120 && a <= 0x1p120 && b >= 0x1p-120 && b <= 0x1p120;
+    pa *= a;
+    pb *= b;
+  }
+  if (!safe) return lognormdiag(dnew, 1, na, r) - lognormdiag(LD, s, nb, r);
+  return (gammaln(na / 2.0) - (na / 2.0) * std::log(dnew[0])) -
+         (gammaln(nb / 2.0) - (nb / 2.0) * std::log(LD[0])) - 0.5 * std::log(pa / pb);
+}
+
 double ldlognormnu(const double* LD, double nu, int r) {
   return lognormdiag(LD, static_cast<std::size_t>(r) + 1, nu, r);
 }

@@ -101,11 +101,11 @@ double gammaln(double x) {
   }
   if (!(x > 12.0)) return x;  // not a number
   // The series in 1/x^2 by Horner's rule on the reciprocal: one division
-  // instead of a chain of six.
-  double r2 = 1.0 / (x * x), s = C[6];
+  // instead of a chain of seven.
+  double r = 1.0 / x, r2 = r * r, s = C[6];
   for (int k = 0; k < 6; ++k) s = s * r2 + C[k];
   double lx = std::log(x);
-  return s / x + LNSQRT2PI - 0.5 * lx + x * (lx - 1.0);
+  return s * r + LNSQRT2PI - 0.5 * lx + x * (lx - 1.0);
 }
 
 double digamma(double x) {

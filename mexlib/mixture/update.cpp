@@ -150,7 +150,7 @@ void MixStep::update(int status) {
   double ll[MAXFAC];
   auto prediction = [&](const FactorView& f, const double* dn) {
     double nu = *f.dfm;
-    return lognormdiag(dn, 1, (nu + 1.0) + 2.0, f.r) - ldlognorm(f.LD, nu, f.r) - HALFLNPI;
+    return lognormgain(dn, f.LD, nu, f.r) - HALFLNPI;
   };
   double* pivots = pivots_.data();
   double* gains = gains_.data();
