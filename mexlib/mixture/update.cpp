@@ -8,6 +8,7 @@
 #include "../ld/dydr.h"
 #include "../mexlib.h"
 #include "build.h"
+#include "extmath.h"
 
 namespace dyad {
 
@@ -180,14 +181,14 @@ void MixStep::update(int status) {
   // sum of every entry of dfcs.
   long double S = 0.0L;
   for (std::size_t c = 0; c < ndfcs_; ++c) S += dfcs[c];
-  long double lnS = std::log(S);
+  long double lnS = lnx(S);
   for (std::size_t c = 0; c < ncom; ++c) {
     long double s = 0.0L;
     if (resolved_)
       for (std::size_t j = 0; j < nf; ++j) s += ll[members_[c + j * ncom]];
     else
       for (std::size_t j = 0; j < nf; ++j) s += ll[positionof(facs, v, std::trunc(coms[c + j * ncom]))];
-    comlls[c] = static_cast<double>(s + std::log(static_cast<long double>(dfcs[c])) - lnS);
+    comlls[c] = static_cast<double>(s + lnx(static_cast<long double>(dfcs[c])) - lnS);
   }
   // 4. Mixture prediction. The exponentials are kept (for up to MAXFAC
   // components) so that the weights below reuse them when they are taken
@@ -200,11 +201,11 @@ void MixStep::update(int status) {
     if (comlls[c] > E) E = comlls[c];
   long double sum = 0.0L;
   for (std::size_t c = 0; c < ncom; ++c) {
-    long double e = std::exp(static_cast<long double>(comlls[c]) - static_cast<long double>(E));
+    long double e = expx(static_cast<long double>(comlls[c]) - static_cast<long double>(E));
     if (keep) ex[c] = e;
     sum += e;
   }
-  *mixll = static_cast<double>(std::log(sum) + static_cast<long double>(E));
+  *mixll = static_cast<double>(lnx(sum) + static_cast<long double>(E));
   // 5. Component weights. When every component lies below -1e60 the
   // weights are taken relative to the largest one, so that they do not all
   // underflow. A record for which no weight can be formed (a NaN
@@ -222,7 +223,7 @@ void MixStep::update(int status) {
   const bool reuse = keep && H == E;
   auto weight = [&](std::size_t c) {
     return reuse ? ex[c]
-                 : std::exp(static_cast<long double>(comlls[c]) - static_cast<long double>(H));
+                 : expx(static_cast<long double>(comlls[c]) - static_cast<long double>(H));
   };
   long double wsum = 0.0L;
   for (std::size_t c = 0; c < ncom; ++c) {
@@ -235,7 +236,7 @@ void MixStep::update(int status) {
   for (std::size_t c = 0; c < ncom; ++c)
     comwgs[c] = static_cast<double>(
         (keep ? ex[c]
-              : std::exp(static_cast<long double>(comlls[c]) - static_cast<long double>(H))) /
+              : expx(static_cast<long double>(comlls[c]) - static_cast<long double>(H))) /
         wsum);
   // 6. Factor weights.
   for (std::size_t k = 0; k < v; ++k) {
