@@ -122,15 +122,17 @@ struct VectorPlan {
   bool anydata = false;         // a regressor reads DATA
   long long chhi = 0, dlo = 0, dhi = 0;
   long long* plan = nullptr;    // per regressor: channel (0: constant), delay
+  long long m = 0;              // rows of DATA the offsets below were made for
+  long long* offset = nullptr;  // per entry: index in DATA less itime*m
 };
 
 // Resolves the plan for ychn and the 2 x (r-1) structure str; plan holds
-// 2*(r-1) integers owned by the caller, kept while the plan is used.
+// 3*r - 2 integers owned by the caller, kept while the plan is used.
 void planvector(VectorPlan& p, double ychn, const double* str, int r, long long* plan);
 
 // The data vector of the plan at itime into out[0 .. r-1]: the values
 // psifillfactor would give, with the same checks and messages.
-void fillvector(const VectorPlan& p, double* out);
+void fillvector(VectorPlan& p, double* out);
 
 // The structure form on a plain 2 x n column-major array of 2*n doubles.
 int psifillstr(const double* values, int n);

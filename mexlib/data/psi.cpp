@@ -142,10 +142,26 @@ void planvector(VectorPlan& p, double ychn, const double* str, int r, long long*
     first = false;
   }
   p.anydata = !first;
+  p.offset = plan + 2 * (r - 1);
   p.general = false;
 }
 
-void fillvector(const VectorPlan& p, double* out) {
+namespace {
+
+// The offsets of a plan for DATA with m rows: entry k of the vector at
+// itime is DATA[offset[k] + itime*m] (constants are not read from DATA).
+void planoffsets(VectorPlan& p, long long m) {
+  p.offset[0] = (p.ych - 1) - m;
+  for (int k = 1; k < p.r; ++k) {
+    const long long* q = p.plan + 2 * (k - 1);
+    p.offset[k] = q[0] == 0 ? 0 : (q[0] - 1) - (q[1] + 1) * m;
+  }
+  p.m = m;
+}
+
+}  // namespace
+
+void fillvector(VectorPlan& p, double* out) {
   if (p.general) {
     int len = psifillfactor(p.ychn, p.str, p.r - 1);
     for (int k = 0; k < len; ++k) out[k] = PSI[k];
@@ -154,14 +170,11 @@ void fillvector(const VectorPlan& p, double* out) {
   const long long t = itime, m = M_DATA, n = N_DATA;
   if (!(t >= 1 && t <= n && p.ych <= m)) fail(FACLIMIT);
   if (p.anydata && !(p.chhi <= m && t - p.dhi >= 1 && t - p.dlo <= n)) fail(FACLIMIT);
-  out[0] = DATA[(p.ych - 1) + (t - 1) * m];
+  if (p.m != m) planoffsets(p, m);
+  const double* base = DATA + t * m;
+  out[0] = base[p.offset[0]];
   const long long* q = p.plan;
-  for (int k = 1; k < p.r; ++k, q += 2) {
-    if (q[0] == 0)
-      out[k] = p.str[2 * k - 1];
-    else
-      out[k] = DATA[(q[0] - 1) + (t - q[1] - 1) * m];
-  }
+  for (int k = 1; k < p.r; ++k, q += 2) out[k] = q[0] == 0 ? p.str[2 * k - 1] : base[p.offset[k]];
   for (int k = 0; k < p.r; ++k)
     if (!std::isfinite(out[k])) fail(NOTFINITE);
 }

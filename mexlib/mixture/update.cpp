@@ -104,7 +104,7 @@ MixStep::MixStep(mxArray* Mix, bool resolve) {
     regressors += static_cast<std::size_t>(view_[k].r) - 1;
   }
   if (resolve) {
-    plans_.reset(2 * regressors);
+    plans_.reset(2 * regressors + total);
     x_.reset(total);
     dnew_.reset(total);
     pivots_.reset(total);
@@ -113,7 +113,7 @@ MixStep::MixStep(mxArray* Mix, bool resolve) {
     for (std::size_t i = 0; i < ncom * nf; ++i) members_[i] = positionof(facs, v, std::trunc(coms[i]));
     for (std::size_t k = 0, q = 0; k < v; ++k) {
       planvector(plan_[k], view_[k].ychn, view_[k].str, view_[k].r, plans_.data() + q);
-      q += 2 * (static_cast<std::size_t>(view_[k].r) - 1);
+      q += 3 * static_cast<std::size_t>(view_[k].r) - 2;
     }
   }
   resolved_ = resolve;
