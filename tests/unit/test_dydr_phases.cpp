@@ -1,0 +1,253 @@
+// The reduction in phases (pivots, chains side by side, rows of L) and the
+// trial diagonal make exactly what ldupdtvec makes; the factor prediction
+// from one ratio of products agrees with the two log-normalisers; resolved
+// data vectors are those of the general assembly.
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "mexlib.h"
+#include "libsupport.h"
+#include "support.h"
+
+using namespace dt;
+
+namespace {
+
+// A factor case: LD, data vector, weight; `shape` plants what the
+// reduction treats specially.
+struct Case {
+  std::vector<double> ld, d;
+  double w;
+};
+
+Case makecase(int n, double w, int shape, std::mt19937& g) {
+  std::normal_distribution<double> nd;
+  Case c{randomld(n, g), std::vector<double>(static_cast<std::size_t>(n)), w};
+  for (double& v : c.d) v = nd(g);
+  auto at = [n](int i, int j) { return static_cast<std::size_t>(i + j * n); };
+  if (shape == 1 && n > 1) c.d[static_cast<std::size_t>(n - 1)] = 1e-17;  // a row skipped
+  if (shape == 2 && n > 2) {
+    // A pivot that the rows below reduce to exactly 0: entry n-2 equals
+    // what row n-1 takes from it.
+    c.ld[at(n - 1, n - 2)] = 0.5;
+    c.d[static_cast<std::size_t>(n - 2)] = 0.5 * c.d[static_cast<std::size_t>(n - 1)];
+  }
+  if (shape == 3) c.ld[at(n - 1, n - 1)] = -2.0;  // an indefinite row: warns
+  if (shape == 4) c.ld[at(0, 0)] = 1e-300;        // a tiny D
+  return c;
+}
+
+std::vector<Case> cases(std::mt19937& g) {
+  std::vector<Case> all;
+  for (int n : {1, 2, 3, 5, 6, 8, 9, 14})
+    for (double w : {1.0, 0.37, 0.0, 1e-17, std::numeric_limits<double>::quiet_NaN(), -0.2})
+      for (int shape = 0; shape <= 4; ++shape) all.push_back(makecase(n, w, shape, g));
+  return all;
+}
+
+bool samebits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+bool samebits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+TEST(LdPhases, ChainsSideBySideMakeExactlyWhatLdupdtvecMakes) {
+  std::mt19937 g(41);
+  std::vector<Case> all = cases(g);
+  // Reference: ldupdtvec, case by case, with its warnings.
+  std::vector<std::vector<double>> want(all.size());
+  std::vector<double> wanterr(all.size());
+  dyadhost::clearlog();
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    want[k] = all[k].ld;
+    std::vector<double> d = all[k].d;
+    wanterr[k] = dyad::ldupdtvec(want[k].data(), d.data(), all[k].w, static_cast<int>(d.size()));
+  }
+  std::size_t warnings = dyadhost::warnings().size();
+  ASSERT_GT(warnings, 0u);  // the indefinite cases do warn
+  dyadhost::clearlog();
+  // The phases, with all cases' chains in one call (mixed lengths).
+  std::vector<std::vector<double>> ld(all.size()), piv(all.size()), gain(all.size());
+  std::vector<dyad::ReductionChain> chains(all.size());
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    int n = static_cast<int>(all[k].d.size());
+    ld[k] = all[k].ld;
+    piv[k].resize(all[k].d.size());
+    gain[k].resize(all[k].d.size());
+    std::vector<double> d = all[k].d;
+    dyad::ldpivots(ld[k].data(), d.data(), piv[k].data(), n);
+    chains[k] = dyad::ReductionChain{piv[k].data(), ld[k].data(), static_cast<std::size_t>(n) + 1, n,
+                                     all[k].w, nullptr, gain[k].data(), 0.0};
+  }
+  dyad::ldchains(chains.data(), chains.size());
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    std::vector<double> d = all[k].d;
+    dyad::ldapplygains(ld[k].data(), d.data(), gain[k].data(), static_cast<int>(d.size()));
+    EXPECT_TRUE(samebits(ld[k], want[k])) << "case " << k;
+    EXPECT_TRUE(samebits(chains[k].err, wanterr[k])) << "case " << k;
+  }
+  EXPECT_EQ(dyadhost::warnings().size(), warnings);
+}
+
+TEST(LdPhases, TrialDiagonalIsTheDiagonalOfTheUpdateByOne) {
+  std::mt19937 g(42);
+  std::vector<Case> all = cases(g);
+  std::vector<dyad::ReductionChain> chains(all.size());
+  std::vector<std::vector<double>> piv(all.size()), dnew(all.size());
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    int n = static_cast<int>(all[k].d.size());
+    std::vector<double> copy = all[k].ld, d = all[k].d;
+    dyad::ldupdtvec(copy.data(), d.data(), 1.0, n);
+    std::vector<double> diag(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) diag[static_cast<std::size_t>(i)] = copy[static_cast<std::size_t>(i * (n + 1))];
+    // The one-factor form ...
+    std::vector<double> one(static_cast<std::size_t>(n));
+    d = all[k].d;
+    dyad::ldtrialdiag(all[k].ld.data(), d.data(), one.data(), n);
+    EXPECT_TRUE(samebits(one, diag)) << "case " << k;
+    // ... and trial chains side by side, which leave LD alone.
+    piv[k].resize(static_cast<std::size_t>(n));
+    dnew[k].resize(static_cast<std::size_t>(n));
+    d = all[k].d;
+    dyad::ldpivots(all[k].ld.data(), d.data(), piv[k].data(), n);
+    chains[k] = dyad::ReductionChain{piv[k].data(), all[k].ld.data(), static_cast<std::size_t>(n) + 1,
+                                     n, 1.0, dnew[k].data(), nullptr, 0.0};
+    all[k].d = diag;  // kept for the comparison below
+  }
+  std::vector<std::vector<double>> before;
+  for (const Case& c : all) before.push_back(c.ld);
+  dyad::ldchains(chains.data(), chains.size());
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    EXPECT_TRUE(samebits(dnew[k], all[k].d)) << "case " << k;
+    EXPECT_TRUE(samebits(all[k].ld, before[k])) << "case " << k;
+  }
+}
+
+TEST(LogNormalisers, PredictionFromOneRatioAgreesWithTheTwoNormalisers) {
+  std::mt19937 g(43);
+  std::uniform_real_distribution<double> lg(-8.0, 8.0);
+  for (int r : {1, 2, 6, 9, 10, 30}) {
+    for (double nu : {0.5, 10.0, 3e3, 1e6}) {
+      for (int shape = 0; shape < 3; ++shape) {
+        std::vector<double> ld(static_cast<std::size_t>(r * r), 0.0), dn(static_cast<std::size_t>(r));
+        for (int i = 0; i < r; ++i) {
+          double d = std::pow(10.0, lg(g));
+          ld[static_cast<std::size_t>(i * (r + 1))] = d;
+          dn[static_cast<std::size_t>(i)] = d * (1.0 + std::pow(10.0, lg(g)));
+        }
+        if (shape == 1 && r > 1) ld[static_cast<std::size_t>(r + 1)] = 0.0;      // D = 0: 1e-16 counts
+        if (shape == 2 && r > 1) dn[static_cast<std::size_t>(r - 1)] = 1e200;  // outside the safe range
+        double want = dyad::lognormdiag(dn.data(), 1, (nu + 1.0) + 2.0, r) - dyad::ldlognorm(ld.data(), nu, r);
+        double scale = std::abs(dyad::lognormdiag(dn.data(), 1, (nu + 1.0) + 2.0, r)) + 1.0;
+        EXPECT_NEAR(dyad::lognormgain(dn.data(), ld.data(), nu, r), want, 1e-14 * scale)
+            << "r=" << r << " nu=" << nu << " shape=" << shape;
+      }
+    }
+  }
+  // A negative entry gives NaN, as its own logarithm does.
+  std::vector<double> ld = {1.0, 0.0, 0.0, -1.0}, dn = {2.0, 1.0};
+  EXPECT_TRUE(std::isnan(dyad::lognormgain(dn.data(), ld.data(), 3.0, 2)));
+}
+
+TEST(LogNormalisers, DiagonalSumIsTheSumOfLogarithms) {
+  std::mt19937 g(44);
+  std::uniform_real_distribution<double> lg(-40.0, 40.0);
+  for (int n : {1, 7, 8, 9, 17, 100}) {
+    std::vector<double> d(static_cast<std::size_t>(n));
+    double want = 0.0;
+    for (double& v : d) {
+      v = std::pow(10.0, lg(g));
+      want += std::log(v + 1e-16);
+    }
+    EXPECT_NEAR(dyad::logdiagsum(d.data(), 1, n), want, 1e-13 * (std::abs(want) + 1.0)) << n;
+  }
+  // Entries outside the product range, zero, negative.
+  double a[4] = {1e-300, 1e300, 2.0, 0.0};
+  EXPECT_NEAR(dyad::logdiagsum(a, 1, 4),
+              std::log(1e-16) + std::log(1e300) + std::log(2.0) + std::log(1e-16), 1e-12);
+  double z[2] = {3.0, -1e-16};
+  EXPECT_EQ(dyad::logdiagsum(z, 1, 2), -std::numeric_limits<double>::infinity());
+  double neg[2] = {3.0, -1.0};
+  EXPECT_TRUE(std::isnan(dyad::logdiagsum(neg, 1, 2)));
+}
+
+namespace {
+
+// DATA 3 x 40 with distinct values, TIME 1; the data globals bound.
+struct Data3 {
+  Array D, T;
+  Data3() : D(mxCreateDoubleMatrix(3, 40, mxREAL)), T(mxCreateDoubleScalar(1)) {
+    for (int k = 0; k < 120; ++k) mxGetPr(D.get())[k] = 0.25 * k - 7.0;
+    dyadhost::setglobal("DATA", D.get());
+    dyadhost::setglobal("TIME", T.get());
+    dyad::dataglobals();
+  }
+  ~Data3() {
+    dyad::datafinish();
+    dyadhost::clearglobals();
+  }
+};
+
+}  // namespace
+
+TEST(VectorPlans, ResolvedVectorsAreThoseOfTheGeneralAssembly) {
+  Data3 data;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Str {
+    double ychn;
+    std::vector<double> s;  // 2 x n column-major
+  };
+  const std::vector<Str> strs = {
+      {1, {}},
+      {2, {1, 1, 3, 2, 0, 1}},
+      {3.7, {2, 0, 0, 0.5, 1, 4, -0.5, 2.5}},  // truncations, a constant 0.5 and one at -0.5
+      {1, {3, 5, 3, 0, 1, -1}},                // a negative delay
+      {2, {4, 1}},                             // a channel beyond DATA
+      {1, {nan, 1}},                           // a NaN channel
+      {1, {1, nan}},                           // a NaN delay
+      {nan, {1, 1}},                           // a NaN output channel
+      {1, {1, 1e300}},                         // a delay no index holds
+  };
+  for (std::size_t k = 0; k < strs.size(); ++k) {
+    const Str& s = strs[k];
+    int r = static_cast<int>(s.s.size() / 2) + 1;
+    std::vector<long long> plan(static_cast<std::size_t>(3 * r - 2));
+    dyad::VectorPlan p;
+    dyad::planvector(p, s.ychn, s.s.empty() ? nullptr : s.s.data(), r, plan.data());
+    for (int t : {-1, 1, 2, 5, 39, 40, 41}) {
+      dyad::itime = t;
+      std::vector<double> got(static_cast<std::size_t>(r));
+      std::string e1, e2;
+      try {
+        dyad::fillvector(p, got.data());
+      } catch (const dyad::Error& e) {
+        e1 = e.what();
+      }
+      std::vector<double> want;
+      try {
+        int len = dyad::psifillfactor(s.ychn, s.s.empty() ? nullptr : s.s.data(), r - 1);
+        want.assign(dyad::PSI, dyad::PSI + len);
+      } catch (const dyad::Error& e) {
+        e2 = e.what();
+      }
+      EXPECT_EQ(e1, e2) << "structure " << k << " itime " << t;
+      if (e1.empty() && e2.empty()) {
+        EXPECT_TRUE(samebits(got, want)) << "structure " << k << " itime " << t;
+      }
+    }
+  }
+  // A NaN in DATA is refused as by the general assembly.
+  double* w = dyad::datawritable();
+  w[1 + 9 * 3] = nan;  // channel 2, column 10
+  std::vector<double> s = {2, 0};
+  std::vector<long long> pl(4);
+  dyad::VectorPlan p;
+  dyad::planvector(p, 1, s.data(), 2, pl.data());
+  dyad::itime = 10;
+  double out[2];
+  EXPECT_EQ(errorof([&] { dyad::fillvector(p, out); }),
+            "data vector contains NaN or Inf: DATA must be cleaned first");
+}
