@@ -92,20 +92,31 @@ double lognormdiag(const double* d, std::size_t stride, double nu, int r) {
 double lognormgain(const double* dnew, const double* LD, double nu, int r) {
   const double na = (nu + 1.0) + 2.0, nb = nu + 2.0;
   // The products of the regressors' entries (plus 1e-16) before and after,
-  // while every entry lies within [2^-120, 2^120] and there are at most
-  // eight: the ratio then neither overflows nor underflows.
+  // while every entry lies within [2^-60, 2^60] and there are at most
+  // eight: neither product, nor their ratio, can then overflow or
+  // underflow.
   const std::size_t s = static_cast<std::size_t>(r) + 1;
   bool safe = r <= 9;
   double pa = 1.0, pb = 1.0;
-  for (int i = 1; safe && i < r; ++i) {
+  for (int i = 1; i < r && safe; ++i) {
     double a = dnew[i] + 1e-16, b = LD[static_cast<std::size_t>(i) * s] + 1e-16;
-    safe = a >= 0x1p-120 && a <= 0x1p120 && b >= 0x1p-120 && b <= 0x1p120;
+    safe = a >= 0x1p-60 && a <= 0x1p60 && b >= 0x1p-60 && b <= 0x1p60;
     pa *= a;
     pb *= b;
   }
   if (!safe) return lognormdiag(dnew, 1, na, r) - lognormdiag(LD, s, nb, r);
-  return (gammaln(na / 2.0) - (na / 2.0) * std::log(dnew[0])) -
-         (gammaln(nb / 2.0) - (nb / 2.0) * std::log(LD[0])) - 0.5 * std::log(pa / pb);
+  const double ha = na / 2.0, hb = nb / 2.0, d0 = LD[0], d1 = dnew[0];
+  if (hb > 12.0 && ha - hb == 0.5 && d0 > 0.0 && d1 >= d0 && d1 < HUGE_VAL) {
+    // The same quantity with nothing large left to cancel:
+    //   gammaln(ha) - gammaln(hb) = gammalnhalfstep(hb) + ln(hb)/2,
+    //   -ha ln d1 + hb ln d0 = -ha log1p((d1 - d0)/d0) - ln(d0)/2,
+    // and the three halves of logarithms taken as one.
+    double q = (d0 / hb) * (pa / pb);
+    if (q > 0x1p-1000 && q < 0x1p1000)
+      return gammalnhalfstep(hb) - ha * std::log1p((d1 - d0) / d0) - 0.5 * std::log(q);
+  }
+  return (gammaln(ha) - ha * std::log(d1)) - (gammaln(hb) - hb * std::log(d0)) -
+         0.5 * std::log(pa / pb);
 }
 
 double ldlognormnu(const double* LD, double nu, int r) {

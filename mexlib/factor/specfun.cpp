@@ -108,6 +108,23 @@ double gammaln(double x) {
   return s * r + LNSQRT2PI - 0.5 * lx + x * (lx - 1.0);
 }
 
+namespace {
+
+// The series term of gammaln above 12: (sum of C[k] / x^(2k)) / x.
+double seriesterm(double x) {
+  double r = 1.0 / x, r2 = r * r, s = C[6];
+  for (int k = 0; k < 6; ++k) s = s * r2 + C[k];
+  return s * r;
+}
+
+}  // namespace
+
+double gammalnhalfstep(double x) {
+  // With y = x + 1/2: (y - 1/2) ln y - y - (x - 1/2) ln x + x
+  //   = x ln(y/x) + (ln x)/2 - 1/2, and ln(y/x) = log1p(1/(2x)).
+  return x * std::log1p(0.5 / x) - 0.5 + (seriesterm(x + 0.5) - seriesterm(x));
+}
+
 double digamma(double x) {
   if (x <= 1e-6) return -0.5772156649015329 - 1.0 / x + 1.6449340668482264 * x;
   double s = 0.0;

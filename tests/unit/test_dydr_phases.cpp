@@ -152,6 +152,33 @@ TEST(LogNormalisers, PredictionFromOneRatioAgreesWithTheTwoNormalisers) {
   EXPECT_TRUE(std::isnan(dyad::lognormgain(dn.data(), ld.data(), 3.0, 2)));
 }
 
+TEST(LogNormalisers, PredictionKeepsItsDigitsWhenDfmIsLarge) {
+  // Reference in extended precision (lgammal, logl): the difference of two
+  // normalisers of some 1e7 (nu = 1e6) to 1e9 (nu = 1e8) in size, whose
+  // plain evaluation in double loses about 1e-9 to 1e-7 to cancellation.
+  std::mt19937 g(45);
+  std::uniform_real_distribution<double> u(0.5, 2.0);
+  for (double nu : {30.0, 3e3, 1e6, 1e8}) {
+    for (int r : {1, 3, 6}) {
+      std::vector<double> ld(static_cast<std::size_t>(r * r), 0.0), dn(static_cast<std::size_t>(r));
+      for (int i = 0; i < r; ++i) {
+        double d = u(g) * 1e-3;
+        ld[static_cast<std::size_t>(i * (r + 1))] = d;
+        dn[static_cast<std::size_t>(i)] = d * (1.0 + 1e-3 * u(g));
+      }
+      long double ha = ((nu + 1.0) + 2.0) / 2.0L, hb = (nu + 2.0) / 2.0L;
+      long double ref = lgammal(ha) - ha * logl(dn[0]) - (lgammal(hb) - hb * logl(ld[0]));
+      for (int i = 1; i < r; ++i)
+        ref -= 0.5L * (logl(dn[static_cast<std::size_t>(i)] + 1e-16) -
+                       logl(ld[static_cast<std::size_t>(i * (r + 1))] + 1e-16));
+      // What the reference itself may be off by: its own rounding.
+      double tol = 1e-13 + 1e-18 * static_cast<double>(lgammal(ha) + ha * std::fabs(logl(dn[0])));
+      double got = dyad::lognormgain(dn.data(), ld.data(), nu, r);
+      EXPECT_NEAR(got, static_cast<double>(ref), tol) << "nu=" << nu << " r=" << r;
+    }
+  }
+}
+
 TEST(LogNormalisers, DiagonalSumIsTheSumOfLogarithms) {
   std::mt19937 g(44);
   std::uniform_real_distribution<double> lg(-40.0, 40.0);
