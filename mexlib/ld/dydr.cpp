@@ -175,52 +175,77 @@ void ldapplygains(double* LD, double* d, const double* gain, int n) {
 
 namespace {
 
-// The chains of ldchains, all trial chains or all updates.
+// Row i of one chain of ldchains (a trial chain or an update), with the
+// chain's weight w and result err held by the caller: the operations of
+// reduce.
 template <bool Trial>
-void runchains(ReductionChain* chains, std::size_t m, int top) {
-  // Step j takes row n-1-j of every chain that has it: the chains are
-  // independent, so their divisions overlap.
-  for (int j = 0; j < top; ++j) {
-    for (std::size_t k = 0; k < m; ++k) {
-      ReductionChain& R = chains[k];
-      const int i = R.n - 1 - j;
-      if (i < 0) continue;
-      const double c = R.c[i];
-      double w = R.w;
-      if (!Trial && i == 0) R.err = std::sqrt(w) * c;
-      double* dl = R.diag + static_cast<std::size_t>(i) * R.stride;
-      const double old = *dl;
-      if (!(std::fabs(c) > 2.22045e-16)) {
-        if (Trial)
-          R.dnew[i] = old;
-        else
-          R.gain[i] = 0.0;
-        continue;
-      }
-      // As in reduce.
-      if (std::fabs(w) < 2.2e-16 || std::isnan(w)) w = 0.0;
-      double kk = c * w;
-      const double dlnew = old + c * kk;
-      double t = 1.0;
-      if (Trial) {
-        R.dnew[i] = dlnew;
-        if (dlnew > 2.2e-16)
-          t = old / dlnew;
-        else if (dlnew < -0.001)
-          warn(NEGATIVE);
-      } else {
-        *dl = dlnew;
-        if (dlnew > 2.2e-16) {
-          kk /= dlnew;
-          t = old / dlnew;
-        } else {
-          kk = 0.0;
-          if (dlnew < -0.001) warn(NEGATIVE);
-        }
-        R.gain[i] = kk;
-      }
-      R.w = t * w;
+inline void chainrow(const ReductionChain& R, int i, double& w, double& err) {
+  const double c = R.c[i];
+  if (!Trial && i == 0) err = std::sqrt(w) * c;
+  double* dl = R.diag + static_cast<std::size_t>(i) * R.stride;
+  const double old = *dl;
+  if (!(std::fabs(c) > 2.22045e-16)) {
+    if (Trial)
+      R.dnew[i] = old;
+    else
+      R.gain[i] = 0.0;
+    return;
+  }
+  if (std::fabs(w) < 2.2e-16 || std::isnan(w)) w = 0.0;
+  double kk = c * w;
+  const double dlnew = old + c * kk;
+  double t = 1.0;
+  if (dlnew > 2.2e-16) {
+    if (!Trial) kk /= dlnew;
+    t = old / dlnew;
+  } else {
+    kk = 0.0;
+    if (dlnew < -0.001) warn(NEGATIVE);
+  }
+  if (Trial) {
+    R.dnew[i] = dlnew;
+  } else {
+    *dl = dlnew;
+    R.gain[i] = kk;
+  }
+  w = t * w;
+}
+
+// L chains of one length, row by row across the group, their weights held
+// in registers: the chains are independent, so their divisions overlap.
+template <bool Trial, int L>
+void chaingroup(ReductionChain* g) {
+  double w[L], err[L];
+  for (int l = 0; l < L; ++l) {
+    w[l] = g[l].w;
+    err[l] = 0.0;
+  }
+  for (int i = g[0].n - 1; i >= 0; --i)
+    for (int l = 0; l < L; ++l) chainrow<Trial>(g[l], i, w[l], err[l]);
+  for (int l = 0; l < L; ++l) {
+    g[l].w = w[l];
+    if (!Trial) g[l].err = err[l];
+  }
+}
+
+template <bool Trial>
+void chainsof(ReductionChain* chains, std::size_t m) {
+  // Runs of up to eight neighbouring chains of one length go together.
+  std::size_t k = 0;
+  while (k < m) {
+    std::size_t L = 1;
+    while (L < 8 && k + L < m && chains[k + L].n == chains[k].n) ++L;
+    switch (L) {
+      case 8: chaingroup<Trial, 8>(chains + k); break;
+      case 7: chaingroup<Trial, 7>(chains + k); break;
+      case 6: chaingroup<Trial, 6>(chains + k); break;
+      case 5: chaingroup<Trial, 5>(chains + k); break;
+      case 4: chaingroup<Trial, 4>(chains + k); break;
+      case 3: chaingroup<Trial, 3>(chains + k); break;
+      case 2: chaingroup<Trial, 2>(chains + k); break;
+      default: chaingroup<Trial, 1>(chains + k);
     }
+    k += L;
   }
 }
 
@@ -228,13 +253,10 @@ void runchains(ReductionChain* chains, std::size_t m, int top) {
 
 void ldchains(ReductionChain* chains, std::size_t m) {
   if (m == 0) return;
-  int top = 0;
-  for (std::size_t k = 0; k < m; ++k)
-    if (chains[k].n > top) top = chains[k].n;
   if (chains[0].dnew)
-    runchains<true>(chains, m, top);
+    chainsof<true>(chains, m);
   else
-    runchains<false>(chains, m, top);
+    chainsof<false>(chains, m);
 }
 
 double ldupdtarr(mxArray* LD, const mxArray* d, double w) {
