@@ -37,11 +37,16 @@ for n = nn
   printf('%10d %14.1f %22.2f\n', n, ns, ns / (n + 1) ^ 2);
   ns_n(end + 1) = ns;
 end
-% least squares: cost = a + b*(n+1)^2 (a fixed part per record and factor)
-A = [ones(numel(nn), 1), (nn(:) + 1) .^ 2];
+% least squares: cost = a + b*(n+1) + c*(n+1)^2: a fixed part per record and
+% factor, the work per row of the factor (its divisions and logarithms) and
+% the work per entry of its LD (the reduction of the data vector and the
+% rows of L)
+r = nn(:) + 1;
+A = [ones(numel(nn), 1), r, r .^ 2];
 ab = A \ ns_n(:);
-printf('fit: %.0f ns + %.3f ns x (n+1)^2; largest relative residual %.2f\n', ab(1), ab(2), ...
-       max(abs(A * ab - ns_n(:)) ./ ns_n(:)));
+printf('fit: %.0f ns + %.2f ns x (n+1) + %.3f ns x (n+1)^2; largest relative residual %.2f\n', ...
+       ab(1), ab(2), ab(3), max(abs(A * ab - ns_n(:)) ./ ns_n(:)));
+printf('quadratic part of the cost at n = %d: %.0f%%\n', nn(end), 100 * ab(3) * r(end) ^ 2 / ns_n(end));
 
 printf('\n%10s %14s %22s\n', 'components', 'ns/record', 'ns/record/component');
 s1 = [1 1 2 2 0; 1 2 1 2 1]; s2 = [1 1 2 2 0; 0 1 1 2 1];
