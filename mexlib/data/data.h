@@ -110,8 +110,8 @@ int psifillfactor(double ychn, const double* str, int n);
 // output channel, and each regressor's channel and truncated delay as
 // integers, with the range of channels and delays, so that filling the
 // vector for a record costs one range test and an index per entry. A
-// record holding anything unusual (a NaN, a channel below 0 or beyond any
-// DATA, a delay too large for an index) keeps the general assembly, so
+// record holding anything unusual (a NaN, a negative channel, a delay too
+// large for an index) keeps the general assembly, so
 // every record fails exactly as psifillfactor would.
 struct VectorPlan {
   double ychn = 0.0;            // the factor's ychn as stored

@@ -66,10 +66,13 @@ double ldlognormnu(const double* LD, double nu, int r);
 // of an r x r LD, 1 for a plain vector): d[0] is D1, d[i*stride] is D(i+1).
 double lognormdiag(const double* d, std::size_t stride, double nu, int r);
 // lognormdiag(dnew, 1, nu + 3, r) - lognormdiag(LD's diagonal, r + 1,
-// nu + 2, r), ν being the dfm of the factor whose r x r LD is given and dnew
-// the diagonal of its trial update (the mixture step's factor prediction,
-// without its constant). The two sums of logarithms are taken as the
-// logarithm of one ratio of products where that is safe.
+// nu + 2, r), nu being the dfm of the factor whose r x r LD is given and
+// dnew the diagonal of its trial update (the mixture step's factor
+// prediction, without its constant). The same quantity, evaluated with
+// fewer logarithms and more digits: the two sums of logarithms as the
+// logarithm of one ratio of products where that is safe, and for nu above
+// 22 the ln Gamma difference and the dfm-weighted logarithms rearranged so
+// that no large values cancel.
 double lognormgain(const double* dnew, const double* LD, double nu, int r);
 // The sum of ln(d[i*stride] + 1e-16) over i = 0 .. n-1.
 double logdiagsum(const double* d, std::size_t stride, int n);

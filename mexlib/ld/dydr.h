@@ -60,8 +60,9 @@ struct ReductionChain {
   double* gain;
   double err;
 };
-// Runs m chains, row by row across all of them; they are all trial chains
-// (dnew given) or all updates, as the first one is.
+// Runs m chains (neighbouring chains of one length in groups of up to
+// eight, row by row across each group); they are all trial chains (dnew
+// given) or all updates, as the first one is.
 void ldchains(ReductionChain* chains, std::size_t m);
 
 // 3. The rows of L by the gains of phase 2; d is the data vector again

@@ -96,7 +96,7 @@ MixStep::MixStep(mxArray* Mix, bool resolve) {
   }
   // Each factor's data vector is resolved once, and every factor gets its
   // own room for the record's vector (kept from the prediction for the
-  // update) and for its trial diagonal.
+  // update), its reduced vector, its trial diagonal and its gains.
   std::size_t total = 0, regressors = 0;
   for (std::size_t k = 0; resolve && k < v; ++k) {
     at_[k] = total;
