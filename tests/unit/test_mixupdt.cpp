@@ -449,3 +449,61 @@ TEST(Mixupdt, AllocatesNothingPerRecord) {
   EXPECT_EQ(dyadhost::allocations(), before);
   dyad::datafinish();
 }
+
+TEST(Mixupdt, RunOnTheResolvedStepEqualsStepByStepBitForBit) {
+  // An estimation run resolves the mixture once and steps every record on
+  // interleaved reductions; the single step assembles each vector as it
+  // goes. Factors of many sizes (no regressors, the small sizes with their
+  // own kernels, 9 and 10 rows, where the prediction's product of eight
+  // entries ends, 14), constants among the regressors, a shared factor,
+  // dfm below and above 22. Then a factor made indefinite: both refuse the
+  // same record with the same message after the same warnings.
+  std::mt19937 g(77);
+  Globals G(g);
+  std::uniform_int_distribution<int> pick(0, 1000);
+  DenseMix m;
+  std::vector<std::vector<double>> lds;
+  const int sizes[] = {1, 2, 6, 6, 9, 10, 14, 3};
+  const int ychn[] = {1, 2, 3, 1, 2, 1, 2, 3};  // every component models channels 1 to 3
+  for (int k = 0; k < 8; ++k) {
+    DenseFac F;
+    F.ychn = ychn[k];
+    for (int j = 1; j < sizes[k]; ++j) {
+      int c = pick(g) % 5;
+      F.str.push_back({static_cast<double>(c), c == 0 ? 1.0 : 1.0 + pick(g) % 2});
+    }
+    std::vector<double> ld = randomld(F.r(), g);
+    F.V = ldexpand(ld.data(), F.r());
+    F.nu = k % 2 ? 40.0 : 3.0;
+    m.facs.push_back(F);
+    lds.push_back(ld);
+  }
+  m.coms = {{0, 1, 2}, {3, 4, 2}, {5, 6, 7}};
+  m.dfcs = {1.0, 2.0, 0.5};
+  m.facwgs.assign(m.facs.size(), 0);
+  m.faceps.assign(m.facs.size(), 0);
+  Array one = scalar(1), last = scalar(30);
+  for (bool indefinite : {false, true}) {
+    if (indefinite) lds[7][8] = -3.0;  // the last row of the 3 x 3 factor
+    Array mix = hostmix(m, lds);
+    dyadhost::clearlog();
+    Outcome whole = run("blendlearn", 1, {mix.get(), one.get(), last.get()});
+    std::vector<std::string> warned = dyadhost::warnings();
+    dyadhost::clearlog();
+    Outcome steps = step(mix.get(), 0, 3, 28);  // maxtd is 2
+    EXPECT_EQ(dyadhost::warnings(), warned);
+    if (indefinite) {
+      EXPECT_FALSE(whole.r.ok);
+      EXPECT_FALSE(warned.empty());
+      EXPECT_EQ(whole.r.message, steps.r.message);
+      continue;
+    }
+    EXPECT_CLEAN(whole);
+    EXPECT_CLEAN(steps);
+    for (int k : {dyad::MIX_FACS, dyad::MIX_DFCS})
+      EXPECT_EQ(dyadhost::serialise(mxGetFieldByNumber(whole[0], 0, k)),
+                dyadhost::serialise(mxGetFieldByNumber(steps[0], 0, k)));
+    EXPECT_NE(dyadhost::serialise(mxGetFieldByNumber(whole[0], 0, dyad::MIX_FACS)),
+              dyadhost::serialise(mxGetFieldByNumber(mix.get(), 0, dyad::MIX_FACS)));
+  }
+}
