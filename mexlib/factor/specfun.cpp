@@ -80,6 +80,19 @@ const double DFMROOTS[99] = {
     0.03853310431013, 0.03815855158781, 0.03779127487880, 0.03743106301508,
 };
 
+namespace {
+
+// The series term of gammaln above 12: (sum of C[k] / x^(2k)) / x, by
+// Horner's rule on the reciprocal (one division instead of a chain of
+// seven).
+double seriesterm(double x) {
+  double r = 1.0 / x, r2 = r * r, s = C[6];
+  for (int k = 0; k < 6; ++k) s = s * r2 + C[k];
+  return s * r;
+}
+
+}  // namespace
+
 double gammaln(double x) {
   if (x <= 1e-16) return -std::log(x);
   if (x <= 0.5) return -std::log(x) + x * (D1 + x * ratio(P1, Q1, x, 1.0));
@@ -100,24 +113,9 @@ double gammaln(double x) {
     return D4 + t * ratio(P4, Q4, t, -1.0);
   }
   if (!(x > 12.0)) return x;  // not a number
-  // The series in 1/x^2 by Horner's rule on the reciprocal: one division
-  // instead of a chain of seven.
-  double r = 1.0 / x, r2 = r * r, s = C[6];
-  for (int k = 0; k < 6; ++k) s = s * r2 + C[k];
   double lx = std::log(x);
-  return s * r + LNSQRT2PI - 0.5 * lx + x * (lx - 1.0);
+  return seriesterm(x) + LNSQRT2PI - 0.5 * lx + x * (lx - 1.0);
 }
-
-namespace {
-
-// The series term of gammaln above 12: (sum of C[k] / x^(2k)) / x.
-double seriesterm(double x) {
-  double r = 1.0 / x, r2 = r * r, s = C[6];
-  for (int k = 0; k < 6; ++k) s = s * r2 + C[k];
-  return s * r;
-}
-
-}  // namespace
 
 double gammalnhalfstep(double x) {
   // With y = x + 1/2: (y - 1/2) ln y - y - (x - 1/2) ln x + x
