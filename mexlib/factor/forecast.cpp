@@ -1,6 +1,7 @@
 // Log-normalisers of factor statistics, the predictive densities of a
 // mixture's factors and the score of a factor.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -117,6 +118,59 @@ double lognormgain(const double* dnew, const double* LD, double nu, int r) {
   }
   return (gammaln(ha) - ha * std::log(d1)) - (gammaln(hb) - hb * std::log(d0)) -
          0.5 * std::log(pa / pb);
+}
+
+bool lognormgainpivots(const double* c, const double* LD, double nu, int r, double* out) {
+  // The trial update by weight 1 runs rows r-1 .. 1 with the chain weight
+  // w, 1/w growing by q_i = c_i^2/D_i at every row it does not skip, and
+  // D_i(new)/D_i = 1 + q_i w: the ratios multiply to 1 + z, z the sum of
+  // the q_i, and the first row's new entry is D_1 (1 + u) with
+  // u = c_1^2 / (D_1 (1 + z)). While every entry read is positive and the
+  // chain weight stays far from the floor below which the reduction clamps
+  // it, the trial update therefore never takes another branch, and its
+  // diagonal needs no division chain.
+  //
+  // An entry of 1 or more is unchanged by adding 1e-16 in double
+  // arithmetic. Below 1, ln(D + 1e-16) differs from ln D by about y =
+  // 1e-16/D, and after the update by x = y (1 - t), t = q_i / (1 + S_i)
+  // with S_i the sum of q_j over the rows up to and including i: the
+  // difference of the two, ln(1 + x) - ln(1 + y), is added to second
+  // order, -y t (1 - y (2 - t)/2), within 1e-27 for entries above 2^-23.
+  const std::size_t s = static_cast<std::size_t>(r) + 1;
+  double z = 0.0, corr = 0.0;
+  for (int i = r - 1; i >= 1; --i) {
+    const double ci = c[i];
+    if (!(std::fabs(ci) > 2.22045e-16)) continue;
+    const double d = LD[static_cast<std::size_t>(i) * s];
+    if (d >= 1.0 && d <= DBL_MAX) {
+      z += ci * ci / d;
+    } else {
+      if (!(d >= 0x1p-23 && d < 1.0)) return false;
+      const double q = ci * ci / d;
+      z += q;
+      const double y = 1e-16 / d, t = q / (1.0 + z);
+      corr -= y * t * (1.0 - y * (2.0 - t) * 0.5);
+    }
+  }
+  const double d0 = LD[0], c0 = c[0];
+  if (!(z <= 0x1p50 && d0 > 0.0 && d0 <= DBL_MAX)) return false;
+  const double g = 1.0 + z;
+  const double u = std::fabs(c0) > 2.22045e-16 ? c0 * c0 / (d0 * g) : 0.0;
+  if (!(u <= DBL_MAX)) return false;
+  const double na = (nu + 1.0) + 2.0, nb = nu + 2.0;
+  const double ha = na / 2.0, hb = nb / 2.0;
+  if (hb > 12.0 && ha - hb == 0.5) {
+    // gammaln(ha) - gammaln(hb) - ha ln D1(new) + hb ln D1 - (ln(1+z))/2
+    //   = gammalnhalfstep(hb) - ha log1p(u) - ln(D1 (1 + z) / hb) / 2.
+    const double q = d0 * g / hb;
+    if (q > 0x1p-1000 && q < 0x1p1000) {
+      *out = gammalnhalfstep(hb) - ha * std::log1p(u) - 0.5 * std::log(q) - 0.5 * corr;
+      return true;
+    }
+  }
+  *out = (gammaln(ha) - gammaln(hb)) - ha * std::log1p(u) - (ha - hb) * std::log(d0) -
+         0.5 * (std::log1p(z) + corr);
+  return true;
 }
 
 double ldlognormnu(const double* LD, double nu, int r) {

@@ -74,6 +74,13 @@ double lognormdiag(const double* d, std::size_t stride, double nu, int r);
 // 22 the ln Gamma difference and the dfm-weighted logarithms rearranged so
 // that no large values cancel.
 double lognormgain(const double* dnew, const double* LD, double nu, int r);
+// The same quantity from the record's reduced data vector c (ldpivots of
+// the factor's LD and data vector) without forming the trial diagonal:
+// true with the value in *out when every entry the trial update would
+// read is positive and the update stays away from its clamps (then it
+// agrees with lognormgain of that diagonal to rounding); false, writing
+// nothing, otherwise (a skipped row counts as in the reduction).
+bool lognormgainpivots(const double* c, const double* LD, double nu, int r, double* out);
 // The sum of ln(d[i*stride] + 1e-16) over i = 0 .. n-1.
 double logdiagsum(const double* d, std::size_t stride, int n);
 // ldlognorm of the record's LD and dfm.

@@ -118,9 +118,22 @@ double gammaln(double x) {
 }
 
 double gammalnhalfstep(double x) {
-  // With y = x + 1/2: (y - 1/2) ln y - y - (x - 1/2) ln x + x
-  //   = x ln(y/x) + (ln x)/2 - 1/2, and ln(y/x) = log1p(1/(2x)).
-  return x * std::log1p(0.5 / x) - 0.5 + (seriesterm(x + 0.5) - seriesterm(x));
+  if (!(x > 12.0)) return gammaln(x + 0.5) - gammaln(x) - 0.5 * std::log(x);
+  // Above 12 by its asymptotic series in 1/x, whose terms are
+  // (2^(1-n) - 2) B_n / (n (n-1) x^(n-1)) for even n (B_n the Bernoulli
+  // numbers): the signs alternate, so the first term left out, below 5e-21
+  // at x = 12, bounds the error. No logarithm is taken and nothing cancels.
+  const double r = 1.0 / x, r2 = r * r;
+  double s = -3202291.0 / 8912896.0;
+  s = s * r2 + 929569.0 / 15728640.0;
+  s = s * r2 - 5461.0 / 425984.0;
+  s = s * r2 + 691.0 / 180224.0;
+  s = s * r2 - 31.0 / 18432.0;
+  s = s * r2 + 17.0 / 14336.0;
+  s = s * r2 - 1.0 / 640.0;
+  s = s * r2 + 1.0 / 192.0;
+  s = s * r2 - 0.125;
+  return s * r;
 }
 
 double digamma(double x) {

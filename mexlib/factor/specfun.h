@@ -10,10 +10,9 @@ namespace dyad {
 // asymptotic series above 12; -ln x for x <= 1e-16 (so 0 gives +Inf).
 double gammaln(double x);
 
-// gammaln(x + 0.5) - gammaln(x) - ln(x)/2 for x > 12, from the asymptotic
-// formula gammaln uses there, rearranged so that the two large values
-// never cancel: x*log1p(1/(2x)) - 1/2 plus the difference of the two
-// series terms. (ln(x)/2 is left to the caller, who may merge it into a
+// gammaln(x + 0.5) - gammaln(x) - ln(x)/2: above 12 by its own asymptotic
+// series in 1/x (no logarithm, no cancellation of large values), below by
+// gammaln itself. (ln(x)/2 is left to the caller, who may merge it into a
 // logarithm of its own.)
 double gammalnhalfstep(double x);
 

@@ -1,7 +1,8 @@
 // The reduction in phases (pivots, chains side by side, rows of L) and the
 // trial diagonal make exactly what ldupdtvec makes; the factor prediction
-// from one ratio of products agrees with the two log-normalisers; resolved
-// data vectors are those of the general assembly.
+// from one ratio of products agrees with the two log-normalisers, and from
+// the pivots alone with the trial diagonal and with extended precision;
+// resolved data vectors are those of the general assembly.
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -177,6 +178,140 @@ TEST(LogNormalisers, PredictionKeepsItsDigitsWhenDfmIsLarge) {
       EXPECT_NEAR(got, static_cast<double>(ref), tol) << "nu=" << nu << " r=" << r;
     }
   }
+}
+
+namespace {
+
+// An r x r LD with random L and diagonal entries 10^[lo, hi], and a data
+// vector of the given scale, reduced to its pivots.
+struct PivotCase {
+  std::vector<double> ld, d, c;
+};
+
+PivotCase pivotcase(int r, double lo, double hi, double scale, std::mt19937& g) {
+  std::uniform_real_distribution<double> lg(lo, hi);
+  std::normal_distribution<double> nd;
+  PivotCase p{randomld(r, g), std::vector<double>(static_cast<std::size_t>(r)),
+              std::vector<double>(static_cast<std::size_t>(r))};
+  for (int i = 0; i < r; ++i) p.ld[static_cast<std::size_t>(i * (r + 1))] = std::pow(10.0, lg(g));
+  for (double& v : p.d) v = scale * nd(g);
+  dyad::ldpivots(p.ld.data(), p.d.data(), p.c.data(), r);
+  return p;
+}
+
+// The prediction from the trial diagonal, as the general path forms it.
+double fromtrialdiagonal(const PivotCase& p, double nu, int r) {
+  std::vector<double> d = p.d, dn(static_cast<std::size_t>(r));
+  dyad::ldtrialdiag(p.ld.data(), d.data(), dn.data(), r);
+  return dyad::lognormgain(dn.data(), p.ld.data(), nu, r);
+}
+
+}  // namespace
+
+TEST(LogNormalisers, PredictionFromThePivotsAgreesWithTheTrialDiagonal) {
+  // Entries of 1 and more, entries below 1 (where the 1e-16 of the
+  // normaliser counts: about 1e-10 here, far above the tolerance), and
+  // both; dfm on both sides of the rearranged form.
+  std::mt19937 g(46);
+  struct Range { double lo, hi, scale; };
+  for (Range q : {Range{0.0, 4.0, 3.0}, Range{-6.5, -0.1, 1e-3}, Range{-6.5, 4.0, 0.1}})
+    for (int r : {1, 2, 3, 6, 9, 14})
+      for (double nu : {0.5, 10.0, 30.0, 3e3, 1e6})
+        for (int rep = 0; rep < 4; ++rep) {
+          PivotCase p = pivotcase(r, q.lo, q.hi, q.scale, g);
+          double got = -1.0;
+          ASSERT_TRUE(dyad::lognormgainpivots(p.c.data(), p.ld.data(), nu, r, &got))
+              << "r=" << r << " nu=" << nu << " lo=" << q.lo;
+          // The trial diagonal's first entry carries the rounding of the
+          // chain weight, about one unit per row, into (nu + 3)/2 times its
+          // logarithm; the pivot form (which the next test holds to
+          // extended precision) does not.
+          double want = fromtrialdiagonal(p, nu, r);
+          EXPECT_NEAR(got, want, 2e-14 * (std::abs(want) + 1.0) + 1.2e-16 * (nu + 3.0) * r)
+              << "r=" << r << " nu=" << nu << " lo=" << q.lo;
+        }
+}
+
+TEST(LogNormalisers, PredictionFromThePivotsAgainstExtendedPrecision) {
+  // Reference: the trial chain in long double from the same pivots, and
+  // the normalisers by lgammal and logl, 1e-16 included.
+  std::mt19937 g(47);
+  for (double nu : {3.0, 30.0, 3e3, 1e6, 1e8})
+    for (int r : {1, 3, 6, 14})
+      for (double lo : {-6.0, 0.0}) {
+        PivotCase p = pivotcase(r, lo, lo + 3.0, lo < 0.0 ? 1e-3 : 1.0, g);
+        const std::size_t s = static_cast<std::size_t>(r) + 1;
+        long double w = 1.0L, sum = 0.0L, dn0 = p.ld[0];
+        for (int i = r - 1; i >= 0; --i) {
+          long double c = p.c[static_cast<std::size_t>(i)], d = p.ld[static_cast<std::size_t>(i) * s];
+          long double dn = d + c * c * w;
+          w = w * d / dn;
+          if (i > 0) sum += logl(dn + 1e-16L) - logl(d + 1e-16L);
+          else dn0 = dn;
+        }
+        long double ha = ((nu + 1.0) + 2.0) / 2.0L, hb = (nu + 2.0) / 2.0L;
+        long double ref = lgammal(ha) - ha * logl(dn0) - (lgammal(hb) - hb * logl(p.ld[0])) - 0.5L * sum;
+        // The reference's own rounding, and two units of the result's.
+        double tol = 1e-13 + 1e-18 * static_cast<double>(lgammal(ha) + ha * std::fabs(logl(dn0))) +
+                     4.5e-16 * std::fabs(static_cast<double>(ref));
+        double got = 0.0;
+        ASSERT_TRUE(dyad::lognormgainpivots(p.c.data(), p.ld.data(), nu, r, &got));
+        EXPECT_NEAR(got, static_cast<double>(ref), tol) << "nu=" << nu << " r=" << r << " lo=" << lo;
+      }
+}
+
+TEST(LogNormalisers, PredictionFromThePivotsDeclinesWhatTheTrialUpdateTreatsApart) {
+  // Each of these leaves *out as it was and returns false, so that the
+  // caller forms the trial diagonal, with its warnings.
+  std::mt19937 g(48);
+  auto declines = [](PivotCase p, int r, double nu) {
+    double out = 12345.0;
+    bool taken = dyad::lognormgainpivots(p.c.data(), p.ld.data(), nu, r, &out);
+    return !taken && out == 12345.0;
+  };
+  const int r = 4;
+  const std::size_t s = r + 1;
+  PivotCase base = pivotcase(r, 0.0, 1.0, 1.0, g);
+  struct Plant { std::size_t at; double value; const char* what; };
+  for (Plant q : {Plant{2 * s, -1.0, "a negative regressor entry"},
+                  Plant{2 * s, 1e-9, "a regressor entry below 2^-23"},
+                  Plant{2 * s, std::numeric_limits<double>::quiet_NaN(), "a NaN regressor entry"},
+                  Plant{2 * s, std::numeric_limits<double>::infinity(), "an infinite regressor entry"},
+                  Plant{0, 0.0, "a zero first entry"},
+                  Plant{0, -3.0, "a negative first entry"}}) {
+    PivotCase p = base;
+    p.ld[q.at] = q.value;
+    EXPECT_TRUE(declines(p, r, 10.0)) << q.what;
+  }
+  // A chain weight near the floor at which the reduction clamps it.
+  PivotCase big = base;
+  big.ld[3 * s] = 1e-6;
+  big.c[3] = 1e5;
+  EXPECT_TRUE(declines(big, r, 10.0));
+  // A row the reduction skips is skipped here too, whatever its entry.
+  PivotCase skip = base;
+  skip.ld[2 * s] = -1.0;
+  skip.c[2] = 1e-17;
+  double out = 0.0;
+  ASSERT_TRUE(dyad::lognormgainpivots(skip.c.data(), skip.ld.data(), 10.0, r, &out));
+  std::vector<double> dn(r), c = skip.c;
+  // The trial diagonal of these pivots: rows the chain reduces only.
+  double w = 1.0;
+  for (int i = r - 1; i >= 0; --i) {
+    double d = skip.ld[static_cast<std::size_t>(i) * s], ci = c[static_cast<std::size_t>(i)];
+    if (!(std::fabs(ci) > 2.22045e-16)) {
+      dn[static_cast<std::size_t>(i)] = d;
+      continue;
+    }
+    dn[static_cast<std::size_t>(i)] = d + ci * (ci * w);
+    w *= d / dn[static_cast<std::size_t>(i)];
+  }
+  // -1 + 1e-16 in the normaliser before and after: the same NaN-free
+  // ratio is not defined, so only the rows taken are compared.
+  skip.ld[2 * s] = 1.0;
+  dn[2] = 1.0;
+  double want = dyad::lognormgain(dn.data(), skip.ld.data(), 10.0, r);
+  EXPECT_NEAR(out, want, 1e-13);
 }
 
 TEST(LogNormalisers, DiagonalSumIsTheSumOfLogarithms) {

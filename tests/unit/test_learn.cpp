@@ -336,6 +336,25 @@ TEST(Specfun, GammalnAgainstTheLibraryAndReferenceValues) {
   }
 }
 
+TEST(Specfun, GammalnHalfStepBySeriesAndByItsRecurrence) {
+  // gammaln(x + 1/2) - gammaln(x) - ln(x)/2. Where lgammal's values are
+  // small their difference is a reference to 1e-17; further out the
+  // function must satisfy f(x + 1) - f(x) = log1p(1/(2x)) - log1p(1/x)/2,
+  // taken in extended precision, which any wrong term of the series breaks.
+  for (double x : {0.7, 3.0, 11.9, 12.0, 12.01, 13.5, 20.0, 50.0, 200.0}) {
+    long double ref = lgammal(x + 0.5L) - lgammal(static_cast<long double>(x)) - 0.5L * logl(x);
+    EXPECT_NEAR(dyad::gammalnhalfstep(x), static_cast<double>(ref), 2e-16 * std::max(1.0, std::abs(x)))
+        << x;
+  }
+  for (double x : {12.5, 17.25, 40.0, 1e3, 1e5, 1e8}) {
+    long double step = log1pl(0.5L / x) - 0.5L * log1pl(1.0L / x);
+    double lhs = dyad::gammalnhalfstep(x + 1.0) - dyad::gammalnhalfstep(x);
+    EXPECT_NEAR(lhs, static_cast<double>(step), 2.2e-16 / x) << x;
+  }
+  // The leading term: -1/(8x).
+  EXPECT_NEAR(dyad::gammalnhalfstep(1e12), -0.125e-12, 1e-28);
+}
+
 TEST(Specfun, DigammaAndTrigammaIdentities) {
   const double g = 0.57721566490153286, pi2 = M_PI * M_PI;
   EXPECT_NEAR(dyad::digamma(1.0), -g, 1e-14);
