@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "../limits.h"
+
 namespace dyad {
 
 namespace {
@@ -89,14 +91,15 @@ void ldtrialdiag(const double* LD, double* d, double* dnew, int n) {
 
 namespace {
 
-// The pivots for any n.
-void pivots(const double* LD, double* d, double* c, int n) {
+// The pivots for any n, reduced in c itself: row i changes only the
+// entries above it, so c[i] is final once row i is reached.
+void pivots(const double* LD, const double* d, double* c, int n) {
+  for (int p = 0; p < n; ++p) c[p] = d[p];
   for (int i = n - 1; i >= 0; --i) {
-    const double ci = d[i];
-    c[i] = ci;
+    const double ci = c[i];
     if (!(std::fabs(ci) > 2.22045e-16)) continue;
     const double* row = LD + i;
-    for (int p = 0; p < i; ++p) d[p] -= ci * row[p * n];
+    for (int p = 0; p < i; ++p) c[p] -= ci * row[p * n];
   }
 }
 
@@ -105,17 +108,24 @@ void pivots(const double* LD, double* d, double* c, int n) {
 template <int N>
 void pivotsn(const double* LD, const double* d, double* c) {
   double x[N];
+#pragma GCC unroll 8
   for (int p = 0; p < N; ++p) x[p] = d[p];
+#pragma GCC unroll 8
   for (int i = N - 1; i >= 0; --i) {
     const double ci = x[i];
     c[i] = ci;
     if (!(std::fabs(ci) > 2.22045e-16)) continue;
+#pragma GCC unroll 8
     for (int p = 0; p < i; ++p) x[p] -= ci * LD[i + p * N];
   }
 }
 
-// The rows of L by the gains, for any n.
-void gains(double* LD, double* d, const double* gain, int n) {
+// The rows of L by the gains, for any n up to MAXPSI (the data vector is
+// reduced in a copy of its own).
+void gains(double* LD, const double* dv, const double* gain, int n) {
+  if (n > MAXPSI) fail("data vector longer than MAXPSI, see mexlib");
+  double d[MAXPSI];
+  for (int p = 0; p < n; ++p) d[p] = dv[p];
   for (int i = n - 1; i >= 0; --i) {
     const double c = d[i];
     if (!(std::fabs(c) > 2.22045e-16)) continue;
@@ -133,11 +143,14 @@ void gains(double* LD, double* d, const double* gain, int n) {
 template <int N>
 void gainsn(double* LD, const double* d, const double* gain) {
   double x[N];
+#pragma GCC unroll 8
   for (int p = 0; p < N; ++p) x[p] = d[p];
+#pragma GCC unroll 8
   for (int i = N - 1; i >= 0; --i) {
     const double c = x[i];
     if (!(std::fabs(c) > 2.22045e-16)) continue;
     const double kk = gain[i];
+#pragma GCC unroll 8
     for (int p = 0; p < i; ++p) {
       x[p] -= c * LD[i + p * N];
       LD[i + p * N] += kk * x[p];
@@ -147,7 +160,7 @@ void gainsn(double* LD, const double* d, const double* gain) {
 
 }  // namespace
 
-void ldpivots(const double* LD, double* d, double* c, int n) {
+void ldpivots(const double* LD, const double* d, double* c, int n) {
   switch (n) {
     case 2: pivotsn<2>(LD, d, c); return;
     case 3: pivotsn<3>(LD, d, c); return;
@@ -160,7 +173,7 @@ void ldpivots(const double* LD, double* d, double* c, int n) {
   }
 }
 
-void ldapplygains(double* LD, double* d, const double* gain, int n) {
+void ldapplygains(double* LD, const double* d, const double* gain, int n) {
   switch (n) {
     case 2: gainsn<2>(LD, d, gain); return;
     case 3: gainsn<3>(LD, d, gain); return;

@@ -41,9 +41,8 @@ void ldtrialdiag(const double* LD, double* d, double* dnew, int n);
 // the same warnings).
 //
 // 1. The pivots: c[i] is entry i of the data vector d as reduced by the rows
-//    below i; they depend only on L, not on the weight. d may be left
-//    changed (it is a scratch copy of the data vector).
-void ldpivots(const double* LD, double* d, double* c, int n);
+//    below i; they depend only on L, not on the weight. d is not changed.
+void ldpivots(const double* LD, const double* d, double* c, int n);
 
 // 2. The chain of one factor: its pivots, its diagonal (entry i at
 //    diag[i * stride]) and its weight. With dnew the new diagonal goes there
@@ -65,9 +64,9 @@ struct ReductionChain {
 // given) or all updates, as the first one is.
 void ldchains(ReductionChain* chains, std::size_t m);
 
-// 3. The rows of L by the gains of phase 2; d is the data vector again
-//    (it may be left changed).
-void ldapplygains(double* LD, double* d, const double* gain, int n);
+// 3. The rows of L by the gains of phase 2; d is the data vector again (it
+//    is not changed; n is at most MAXPSI).
+void ldapplygains(double* LD, const double* d, const double* gain, int n);
 
 // ldupdtvec on host arrays: LD (n x n, n its row count) is changed in
 // place, d (at least n values) is copied first and left unchanged.

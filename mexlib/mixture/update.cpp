@@ -96,7 +96,7 @@ MixStep::MixStep(mxArray* Mix, bool resolve) {
   }
   // Each factor's data vector is resolved once, and every factor gets its
   // own room for the record's vector (kept from the prediction for the
-  // update), its reduced vector, its trial diagonal and its gains.
+  // update), its reduced vector and its gains.
   std::size_t total = 0, regressors = 0;
   for (std::size_t k = 0; resolve && k < v; ++k) {
     at_[k] = total;
@@ -106,7 +106,6 @@ MixStep::MixStep(mxArray* Mix, bool resolve) {
   if (resolve) {
     plans_.reset(2 * regressors + total);
     x_.reset(total);
-    dnew_.reset(total);
     pivots_.reset(total);
     gains_.reset(total);
     members_.reset(ncom * nf);
@@ -140,41 +139,42 @@ void MixStep::update(int status) {
          *faceps = faceps_;
   const FactorView* view = view_;
   double* x = x_.data();
-  double* dnew = dnew_.data();
 
   // 2. Factor predictions: the log-normaliser after a trial update by the
-  // record, less the one before it. The data vectors and trial diagonals
-  // of all factors come first and the logarithms after, so that the
-  // reductions of successive factors (each a chain of dependent divisions)
-  // overlap.
+  // record, less the one before it. It is formed from the reduced data
+  // vector (which the update below reuses) where the trial update takes no
+  // unusual branch, else from the trial diagonal itself.
   double tmp[MAXPSI];
   double ll[MAXFAC];
-  auto prediction = [&](const FactorView& f, const double* dn) {
-    double nu = *f.dfm;
-    return lognormgain(dn, f.LD, nu, f.r) - HALFLNPI;
-  };
+  double dn[MAXPSI];
   double* pivots = pivots_.data();
   double* gains = gains_.data();
   ReductionChain* chains = chains_;
   if (resolved_) {
     for (std::size_t k = 0; k < v; ++k) {
       const FactorView& f = view[k];
+      const std::size_t r = static_cast<std::size_t>(f.r);
       double* xk = x + at_[k];
+      double* ck = pivots + at_[k];
       fillvector(plan_[k], xk);
-      std::memcpy(tmp, xk, static_cast<std::size_t>(f.r) * sizeof(double));
-      ldpivots(f.LD, tmp, pivots + at_[k], f.r);
-      chains[k] = ReductionChain{pivots + at_[k], f.LD, static_cast<std::size_t>(f.r) + 1,
-                                 f.r, 1.0, dnew + at_[k], nullptr, 0.0};
+      ldpivots(f.LD, xk, ck, f.r);
+      if (!lognormgainpivots(ck, f.LD, *f.dfm, f.r, ll + k)) {
+        std::memcpy(tmp, xk, r * sizeof(double));
+        ldtrialdiag(f.LD, tmp, dn, f.r);
+        ll[k] = lognormgain(dn, f.LD, *f.dfm, f.r);
+      }
+      ll[k] -= HALFLNPI;
     }
-    ldchains(chains, v);
-    for (std::size_t k = 0; k < v; ++k) ll[k] = prediction(view[k], dnew + at_[k]);
   } else {
-    double dn[MAXPSI];
     for (std::size_t k = 0; k < v; ++k) {
       const FactorView& f = view[k];
       psifillfactor(f.ychn, f.str, f.r - 1);
-      ldtrialdiag(f.LD, PSI, dn, f.r);
-      ll[k] = prediction(f, dn);
+      ldpivots(f.LD, PSI, dn, f.r);
+      if (!lognormgainpivots(dn, f.LD, *f.dfm, f.r, ll + k)) {
+        ldtrialdiag(f.LD, PSI, dn, f.r);
+        ll[k] = lognormgain(dn, f.LD, *f.dfm, f.r);
+      }
+      ll[k] -= HALFLNPI;
     }
   }
   // 3. Component predictions with their prior weights, normalised by the
@@ -261,8 +261,7 @@ void MixStep::update(int status) {
     for (std::size_t k = 0; k < v; ++k) {
       std::size_t N = static_cast<std::size_t>(facs[k]);
       const FactorView& f = view[k];
-      std::memcpy(tmp, x + at_[k], static_cast<std::size_t>(f.r) * sizeof(double));
-      ldapplygains(f.LD, tmp, gains + at_[k], f.r);
+      ldapplygains(f.LD, x + at_[k], gains + at_[k], f.r);
       faceps[N - 1] = chains[k].err;
       *f.dfm += facwgs[N - 1];
     }

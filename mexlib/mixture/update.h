@@ -34,10 +34,9 @@ class MixStep {
   const double* facs_ = nullptr;  // their indices, ascending
   FactorView view_[MAXFAC];
   VectorPlan plan_[MAXFAC];       // their data vectors, resolved
-  std::size_t at_[MAXFAC];        // where their vectors start in x_ and dnew_
+  std::size_t at_[MAXFAC];        // where their vectors start in x_, pivots_, gains_
   Scratch<long long> plans_;      // the integers of the plans
   Scratch<double> x_;             // every factor's data vector of the record
-  Scratch<double> dnew_;          // every factor's trial diagonal
   Scratch<double> pivots_;        // every factor's reduced data vector
   Scratch<double> gains_;         // every factor's gains of the update
   ReductionChain chains_[MAXFAC];
@@ -55,9 +54,13 @@ class MixStep {
 // One step of recursive quasi-Bayes estimation of the type-21 mixture Mix,
 // in place, for the data record at the current sample (itime and DATA
 // bound by the caller through dataglobals):
-//   - every used factor's predictive log-density, by a trial update by the
-//     record (of which only the new diagonal of LD is formed: it is all the
-//     log-normaliser reads; states.workspace is checked but not used);
+//   - every used factor's predictive log-density, the log-normaliser after
+//     a trial update by the record less the one before: from the record's
+//     reduced data vector, which gives the trial diagonal's ratios in
+//     closed form, or, where the trial update would take an unusual branch
+//     (an entry that is not positive, a clamped weight), from the trial
+//     diagonal itself; no LD is copied, and states.workspace is checked
+//     but not used;
 //   - comlls (component log-densities with their prior weights), mixll,
 //     the component weights comwgs and the factor weights facwgs;
 //   - with status 0 only: every used factor updated with its weight (its
