@@ -120,7 +120,7 @@ double lognormgain(const double* dnew, const double* LD, double nu, int r) {
          0.5 * std::log(pa / pb);
 }
 
-bool lognormgainpivots(const double* c, const double* LD, double nu, int r, double* out) {
+bool pivotgainprepare(const double* c, const double* LD, double nu, int r, PivotGain& p) {
   // The trial update by weight 1 runs rows r-1 .. 1 with the chain weight
   // w, 1/w growing by q_i = c_i^2/D_i at every row it does not skip, and
   // D_i(new)/D_i = 1 + q_i w: the ratios multiply to 1 + z, z the sum of
@@ -158,20 +158,33 @@ bool lognormgainpivots(const double* c, const double* LD, double nu, int r, doub
   const double u = std::fabs(c0) > 2.22045e-16 ? c0 * c0 / (d0 * g) : 0.0;
   if (!(u <= DBL_MAX)) return false;
   const double na = (nu + 1.0) + 2.0, nb = nu + 2.0;
-  const double ha = na / 2.0, hb = nb / 2.0;
-  if (hb > 12.0 && ha - hb == 0.5) {
-    // gammaln(ha) - gammaln(hb) - ha ln D1(new) + hb ln D1 - (ln(1+z))/2
-    //   = gammalnhalfstep(hb) - ha log1p(u) - ln(D1 (1 + z) / hb) / 2.
-    const double q = d0 * g / hb;
-    if (q > 0x1p-1000 && q < 0x1p1000) {
-      *out = gammalnhalfstep(hb) - ha * std::log1p(u) - 0.5 * std::log(q) - 0.5 * corr;
-      return true;
-    }
-  }
-  *out = (gammaln(ha) - gammaln(hb)) - ha * std::log1p(u) - (ha - hb) * std::log(d0) -
-         0.5 * (std::log1p(z) + corr);
+  p.ha = na / 2.0;
+  p.hb = nb / 2.0;
+  p.u = u;
+  p.z = z;
+  p.d0 = d0;
+  p.corr = corr;
+  p.q = d0 * g / p.hb;
+  p.rearranged = p.hb > 12.0 && p.ha - p.hb == 0.5 && p.q > 0x1p-1000 && p.q < 0x1p1000;
   return true;
 }
+
+double pivotgainvalue(const PivotGain& p) {
+  // gammaln(ha) - gammaln(hb) - ha ln D1(new) + hb ln D1 - (ln(1+z))/2
+  //   = gammalnhalfstep(hb) - ha log1p(u) - ln(D1 (1 + z) / hb) / 2.
+  if (p.rearranged)
+    return gammalnhalfstep(p.hb) - p.ha * std::log1p(p.u) - 0.5 * std::log(p.q) - 0.5 * p.corr;
+  return (gammaln(p.ha) - gammaln(p.hb)) - p.ha * std::log1p(p.u) - (p.ha - p.hb) * std::log(p.d0) -
+         0.5 * (std::log1p(p.z) + p.corr);
+}
+
+bool lognormgainpivots(const double* c, const double* LD, double nu, int r, double* out) {
+  PivotGain p;
+  if (!pivotgainprepare(c, LD, nu, r, p)) return false;
+  *out = pivotgainvalue(p);
+  return true;
+}
+
 
 double ldlognormnu(const double* LD, double nu, int r) {
   return lognormdiag(LD, static_cast<std::size_t>(r) + 1, nu, r);

@@ -81,6 +81,17 @@ double lognormgain(const double* dnew, const double* LD, double nu, int r);
 // agrees with lognormgain of that diagonal to rounding); false, writing
 // nothing, otherwise (a skipped row counts as in the reduction).
 bool lognormgainpivots(const double* c, const double* LD, double nu, int r, double* out);
+// lognormgainpivots in two parts, so that a caller can prepare the
+// predictions of many factors before it takes their logarithms (each
+// factor's chain of dependent operations then overlaps the others'):
+// everything but the logarithms, false (p undefined) where
+// lognormgainpivots declines; then the value from p.
+struct PivotGain {
+  double ha, hb, u, z, d0, q, corr;
+  bool rearranged;
+};
+bool pivotgainprepare(const double* c, const double* LD, double nu, int r, PivotGain& p);
+double pivotgainvalue(const PivotGain& p);
 // The sum of ln(d[i*stride] + 1e-16) over i = 0 .. n-1.
 double logdiagsum(const double* d, std::size_t stride, int n);
 // ldlognorm of the record's LD and dfm.

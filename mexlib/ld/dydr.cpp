@@ -188,6 +188,10 @@ void ldapplygains(double* LD, const double* d, const double* gain, int n) {
 
 namespace {
 
+// Two doubles side by side (GCC's vector extension; a pair of lanes in one
+// register where the processor has them, two plain operations elsewhere).
+typedef double Pair __attribute__((vector_size(16)));
+
 // Row i of one chain of ldchains (a trial chain or an update), with the
 // chain's weight w and result err held by the caller: the operations of
 // reduce.
@@ -209,8 +213,15 @@ inline void chainrow(const ReductionChain& R, int i, double& w, double& err) {
   const double dlnew = old + c * kk;
   double t = 1.0;
   if (dlnew > 2.2e-16) {
-    if (!Trial) kk /= dlnew;
-    t = old / dlnew;
+    if (Trial) {
+      t = old / dlnew;
+    } else {
+      // The two divisions by the new entry as one paired division: the
+      // same two quotients, for one use of the divider.
+      const Pair q = Pair{kk, old} / Pair{dlnew, dlnew};
+      kk = q[0];
+      t = q[1];
+    }
   } else {
     kk = 0.0;
     if (dlnew < -0.001) warn(NEGATIVE);

@@ -140,6 +140,15 @@ void MixStep::update(int status) {
   const FactorView* view = view_;
   double* x = x_.data();
 
+  // The logarithms of the prior weights depend on dfcs alone: they are
+  // taken first, so that they are under way while the factors predict.
+  long double S = 0.0L;
+  for (std::size_t c = 0; c < ndfcs_; ++c) S += dfcs[c];
+  const long double lnS = lnx(S);
+  long double lndfcs[MAXFAC];
+  const bool early = ncom <= MAXFAC;
+  for (std::size_t c = 0; early && c < ncom; ++c) lndfcs[c] = lnx(static_cast<long double>(dfcs[c]));
+
   // 2. Factor predictions: the log-normaliser after a trial update by the
   // record, less the one before it. It is formed from the reduced data
   // vector (which the update below reuses) where the trial update takes no
@@ -147,48 +156,58 @@ void MixStep::update(int status) {
   double tmp[MAXPSI];
   double ll[MAXFAC];
   double dn[MAXPSI];
+  PivotGain pg[MAXFAC];
+  bool closed[MAXFAC];
   double* pivots = pivots_.data();
   double* gains = gains_.data();
   ReductionChain* chains = chains_;
+  // Every factor's reduced vector and the non-logarithmic part of its
+  // prediction first, then the logarithms of all: each factor's work is a
+  // chain of dependent operations, and the chains of different factors
+  // overlap only when they lie close together.
   if (resolved_) {
     for (std::size_t k = 0; k < v; ++k) {
       const FactorView& f = view[k];
-      const std::size_t r = static_cast<std::size_t>(f.r);
       double* xk = x + at_[k];
       double* ck = pivots + at_[k];
       fillvector(plan_[k], xk);
       ldpivots(f.LD, xk, ck, f.r);
-      if (!lognormgainpivots(ck, f.LD, *f.dfm, f.r, ll + k)) {
-        std::memcpy(tmp, xk, r * sizeof(double));
-        ldtrialdiag(f.LD, tmp, dn, f.r);
-        ll[k] = lognormgain(dn, f.LD, *f.dfm, f.r);
-      }
-      ll[k] -= HALFLNPI;
+      closed[k] = pivotgainprepare(ck, f.LD, *f.dfm, f.r, pg[k]);
     }
   } else {
     for (std::size_t k = 0; k < v; ++k) {
       const FactorView& f = view[k];
       psifillfactor(f.ychn, f.str, f.r - 1);
       ldpivots(f.LD, PSI, dn, f.r);
-      if (!lognormgainpivots(dn, f.LD, *f.dfm, f.r, ll + k)) {
-        ldtrialdiag(f.LD, PSI, dn, f.r);
-        ll[k] = lognormgain(dn, f.LD, *f.dfm, f.r);
-      }
-      ll[k] -= HALFLNPI;
+      closed[k] = pivotgainprepare(dn, f.LD, *f.dfm, f.r, pg[k]);
     }
   }
+  for (std::size_t k = 0; k < v; ++k) {
+    if (closed[k]) {
+      ll[k] = pivotgainvalue(pg[k]) - HALFLNPI;
+      continue;
+    }
+    // The trial diagonal itself (with the reduction's warnings).
+    const FactorView& f = view[k];
+    if (resolved_) {
+      std::memcpy(tmp, x + at_[k], static_cast<std::size_t>(f.r) * sizeof(double));
+    } else {
+      psifillfactor(f.ychn, f.str, f.r - 1);
+      std::memcpy(tmp, PSI, static_cast<std::size_t>(f.r) * sizeof(double));
+    }
+    ldtrialdiag(f.LD, tmp, dn, f.r);
+    ll[k] = lognormgain(dn, f.LD, *f.dfm, f.r) - HALFLNPI;
+  }
   // 3. Component predictions with their prior weights, normalised by the
-  // sum of every entry of dfcs.
-  long double S = 0.0L;
-  for (std::size_t c = 0; c < ndfcs_; ++c) S += dfcs[c];
-  long double lnS = lnx(S);
+  // sum of every entry of dfcs (whose logarithms were taken above).
   for (std::size_t c = 0; c < ncom; ++c) {
     long double s = 0.0L;
     if (resolved_)
       for (std::size_t j = 0; j < nf; ++j) s += ll[members_[c + j * ncom]];
     else
       for (std::size_t j = 0; j < nf; ++j) s += ll[positionof(facs, v, std::trunc(coms[c + j * ncom]))];
-    comlls[c] = static_cast<double>(s + lnx(static_cast<long double>(dfcs[c])) - lnS);
+    long double lnd = early ? lndfcs[c] : lnx(static_cast<long double>(dfcs[c]));
+    comlls[c] = static_cast<double>(s + lnd - lnS);
   }
   // 4. Mixture prediction. The exponentials are kept (for up to MAXFAC
   // components) so that the weights below reuse them when they are taken
