@@ -123,16 +123,14 @@ double gammalnhalfstep(double x) {
   // (2^(1-n) - 2) B_n / (n (n-1) x^(n-1)) for even n (B_n the Bernoulli
   // numbers): the signs alternate, so the first term left out, below 5e-21
   // at x = 12, bounds the error. No logarithm is taken and nothing cancels.
-  const double r = 1.0 / x, r2 = r * r;
-  double s = -3202291.0 / 8912896.0;
-  s = s * r2 + 929569.0 / 15728640.0;
-  s = s * r2 - 5461.0 / 425984.0;
-  s = s * r2 + 691.0 / 180224.0;
-  s = s * r2 - 31.0 / 18432.0;
-  s = s * r2 + 17.0 / 14336.0;
-  s = s * r2 - 1.0 / 640.0;
-  s = s * r2 + 1.0 / 192.0;
-  s = s * r2 - 0.125;
+  // The polynomial in y = 1/x^2 by Estrin's scheme (pairs, then pairs of
+  // pairs), whose dependent chain is four steps long instead of nine.
+  const double r = 1.0 / x, y = r * r, y2 = y * y, y4 = y2 * y2;
+  const double b0 = -0.125 + y * (1.0 / 192.0), b1 = -1.0 / 640.0 + y * (17.0 / 14336.0);
+  const double b2 = -31.0 / 18432.0 + y * (691.0 / 180224.0);
+  const double b3 = -5461.0 / 425984.0 + y * (929569.0 / 15728640.0);
+  const double c0 = b0 + y2 * b1, c1 = b2 + y2 * b3;
+  const double s = c0 + y4 * (c1 + y4 * (-3202291.0 / 8912896.0));
   return s * r;
 }
 

@@ -114,6 +114,24 @@ MixStep::MixStep(mxArray* Mix, bool resolve) {
       planvector(plan_[k], view_[k].ychn, view_[k].str, view_[k].r, plans_.data() + q);
       q += 3 * static_cast<std::size_t>(view_[k].r) - 2;
     }
+    // Factors of one channel and structure (as in most mixtures: each
+    // component models the same channels) read one data vector: it is
+    // filled once per record, by the first of them.
+    for (std::size_t k = 0; k < v; ++k) {
+      xat_[k] = at_[k];
+      fills_[k] = true;
+      const FactorView& a = view_[k];
+      const std::size_t bytes = 2 * (static_cast<std::size_t>(a.r) - 1) * sizeof(double);
+      for (std::size_t j = 0; j < k; ++j) {
+        const FactorView& b = view_[j];
+        if (b.r == a.r && std::memcmp(&b.ychn, &a.ychn, sizeof a.ychn) == 0 &&
+            (bytes == 0 || std::memcmp(b.str, a.str, bytes) == 0)) {
+          xat_[k] = xat_[j];
+          fills_[k] = false;
+          break;
+        }
+      }
+    }
   }
   resolved_ = resolve;
   v_ = v;
@@ -168,9 +186,9 @@ void MixStep::update(int status) {
   if (resolved_) {
     for (std::size_t k = 0; k < v; ++k) {
       const FactorView& f = view[k];
-      double* xk = x + at_[k];
+      double* xk = x + xat_[k];
       double* ck = pivots + at_[k];
-      fillvector(plan_[k], xk);
+      if (fills_[k]) fillvector(plan_[k], xk);
       ldpivots(f.LD, xk, ck, f.r);
       closed[k] = pivotgainprepare(ck, f.LD, *f.dfm, f.r, pg[k]);
     }
@@ -190,7 +208,7 @@ void MixStep::update(int status) {
     // The trial diagonal itself (with the reduction's warnings).
     const FactorView& f = view[k];
     if (resolved_) {
-      std::memcpy(tmp, x + at_[k], static_cast<std::size_t>(f.r) * sizeof(double));
+      std::memcpy(tmp, x + xat_[k], static_cast<std::size_t>(f.r) * sizeof(double));
     } else {
       psifillfactor(f.ychn, f.str, f.r - 1);
       std::memcpy(tmp, PSI, static_cast<std::size_t>(f.r) * sizeof(double));
@@ -280,7 +298,7 @@ void MixStep::update(int status) {
     for (std::size_t k = 0; k < v; ++k) {
       std::size_t N = static_cast<std::size_t>(facs[k]);
       const FactorView& f = view[k];
-      ldapplygains(f.LD, x + at_[k], gains + at_[k], f.r);
+      ldapplygains(f.LD, x + xat_[k], gains + at_[k], f.r);
       faceps[N - 1] = chains[k].err;
       *f.dfm += facwgs[N - 1];
     }

@@ -34,7 +34,9 @@ class MixStep {
   const double* facs_ = nullptr;  // their indices, ascending
   FactorView view_[MAXFAC];
   VectorPlan plan_[MAXFAC];       // their data vectors, resolved
-  std::size_t at_[MAXFAC];        // where their vectors start in x_, pivots_, gains_
+  std::size_t at_[MAXFAC];        // where their vectors start in pivots_, gains_
+  std::size_t xat_[MAXFAC];       // where their data vectors start in x_
+  bool fills_[MAXFAC];            // the first factor of its channel and structure
   Scratch<long long> plans_;      // the integers of the plans
   Scratch<double> x_;             // every factor's data vector of the record
   Scratch<double> pivots_;        // every factor's reduced data vector

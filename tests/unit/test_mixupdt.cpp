@@ -507,3 +507,45 @@ TEST(Mixupdt, RunOnTheResolvedStepEqualsStepByStepBitForBit) {
               dyadhost::serialise(mxGetFieldByNumber(mix.get(), 0, dyad::MIX_FACS)));
   }
 }
+
+TEST(Mixupdt, FactorsOfOneChannelAndStructureShareTheirDataVector) {
+  // A run fills one data vector for factors of the same channel and
+  // structure. Beside two such factors: one of the same structure on
+  // another channel, one of the same channel whose structure differs only
+  // in a delay, one whose differs only in a channel, and one with no
+  // regressors on each side. Each must still read its own vector: the run
+  // equals the single steps bit for bit.
+  std::mt19937 g(78);
+  Globals G(g);
+  DenseMix m;
+  std::vector<std::vector<double>> lds;
+  const std::vector<Col> S = {{1, 1}, {2, 1}, {0, 1}, {3, 2}};
+  std::vector<Col> delay = S, channel = S;
+  delay[3].delay = 1;
+  channel[1].ch = 3;
+  struct Spec { int ychn; std::vector<Col> str; };
+  const std::vector<Spec> specs = {{1, S}, {1, S}, {2, S}, {1, delay}, {1, channel}, {2, {}}, {2, {}}};
+  for (const Spec& s : specs) {
+    DenseFac F;
+    F.ychn = s.ychn;
+    F.str = s.str;
+    std::vector<double> ld = randomld(F.r(), g);
+    F.V = ldexpand(ld.data(), F.r());
+    F.nu = 30.0;
+    m.facs.push_back(F);
+    lds.push_back(ld);
+  }
+  m.coms = {{0, 2}, {1, 5}, {3, 6}, {4, 2}};  // each models channels 1 and 2
+  m.dfcs = {1.0, 2.0, 0.5, 1.5};
+  m.facwgs.assign(m.facs.size(), 0);
+  m.faceps.assign(m.facs.size(), 0);
+  Array mix = hostmix(m, lds);
+  Array one = scalar(1), last = scalar(30);
+  Outcome whole = run("blendlearn", 1, {mix.get(), one.get(), last.get()});
+  Outcome steps = step(mix.get(), 0, 3, 28);  // maxtd is 2
+  EXPECT_CLEAN(whole);
+  EXPECT_CLEAN(steps);
+  for (int k : {dyad::MIX_FACS, dyad::MIX_DFCS})
+    EXPECT_EQ(dyadhost::serialise(mxGetFieldByNumber(whole[0], 0, k)),
+              dyadhost::serialise(mxGetFieldByNumber(steps[0], 0, k)));
+}
