@@ -6,6 +6,7 @@
 // each, so that the machine's noise shows as little as it can.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <utility>
 
@@ -52,7 +53,9 @@ dyad::ArrayPtr mixture() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // An optional argument sets the number of passes (1 for a profiler).
+  const int passes = argc > 1 ? std::atoi(argv[1]) : 7;
   const int n = 200000;
   std::mt19937 g(3);
   std::normal_distribution<double> nd;
@@ -67,7 +70,7 @@ int main() {
   dyadhost::setglobal("DATA", data.get());
   dyadhost::setglobal("TIME", time.get());
   double best[2] = {1e300, 1e300};
-  for (int pass = 0; pass < 7; ++pass) {
+  for (int pass = 0; pass < passes; ++pass) {
     // The full step from the prior, then predictions only with the
     // estimated mixture, over the same records.
     dyad::ArrayPtr mix = mixture();

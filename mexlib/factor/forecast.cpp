@@ -120,7 +120,12 @@ double lognormgain(const double* dnew, const double* LD, double nu, int r) {
          0.5 * std::log(pa / pb);
 }
 
-bool pivotgainprepare(const double* c, const double* LD, double nu, int r, PivotGain& p) {
+namespace {
+
+// For R above 0 the size is fixed at R, and the rows are unrolled.
+template <int R>
+bool prepareof(const double* c, const double* LD, double nu, int rr, PivotGain& p) {
+  const int r = R > 0 ? R : rr;
   // The trial update by weight 1 runs rows r-1 .. 1 with the chain weight
   // w, 1/w growing by q_i = c_i^2/D_i at every row it does not skip, and
   // D_i(new)/D_i = 1 + q_i w: the ratios multiply to 1 + z, z the sum of
@@ -138,6 +143,7 @@ bool pivotgainprepare(const double* c, const double* LD, double nu, int r, Pivot
   // order, -y t (1 - y (2 - t)/2), within 1e-27 for entries above 2^-23.
   const std::size_t s = static_cast<std::size_t>(r) + 1;
   double z = 0.0, corr = 0.0;
+#pragma GCC unroll 8
   for (int i = r - 1; i >= 1; --i) {
     const double ci = c[i];
     if (!(std::fabs(ci) > 2.22045e-16)) continue;
@@ -167,6 +173,22 @@ bool pivotgainprepare(const double* c, const double* LD, double nu, int r, Pivot
   p.q = d0 * g / p.hb;
   p.rearranged = p.hb > 12.0 && p.ha - p.hb == 0.5 && p.q > 0x1p-1000 && p.q < 0x1p1000;
   return true;
+}
+
+}  // namespace
+
+bool pivotgainprepare(const double* c, const double* LD, double nu, int r, PivotGain& p) {
+  switch (r) {
+    case 1: return prepareof<1>(c, LD, nu, r, p);
+    case 2: return prepareof<2>(c, LD, nu, r, p);
+    case 3: return prepareof<3>(c, LD, nu, r, p);
+    case 4: return prepareof<4>(c, LD, nu, r, p);
+    case 5: return prepareof<5>(c, LD, nu, r, p);
+    case 6: return prepareof<6>(c, LD, nu, r, p);
+    case 7: return prepareof<7>(c, LD, nu, r, p);
+    case 8: return prepareof<8>(c, LD, nu, r, p);
+    default: return prepareof<0>(c, LD, nu, r, p);
+  }
 }
 
 double pivotgainvalue(const PivotGain& p) {

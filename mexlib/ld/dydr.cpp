@@ -192,20 +192,16 @@ namespace {
 // register where the processor has them, two plain operations elsewhere).
 typedef double Pair __attribute__((vector_size(16)));
 
-// Row i of one chain of ldchains (a trial chain or an update), with the
-// chain's weight w and result err held by the caller: the operations of
-// reduce.
+// Row i of one chain of ldchains (a trial chain or an update): its pivot
+// c, its diagonal entry dl and its output (the trial's new entry or the
+// update's gain), with the chain's weight w and result err held by the
+// caller: the operations of reduce.
 template <bool Trial>
-inline void chainrow(const ReductionChain& R, int i, double& w, double& err) {
-  const double c = R.c[i];
-  if (!Trial && i == 0) err = std::sqrt(w) * c;
-  double* dl = R.diag + static_cast<std::size_t>(i) * R.stride;
+inline void chainrow(double c, double* dl, double* out, bool first, double& w, double& err) {
+  if (!Trial && first) err = std::sqrt(w) * c;
   const double old = *dl;
   if (!(std::fabs(c) > 2.22045e-16)) {
-    if (Trial)
-      R.dnew[i] = old;
-    else
-      R.gain[i] = 0.0;
+    *out = Trial ? old : 0.0;
     return;
   }
   if (std::fabs(w) < 2.2e-16 || std::isnan(w)) w = 0.0;
@@ -227,38 +223,135 @@ inline void chainrow(const ReductionChain& R, int i, double& w, double& err) {
     if (dlnew < -0.001) warn(NEGATIVE);
   }
   if (Trial) {
-    R.dnew[i] = dlnew;
+    *out = dlnew;
   } else {
     *dl = dlnew;
-    R.gain[i] = kk;
+    *out = kk;
   }
   w = t * w;
 }
 
-// L chains of one length, row by row across the group, their weights held
-// in registers: the chains are independent, so their divisions overlap.
+// L chains of one length and stride, row by row across the group: their
+// pointers are taken out of the records and their weights held in
+// registers (the lanes unrolled), so that each row is arithmetic and the
+// divisions of independent chains overlap.
 template <bool Trial, int L>
 void chaingroup(ReductionChain* g) {
+  const double* c[L];
+  double* diag[L];
+  double* out[L];
   double w[L], err[L];
+#pragma GCC unroll 8
   for (int l = 0; l < L; ++l) {
+    c[l] = g[l].c;
+    diag[l] = g[l].diag;
+    out[l] = Trial ? g[l].dnew : g[l].gain;
     w[l] = g[l].w;
     err[l] = 0.0;
   }
-  for (int i = g[0].n - 1; i >= 0; --i)
-    for (int l = 0; l < L; ++l) chainrow<Trial>(g[l], i, w[l], err[l]);
+  const std::size_t stride = g[0].stride;
+  for (int i = g[0].n - 1; i >= 0; --i) {
+    const std::size_t at = static_cast<std::size_t>(i) * stride;
+#pragma GCC unroll 8
+    for (int l = 0; l < L; ++l) chainrow<Trial>(c[l][i], diag[l] + at, out[l] + i, i == 0, w[l], err[l]);
+  }
+#pragma GCC unroll 8
   for (int l = 0; l < L; ++l) {
     g[l].w = w[l];
     if (!Trial) g[l].err = err[l];
   }
 }
 
+typedef long long PairMask __attribute__((vector_size(16)));
+
+inline Pair pairabs(Pair x) {
+  const PairMask magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+  return reinterpret_cast<Pair>(reinterpret_cast<PairMask>(x) & magnitude);
+}
+
+// The update chains of a group of L, two at a time in pairs of lanes and
+// the pairs row by row side by side. A row in which both lanes of a pair
+// take the ordinary branch (pivot not skipped, weight above the clamp, new
+// entry positive) is done with paired operations, the same products and
+// quotients as chainrow's; any other row is done lane by lane by chainrow
+// itself, with its warnings. An odd last chain runs alone after them.
+template <int L>
+void updategroup(ReductionChain* g) {
+  constexpr int P = L / 2;
+  if (P > 0) {
+    const std::size_t stride = g[0].stride;
+    Pair w[P > 0 ? P : 1];
+    double err[2 * P > 0 ? 2 * P : 1];
+#pragma GCC unroll 4
+    for (int p = 0; p < P; ++p) {
+      w[p] = Pair{g[2 * p].w, g[2 * p + 1].w};
+      err[2 * p] = err[2 * p + 1] = 0.0;
+    }
+    for (int i = g[0].n - 1; i >= 0; --i) {
+      const std::size_t at = static_cast<std::size_t>(i) * stride;
+#pragma GCC unroll 4
+      for (int p = 0; p < P; ++p) {
+        const ReductionChain &A = g[2 * p], &B = g[2 * p + 1];
+        double *da = A.diag + at, *db = B.diag + at;
+        const Pair c = {A.c[i], B.c[i]}, old = {*da, *db};
+        const Pair kk = c * w[p];
+        const Pair dlnew = old + c * kk;
+        const PairMask ok =
+            (pairabs(c) > 2.22045e-16) & (pairabs(w[p]) >= 2.2e-16) & (dlnew > 2.2e-16);
+        if (ok[0] && ok[1]) {
+          if (i == 0) {
+            err[2 * p] = std::sqrt(w[p][0]) * c[0];
+            err[2 * p + 1] = std::sqrt(w[p][1]) * c[1];
+          }
+          const Pair q = kk / dlnew, t = old / dlnew;
+          *da = dlnew[0];
+          *db = dlnew[1];
+          A.gain[i] = q[0];
+          B.gain[i] = q[1];
+          w[p] = t * w[p];
+        } else {
+          double x = w[p][0], y = w[p][1];
+          chainrow<false>(c[0], da, A.gain + i, i == 0, x, err[2 * p]);
+          chainrow<false>(c[1], db, B.gain + i, i == 0, y, err[2 * p + 1]);
+          w[p] = Pair{x, y};
+        }
+      }
+    }
+#pragma GCC unroll 4
+    for (int p = 0; p < P; ++p) {
+      g[2 * p].w = w[p][0];
+      g[2 * p + 1].w = w[p][1];
+      g[2 * p].err = err[2 * p];
+      g[2 * p + 1].err = err[2 * p + 1];
+    }
+  }
+  if (L % 2) chaingroup<false, 1>(g + L - 1);
+}
+
 template <bool Trial>
 void chainsof(ReductionChain* chains, std::size_t m) {
-  // Runs of up to eight neighbouring chains of one length go together.
+  // Runs of up to eight neighbouring chains of one length and stride go
+  // together.
   std::size_t k = 0;
   while (k < m) {
     std::size_t L = 1;
-    while (L < 8 && k + L < m && chains[k + L].n == chains[k].n) ++L;
+    while (L < 8 && k + L < m && chains[k + L].n == chains[k].n &&
+           chains[k + L].stride == chains[k].stride)
+      ++L;
+    if (!Trial) {
+      switch (L) {
+        case 8: updategroup<8>(chains + k); break;
+        case 7: updategroup<7>(chains + k); break;
+        case 6: updategroup<6>(chains + k); break;
+        case 5: updategroup<5>(chains + k); break;
+        case 4: updategroup<4>(chains + k); break;
+        case 3: updategroup<3>(chains + k); break;
+        case 2: updategroup<2>(chains + k); break;
+        default: updategroup<1>(chains + k);
+      }
+      k += L;
+      continue;
+    }
     switch (L) {
       case 8: chaingroup<Trial, 8>(chains + k); break;
       case 7: chaingroup<Trial, 7>(chains + k); break;
