@@ -109,11 +109,25 @@ MixStep::MixStep(mxArray* Mix, bool resolve) {
     pivots_.reset(total);
     gains_.reset(total);
     members_.reset(ncom * nf);
+    std::size_t nu = 0;
+    for (std::size_t k = 0; k < v; ++k) {
+      userat_[k] = nu;
+      nu += nusers_[k];
+    }
+    userix_.reset(nu);
+    for (std::size_t k = 0; k < v; ++k)
+      for (std::size_t j = 0; j < nusers_[k]; ++j)
+        userix_[userat_[k] + j] = static_cast<std::size_t>(users_[k][j]) - 1;
     for (std::size_t i = 0; i < ncom * nf; ++i) members_[i] = positionof(facs, v, std::trunc(coms[i]));
     for (std::size_t k = 0, q = 0; k < v; ++k) {
       planvector(plan_[k], view_[k].ychn, view_[k].str, view_[k].r, plans_.data() + q);
       q += 3 * static_cast<std::size_t>(view_[k].r) - 2;
     }
+    // The update chains: all but their weights stay as they are set here.
+    for (std::size_t k = 0; k < v; ++k)
+      chains_[k] = ReductionChain{pivots_.data() + at_[k], view_[k].LD,
+                                  static_cast<std::size_t>(view_[k].r) + 1, view_[k].r, 0.0,
+                                  nullptr, gains_.data() + at_[k], 0.0};
     // Factors of one channel and structure (as in most mixtures: each
     // component models the same channels) read one data vector: it is
     // filled once per record, by the first of them.
@@ -248,9 +262,9 @@ void MixStep::update(int status) {
   // underflow. A record for which no weight can be formed (a NaN
   // log-density, or none finite) is refused before any weight is written,
   // so that it cannot spread NaN through the statistics.
-  double H = -1e60;
-  for (std::size_t c = 0; c < ncom; ++c)
-    if (comlls[c] > H) H = comlls[c];
+  // (H starts from -1e60 where E starts from -1e100: both end at the
+  // largest value when it lies above -1e60.)
+  double H = E > -1e60 ? E : -1e60;
   if (H == -1e60) {
     double best = -HUGE_VAL;
     for (std::size_t c = 0; c < ncom; ++c)
@@ -262,8 +276,9 @@ void MixStep::update(int status) {
     return reuse ? ex[c]
                  : expx(static_cast<long double>(comlls[c]) - static_cast<long double>(H));
   };
-  long double wsum = 0.0L;
-  for (std::size_t c = 0; c < ncom; ++c) {
+  // Reused, the weights are the terms of sum, in its order.
+  long double wsum = reuse ? sum : 0.0L;
+  for (std::size_t c = 0; c < ncom && !reuse; ++c) {
     long double e = weight(c);
     if (keep) ex[c] = e;
     wsum += e;
@@ -275,11 +290,15 @@ void MixStep::update(int status) {
         (keep ? ex[c]
               : expx(static_cast<long double>(comlls[c]) - static_cast<long double>(H))) /
         wsum);
-  // 6. Factor weights.
+  // 6. Factor weights (with the indices resolved, in a run).
   for (std::size_t k = 0; k < v; ++k) {
     double w = 0.0;
-    for (std::size_t j = 0; j < nusers_[k]; ++j)
-      w += comwgs[static_cast<std::size_t>(users_[k][j]) - 1];
+    if (resolved_)
+      for (const std::size_t *u = userix_.data() + userat_[k], *e = u + nusers_[k]; u < e; ++u)
+        w += comwgs[*u];
+    else
+      for (std::size_t j = 0; j < nusers_[k]; ++j)
+        w += comwgs[static_cast<std::size_t>(users_[k][j]) - 1];
     facwgs[static_cast<std::size_t>(facs[k]) - 1] = w;
   }
   // 7. Predictions only.
@@ -288,12 +307,7 @@ void MixStep::update(int status) {
   if (resolved_) {
     // The reductions of all factors side by side: the new diagonals and the
     // gains first, then the rows of L.
-    for (std::size_t k = 0; k < v; ++k) {
-      const FactorView& f = view[k];
-      chains[k] = ReductionChain{pivots + at_[k], f.LD, static_cast<std::size_t>(f.r) + 1, f.r,
-                                 facwgs[static_cast<std::size_t>(facs[k]) - 1], nullptr,
-                                 gains + at_[k], 0.0};
-    }
+    for (std::size_t k = 0; k < v; ++k) chains[k].w = facwgs[static_cast<std::size_t>(facs[k]) - 1];
     ldchains(chains, v);
     for (std::size_t k = 0; k < v; ++k) {
       std::size_t N = static_cast<std::size_t>(facs[k]);

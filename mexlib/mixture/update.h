@@ -45,6 +45,8 @@ class MixStep {
   Scratch<std::size_t> members_;  // coms as positions in facs
   const double* users_[MAXFAC];   // components that use each factor
   std::size_t nusers_[MAXFAC];
+  Scratch<std::size_t> userix_;   // in a run: those components as indices,
+  std::size_t userat_[MAXFAC];    // each factor's from userat_[k]
   const double* coms_ = nullptr;
   std::size_t ncom_ = 0, nf_ = 0;
   double* dfcs_ = nullptr;
