@@ -162,8 +162,19 @@ Nm = 20000;
 [Mix, S] = bench_mixture();
 DATA = bench_data(N);
 
-% the m-code recursion, and a check that it computes what blendlearn does
-tic; [tot, st] = mcode_learn(Mix, S, DATA, Nm); tm = toc;
+% The machine's speed varies from second to second (a shared host), so the
+% m-code recursion and blendlearn in memory run three times each, in turn,
+% and the fastest run of each is compared.
+reps = 3;
+tms = zeros(1, reps); tcs = zeros(1, reps);
+for k = 1:reps
+  tic; [tot, st] = mcode_learn(Mix, S, DATA, Nm); tms(k) = toc;
+  TIME = 1;
+  tic; Est = blendlearn(Mix, 1, N); tcs(k) = toc;
+end
+tm = min(tms); tc = min(tcs);
+
+% a check that the m-code computes what blendlearn does
 TIME = 1;
 Short = blendlearn(Mix, 1, Nm);
 rel = abs(Short.states.mixll - tot.mixll) / abs(tot.mixll);
@@ -177,22 +188,29 @@ Shortl = blendlearn(Mix, 1, Nl);
 printf('m-code on LD factors and blendlearn over %d records: relative difference of mixll %.1e\n', ...
        Nl, abs(Shortl.states.mixll - totl.mixll) / abs(totl.mixll));
 
-% blendlearn in memory over 10^6 records
-TIME = 1;
-tic; Est = blendlearn(Mix, 1, N); tc = toc;
 printf('\n%-32s %12s %14s\n', 'run', 'records', 'records/s');
-printf('%-32s %12d %14.0f\n', 'm-code recursion', Nm - 2, (Nm - 2) / tm);
+printf('%-32s %12d %s\n', 'm-code recursion, each run', Nm - 2, sprintf(' %8.0f', (Nm - 2) ./ tms));
+printf('%-32s %12d %s\n', 'blendlearn, each run', N - 2, sprintf(' %8.0f', (N - 2) ./ tcs));
+printf('%-32s %12d %14.0f\n', 'm-code recursion, fastest', Nm - 2, (Nm - 2) / tm);
 printf('%-32s %12d %14.0f\n', 'm-code recursion on LD factors', Nl - 2, (Nl - 2) / tl);
-printf('%-32s %12d %14.0f\n', 'blendlearn, in memory', N - 2, (N - 2) / tc);
+printf('%-32s %12d %14.0f\n', 'blendlearn, in memory, fastest', N - 2, (N - 2) / tc);
 
-% the same run streamed from a file through a window of 1000 columns
+% the same run streamed from a file through a window of 1000 columns, three
+% times as well, each beside a run in memory
 file = [tempname() '.bin'];
 fid = fopen(file, 'wb'); fwrite(fid, DATA, 'double'); fclose(fid);
 Full = DATA;
-DATA = zeros(2, 1000);
-TIME = 1;
-tic; Est2 = blendlearn(Mix, 1, {file, []}); tf = toc;
-printf('%-32s %12d %14.0f\n', 'blendlearn, streamed from file', N - 2, (N - 2) / tf);
+tfs = zeros(1, reps); tcs2 = zeros(1, reps);
+for k = 1:reps
+  DATA = Full;
+  TIME = 1;
+  tic; Est3 = blendlearn(Mix, 1, N); tcs2(k) = toc;
+  DATA = zeros(2, 1000);
+  TIME = 1;
+  tic; Est2 = blendlearn(Mix, 1, {file, []}); tfs(k) = toc;
+end
+tf = min(tfs);
+printf('%-32s %12d %14.0f\n', 'blendlearn, streamed, fastest', N - 2, (N - 2) / tf);
 same = isequal(Est2.states.mixll, Est.states.mixll) && isequal(Est2.Facs, Est.Facs);
 delete(file);
 DATA = Full;
@@ -200,5 +218,6 @@ DATA = Full;
 printf('\nblendlearn in memory / m-code: %.0fx faster (target: at least 200x)\n', ...
        ((N - 2) / tc) / ((Nm - 2) / tm));
 printf('blendlearn in memory / m-code on LD factors: %.0fx faster\n', ((N - 2) / tc) / ((Nl - 2) / tl));
-printf('streamed / in memory: %.2f (target: within 1.2)\n', tf / tc);
+printf('streamed / in memory: %.2f, fastest runs (target: within 1.2); run by run: %s\n', ...
+       tf / min(tcs2), sprintf(' %.2f', tfs ./ tcs2));
 printf('streamed run identical to the in-memory run: %d\n', same);
