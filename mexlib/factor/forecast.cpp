@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "../data/data.h"
@@ -122,6 +123,14 @@ double lognormgain(const double* dnew, const double* LD, double nu, int r) {
 
 namespace {
 
+// 1 <= d <= DBL_MAX, by one comparison of the bits (positive doubles order
+// as their bit patterns do; negative ones, infinity and NaN fall outside).
+inline bool atleastone(double d) {
+  std::uint64_t b;
+  std::memcpy(&b, &d, sizeof b);
+  return b - 0x3ff0000000000000ULL <= 0x7fefffffffffffffULL - 0x3ff0000000000000ULL;
+}
+
 // For R above 0 the size is fixed at R, and the rows are unrolled.
 template <int R>
 bool prepareof(const double* c, const double* LD, double nu, int rr, PivotGain& p) {
@@ -148,7 +157,7 @@ bool prepareof(const double* c, const double* LD, double nu, int rr, PivotGain& 
     const double ci = c[i];
     if (!(std::fabs(ci) > 2.22045e-16)) continue;
     const double d = LD[static_cast<std::size_t>(i) * s];
-    if (d >= 1.0 && d <= DBL_MAX) {
+    if (atleastone(d)) {
       z += ci * ci / d;
     } else {
       if (!(d >= 0x1p-23 && d < 1.0)) return false;

@@ -252,7 +252,10 @@ void MixStep::update(int status) {
     if (comlls[c] > E) E = comlls[c];
   long double sum = 0.0L;
   for (std::size_t c = 0; c < ncom; ++c) {
-    long double e = expx(static_cast<long double>(comlls[c]) - static_cast<long double>(E));
+    // The largest term is exp(0) = 1 (expx gives it exactly), which needs
+    // no evaluation.
+    const long double x = static_cast<long double>(comlls[c]) - static_cast<long double>(E);
+    const long double e = x == 0.0L ? 1.0L : expx(x);
     if (keep) ex[c] = e;
     sum += e;
   }
