@@ -204,8 +204,8 @@ double pivotgainvalue(const PivotGain& p) {
   // gammaln(ha) - gammaln(hb) - ha ln D1(new) + hb ln D1 - (ln(1+z))/2
   //   = gammalnhalfstep(hb) - ha log1p(u) - ln(D1 (1 + z) / hb) / 2.
   if (p.rearranged)
-    return gammalnhalfstep(p.hb) - p.ha * std::log1p(p.u) - 0.5 * std::log(p.q) - 0.5 * p.corr;
-  return (gammaln(p.ha) - gammaln(p.hb)) - p.ha * std::log1p(p.u) - (p.ha - p.hb) * std::log(p.d0) -
+    return gammalnhalfstep(p.hb) - p.ha * log1pnonneg(p.u) - 0.5 * std::log(p.q) - 0.5 * p.corr;
+  return (gammaln(p.ha) - gammaln(p.hb)) - p.ha * log1pnonneg(p.u) - (p.ha - p.hb) * std::log(p.d0) -
          0.5 * (std::log1p(p.z) + p.corr);
 }
 

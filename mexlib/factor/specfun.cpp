@@ -134,6 +134,16 @@ double gammalnhalfstep(double x) {
   return s * r;
 }
 
+double log1pnonneg(double u) {
+  if (!(u < 0x1p-10)) return std::log1p(u);
+  // u - u^2/2 + ... + u^7/7 as u + u w, w = -u (1/2 - u (1/3 - ...)):
+  // the first left out, u^8/8, is below 2^-73 u, and |w| < 2^-11, so that
+  // the sum is rounded once, to within about half a unit.
+  const double w =
+      -u * (0.5 - u * (1.0 / 3.0 - u * (0.25 - u * (0.2 - u * (1.0 / 6.0 - u * (1.0 / 7.0))))));
+  return u + u * w;
+}
+
 double digamma(double x) {
   if (x <= 1e-6) return -0.5772156649015329 - 1.0 / x + 1.6449340668482264 * x;
   double s = 0.0;

@@ -16,6 +16,10 @@ double gammaln(double x);
 // logarithm of its own.)
 double gammalnhalfstep(double x);
 
+// log1p(u) for u >= 0 (or NaN): below 2^-10 by its series to u^7, the
+// library's log1p above.
+double log1pnonneg(double u);
+
 // The digamma function psi(x): recurrence up to 12, then the asymptotic
 // series; a three-term expansion for x <= 1e-6.
 double digamma(double x);

@@ -355,6 +355,28 @@ TEST(Specfun, GammalnHalfStepBySeriesAndByItsRecurrence) {
   EXPECT_NEAR(dyad::gammalnhalfstep(1e12), -0.125e-12, 1e-28);
 }
 
+TEST(Specfun, Log1pOfNonNegativeArgumentsToHalfAUnit) {
+  // Against log1pl, rounded once: within 0.51 units of the last place over
+  // the short series' range (sampled on a log scale and up to its edge),
+  // the library's value above it, and exact special values.
+  std::mt19937 g(49);
+  std::uniform_real_distribution<double> lg(-40.0, -10.0), edge(0.9, 1.0);
+  auto check = [](double u) {
+    long double ref = log1pl(static_cast<long double>(u));
+    double got = dyad::log1pnonneg(u);
+    double ulp = std::nextafter(static_cast<double>(ref), HUGE_VAL) - static_cast<double>(ref);
+    EXPECT_LE(std::fabs(static_cast<long double>(got) - ref), 0.51L * ulp) << u;
+  };
+  for (int k = 0; k < 20000; ++k) check(std::exp2(lg(g)));
+  for (int k = 0; k < 20000; ++k) check(edge(g) * 0x1p-10);
+  for (double u : {0x1p-10, 0.01, 0.5, 3.0, 1e300}) EXPECT_EQ(dyad::log1pnonneg(u), std::log1p(u)) << u;
+  EXPECT_EQ(dyad::log1pnonneg(0.0), 0.0);
+  EXPECT_EQ(dyad::log1pnonneg(4.9e-324), 4.9e-324);
+  EXPECT_EQ(dyad::log1pnonneg(1e-300), 1e-300);
+  EXPECT_TRUE(std::isnan(dyad::log1pnonneg(NAN)));
+  EXPECT_EQ(dyad::log1pnonneg(INFINITY), INFINITY);
+}
+
 TEST(Specfun, DigammaAndTrigammaIdentities) {
   const double g = 0.57721566490153286, pi2 = M_PI * M_PI;
   EXPECT_NEAR(dyad::digamma(1.0), -g, 1e-14);
