@@ -158,21 +158,33 @@ end
 
 global DATA TIME
 N = 1e6;
-Nm = 20000;
+Nm = 5000;
 [Mix, S] = bench_mixture();
 DATA = bench_data(N);
+Full = DATA;
+file = [tempname() '.bin'];
+fid = fopen(file, 'wb'); fwrite(fid, Full, 'double'); fclose(fid);
 
 % The machine's speed varies from second to second (a shared host), so the
-% m-code recursion and blendlearn in memory run three times each, in turn,
-% and the fastest run of each is compared.
-reps = 3;
-tms = zeros(1, reps); tcs = zeros(1, reps);
+% m-code recursion (over the first Nm records: its cost per record does not
+% depend on the length), blendlearn in memory and blendlearn streamed from
+% the file (through a window of 1000 columns) run in turn, five times each
+% (about half a second per run), and the fastest run of each is compared.
+reps = 5;
+tms = zeros(1, reps); tcs = zeros(1, reps); tfs = zeros(1, reps);
 for k = 1:reps
+  DATA = Full;
   tic; [tot, st] = mcode_learn(Mix, S, DATA, Nm); tms(k) = toc;
   TIME = 1;
   tic; Est = blendlearn(Mix, 1, N); tcs(k) = toc;
+  DATA = zeros(2, 1000);
+  TIME = 1;
+  tic; Est2 = blendlearn(Mix, 1, {file, []}); tfs(k) = toc;
 end
-tm = min(tms); tc = min(tcs);
+delete(file);
+DATA = Full;
+tm = min(tms); tc = min(tcs); tf = min(tfs);
+same = isequal(Est2.states.mixll, Est.states.mixll) && isequal(Est2.Facs, Est.Facs);
 
 % a check that the m-code computes what blendlearn does
 TIME = 1;
@@ -188,36 +200,16 @@ Shortl = blendlearn(Mix, 1, Nl);
 printf('m-code on LD factors and blendlearn over %d records: relative difference of mixll %.1e\n', ...
        Nl, abs(Shortl.states.mixll - totl.mixll) / abs(totl.mixll));
 
-printf('\n%-32s %12s %14s\n', 'run', 'records', 'records/s');
-printf('%-32s %12d %s\n', 'm-code recursion, each run', Nm - 2, sprintf(' %8.0f', (Nm - 2) ./ tms));
-printf('%-32s %12d %s\n', 'blendlearn, each run', N - 2, sprintf(' %8.0f', (N - 2) ./ tcs));
-printf('%-32s %12d %14.0f\n', 'm-code recursion, fastest', Nm - 2, (Nm - 2) / tm);
-printf('%-32s %12d %14.0f\n', 'm-code recursion on LD factors', Nl - 2, (Nl - 2) / tl);
-printf('%-32s %12d %14.0f\n', 'blendlearn, in memory, fastest', N - 2, (N - 2) / tc);
-
-% the same run streamed from a file through a window of 1000 columns, three
-% times as well, each beside a run in memory
-file = [tempname() '.bin'];
-fid = fopen(file, 'wb'); fwrite(fid, DATA, 'double'); fclose(fid);
-Full = DATA;
-tfs = zeros(1, reps); tcs2 = zeros(1, reps);
-for k = 1:reps
-  DATA = Full;
-  TIME = 1;
-  tic; Est3 = blendlearn(Mix, 1, N); tcs2(k) = toc;
-  DATA = zeros(2, 1000);
-  TIME = 1;
-  tic; Est2 = blendlearn(Mix, 1, {file, []}); tfs(k) = toc;
-end
-tf = min(tfs);
-printf('%-32s %12d %14.0f\n', 'blendlearn, streamed, fastest', N - 2, (N - 2) / tf);
-same = isequal(Est2.states.mixll, Est.states.mixll) && isequal(Est2.Facs, Est.Facs);
-delete(file);
-DATA = Full;
-
-printf('\nblendlearn in memory / m-code: %.0fx faster (target: at least 200x)\n', ...
+printf('\n%-32s %9s %s\n', 'run', 'records', 'records/s, run by run');
+printf('%-32s %9d %s\n', 'm-code recursion', Nm - 2, sprintf(' %8.0f', (Nm - 2) ./ tms));
+printf('%-32s %9d %s\n', 'blendlearn, in memory', N - 2, sprintf(' %8.0f', (N - 2) ./ tcs));
+printf('%-32s %9d %s\n', 'blendlearn, streamed from file', N - 2, sprintf(' %8.0f', (N - 2) ./ tfs));
+printf('%-32s %9d  %8.0f\n', 'm-code recursion on LD factors', Nl - 2, (Nl - 2) / tl);
+printf('\nfastest runs, records/s: m-code %.0f, in memory %.0f, streamed %.0f\n', ...
+       (Nm - 2) / tm, (N - 2) / tc, (N - 2) / tf);
+printf('blendlearn in memory / m-code: %.0fx faster (target: at least 200x)\n', ...
        ((N - 2) / tc) / ((Nm - 2) / tm));
 printf('blendlearn in memory / m-code on LD factors: %.0fx faster\n', ((N - 2) / tc) / ((Nl - 2) / tl));
 printf('streamed / in memory: %.2f, fastest runs (target: within 1.2); run by run: %s\n', ...
-       tf / min(tcs2), sprintf(' %.2f', tfs ./ tcs2));
+       tf / tc, sprintf(' %.2f', tfs ./ tcs));
 printf('streamed run identical to the in-memory run: %d\n', same);
