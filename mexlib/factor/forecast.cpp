@@ -200,11 +200,11 @@ bool pivotgainprepare(const double* c, const double* LD, double nu, int r, Pivot
   }
 }
 
-double pivotgainvalue(const PivotGain& p) {
+double pivotgainvalue(const PivotGain& p, double halfstep) {
   // gammaln(ha) - gammaln(hb) - ha ln D1(new) + hb ln D1 - (ln(1+z))/2
   //   = gammalnhalfstep(hb) - ha log1p(u) - ln(D1 (1 + z) / hb) / 2.
   if (p.rearranged)
-    return gammalnhalfstep(p.hb) - p.ha * log1pnonneg(p.u) - 0.5 * std::log(p.q) - 0.5 * p.corr;
+    return halfstep - p.ha * log1pnonneg(p.u) - 0.5 * std::log(p.q) - 0.5 * p.corr;
   return (gammaln(p.ha) - gammaln(p.hb)) - p.ha * log1pnonneg(p.u) - (p.ha - p.hb) * std::log(p.d0) -
          0.5 * (std::log1p(p.z) + p.corr);
 }
@@ -212,7 +212,7 @@ double pivotgainvalue(const PivotGain& p) {
 bool lognormgainpivots(const double* c, const double* LD, double nu, int r, double* out) {
   PivotGain p;
   if (!pivotgainprepare(c, LD, nu, r, p)) return false;
-  *out = pivotgainvalue(p);
+  *out = pivotgainvalue(p, p.rearranged ? gammalnhalfstep(p.hb) : 0.0);
   return true;
 }
 

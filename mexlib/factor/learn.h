@@ -85,13 +85,14 @@ bool lognormgainpivots(const double* c, const double* LD, double nu, int r, doub
 // predictions of many factors before it takes their logarithms (each
 // factor's chain of dependent operations then overlaps the others'):
 // everything but the logarithms, false (p undefined) where
-// lognormgainpivots declines; then the value from p.
+// lognormgainpivots declines; then the value from p, given
+// gammalnhalfstep(p.hb) when p.rearranged (factors of one dfm share it).
 struct PivotGain {
   double ha, hb, u, z, d0, q, corr;
   bool rearranged;
 };
 bool pivotgainprepare(const double* c, const double* LD, double nu, int r, PivotGain& p);
-double pivotgainvalue(const PivotGain& p);
+double pivotgainvalue(const PivotGain& p, double halfstep);
 // The sum of ln(d[i*stride] + 1e-16) over i = 0 .. n-1.
 double logdiagsum(const double* d, std::size_t stride, int n);
 // ldlognorm of the record's LD and dfm.

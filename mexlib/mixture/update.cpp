@@ -214,9 +214,14 @@ void MixStep::update(int status) {
       closed[k] = pivotgainprepare(dn, f.LD, *f.dfm, f.r, pg[k]);
     }
   }
+  double hbseen = NAN, halfstep = 0.0;  // factors of one dfm in a row share it
   for (std::size_t k = 0; k < v; ++k) {
     if (closed[k]) {
-      ll[k] = pivotgainvalue(pg[k]) - HALFLNPI;
+      if (pg[k].rearranged && !(pg[k].hb == hbseen)) {
+        hbseen = pg[k].hb;
+        halfstep = gammalnhalfstep(hbseen);
+      }
+      ll[k] = pivotgainvalue(pg[k], halfstep) - HALFLNPI;
       continue;
     }
     // The trial diagonal itself (with the reduction's warnings).
