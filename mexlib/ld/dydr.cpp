@@ -8,6 +8,10 @@ namespace dyad {
 
 namespace {
 
+// Two doubles side by side (GCC's vector extension; a pair of lanes in one
+// register where the processor has them, two plain operations elsewhere).
+typedef double Pair __attribute__((vector_size(16)));
+
 const char* const NEGATIVE =
     "Problem in dydr: subraction of dyad results in negative definitness. Likely mistake in "
     "calling function.";
@@ -158,6 +162,45 @@ void gainsn(double* LD, const double* d, const double* gain) {
   }
 }
 
+// The rows of L of two factors of one size N by their gains, in a pair of
+// lanes: a row that both reduce is done with paired operations (the same
+// products and sums as gainsn's), a row that one of them skips lane by
+// lane.
+template <int N>
+void gainspair(double* A, double* B, const double* da, const double* db, const double* ga,
+               const double* gb) {
+  Pair x[N];
+#pragma GCC unroll 8
+  for (int p = 0; p < N; ++p) x[p] = Pair{da[p], db[p]};
+#pragma GCC unroll 8
+  for (int i = N - 1; i >= 0; --i) {
+    const Pair c = x[i];
+    const bool ta = std::fabs(c[0]) > 2.22045e-16, tb = std::fabs(c[1]) > 2.22045e-16;
+    if (ta && tb) {
+      const Pair kk = {ga[i], gb[i]};
+#pragma GCC unroll 8
+      for (int p = 0; p < i; ++p) {
+        Pair le = {A[i + p * N], B[i + p * N]};
+        x[p] -= c * le;
+        le += kk * x[p];
+        A[i + p * N] = le[0];
+        B[i + p * N] = le[1];
+      }
+      continue;
+    }
+    if (ta)
+      for (int p = 0; p < i; ++p) {
+        x[p][0] -= c[0] * A[i + p * N];
+        A[i + p * N] += ga[i] * x[p][0];
+      }
+    if (tb)
+      for (int p = 0; p < i; ++p) {
+        x[p][1] -= c[1] * B[i + p * N];
+        B[i + p * N] += gb[i] * x[p][1];
+      }
+  }
+}
+
 }  // namespace
 
 void ldpivots(const double* LD, const double* d, double* c, int n) {
@@ -186,11 +229,23 @@ void ldapplygains(double* LD, const double* d, const double* gain, int n) {
   }
 }
 
-namespace {
+void ldapplygains2(double* A, double* B, const double* da, const double* db, const double* ga,
+                   const double* gb, int n) {
+  switch (n) {
+    case 2: gainspair<2>(A, B, da, db, ga, gb); return;
+    case 3: gainspair<3>(A, B, da, db, ga, gb); return;
+    case 4: gainspair<4>(A, B, da, db, ga, gb); return;
+    case 5: gainspair<5>(A, B, da, db, ga, gb); return;
+    case 6: gainspair<6>(A, B, da, db, ga, gb); return;
+    case 7: gainspair<7>(A, B, da, db, ga, gb); return;
+    case 8: gainspair<8>(A, B, da, db, ga, gb); return;
+    default:
+      ldapplygains(A, da, ga, n);
+      ldapplygains(B, db, gb, n);
+  }
+}
 
-// Two doubles side by side (GCC's vector extension; a pair of lanes in one
-// register where the processor has them, two plain operations elsewhere).
-typedef double Pair __attribute__((vector_size(16)));
+namespace {
 
 // Row i of one chain of ldchains (a trial chain or an update): its pivot
 // c, its diagonal entry dl and its output (the trial's new entry or the

@@ -67,6 +67,10 @@ void ldchains(ReductionChain* chains, std::size_t m);
 // 3. The rows of L by the gains of phase 2; d is the data vector again (it
 //    is not changed; n is at most MAXPSI).
 void ldapplygains(double* LD, const double* d, const double* gain, int n);
+//    The same for two factors of one size at once (A with da and ga, B with
+//    db and gb), side by side: the same values as two calls.
+void ldapplygains2(double* A, double* B, const double* da, const double* db, const double* ga,
+                   const double* gb, int n);
 
 // ldupdtvec on host arrays: LD (n x n, n its row count) is changed in
 // place, d (at least n values) is copied first and left unchanged.

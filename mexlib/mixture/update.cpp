@@ -318,8 +318,20 @@ void MixStep::update(int status) {
     for (std::size_t k = 0; k < v; ++k) chains[k].w = facwgs[static_cast<std::size_t>(facs[k]) - 1];
     ldchains(chains, v);
     for (std::size_t k = 0; k < v; ++k) {
-      std::size_t N = static_cast<std::size_t>(facs[k]);
       const FactorView& f = view[k];
+      if (k + 1 < v && view[k + 1].r == f.r) {
+        // Two factors of one size side by side.
+        ldapplygains2(f.LD, view[k + 1].LD, x + xat_[k], x + xat_[k + 1], gains + at_[k],
+                      gains + at_[k + 1], f.r);
+        for (std::size_t j = k; j < k + 2; ++j) {
+          std::size_t N = static_cast<std::size_t>(facs[j]);
+          faceps[N - 1] = chains[j].err;
+          *view[j].dfm += facwgs[N - 1];
+        }
+        ++k;
+        continue;
+      }
+      std::size_t N = static_cast<std::size_t>(facs[k]);
       ldapplygains(f.LD, x + xat_[k], gains + at_[k], f.r);
       faceps[N - 1] = chains[k].err;
       *f.dfm += facwgs[N - 1];
