@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "../limits.h"
+#include "dydrwide.h"
 
 namespace dyad {
 
@@ -95,18 +96,6 @@ void ldtrialdiag(const double* LD, double* d, double* dnew, int n) {
 
 namespace {
 
-// The pivots for any n, reduced in c itself: row i changes only the
-// entries above it, so c[i] is final once row i is reached.
-void pivots(const double* LD, const double* d, double* c, int n) {
-  for (int p = 0; p < n; ++p) c[p] = d[p];
-  for (int i = n - 1; i >= 0; --i) {
-    const double ci = c[i];
-    if (!(std::fabs(ci) > 2.22045e-16)) continue;
-    const double* row = LD + i;
-    for (int p = 0; p < i; ++p) c[p] -= ci * row[p * n];
-  }
-}
-
 // The same for a fixed small N: the vector stays in registers, so each
 // row waits for one multiplication and one subtraction, not for memory.
 template <int N>
@@ -121,26 +110,6 @@ void pivotsn(const double* LD, const double* d, double* c) {
     if (!(std::fabs(ci) > 2.22045e-16)) continue;
 #pragma GCC unroll 8
     for (int p = 0; p < i; ++p) x[p] -= ci * LD[i + p * N];
-  }
-}
-
-// The rows of L by the gains, for any n up to MAXPSI (the data vector is
-// reduced in a copy of its own).
-void gains(double* LD, const double* dv, const double* gain, int n) {
-  if (n > MAXPSI) fail("data vector longer than MAXPSI, see mexlib");
-  double d[MAXPSI];
-  for (int p = 0; p < n; ++p) d[p] = dv[p];
-  for (int i = n - 1; i >= 0; --i) {
-    const double c = d[i];
-    if (!(std::fabs(c) > 2.22045e-16)) continue;
-    const double kk = gain[i];
-    double* row = LD + i;
-    for (int p = 0; p < i; ++p) {
-      double& xe = d[p];
-      double& le = row[p * n];
-      xe -= c * le;
-      le += kk * xe;
-    }
   }
 }
 
@@ -212,7 +181,7 @@ void ldpivots(const double* LD, const double* d, double* c, int n) {
     case 6: pivotsn<6>(LD, d, c); return;
     case 7: pivotsn<7>(LD, d, c); return;
     case 8: pivotsn<8>(LD, d, c); return;
-    default: pivots(LD, d, c, n);
+    default: widepivots(LD, d, c, n);
   }
 }
 
@@ -225,7 +194,7 @@ void ldapplygains(double* LD, const double* d, const double* gain, int n) {
     case 6: gainsn<6>(LD, d, gain); return;
     case 7: gainsn<7>(LD, d, gain); return;
     case 8: gainsn<8>(LD, d, gain); return;
-    default: gains(LD, d, gain, n);
+    default: widegains(LD, d, gain, n);
   }
 }
 
