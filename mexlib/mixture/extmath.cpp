@@ -201,6 +201,17 @@ long double lnx(long double x) {
   return lnspecial(x, mant, se);
 }
 
+long double lnxd(double x) {
+  // The bits of a positive normal double give the extended value's parts
+  // directly (its 53-bit mantissa moved to the top of 64), with no store of
+  // an 80-bit value to read back.
+  std::uint64_t b;
+  std::memcpy(&b, &x, sizeof b);
+  const unsigned be = static_cast<unsigned>(b >> 52);  // sign and exponent
+  if (be - 1u < 0x7feu) return lnparts(static_cast<int>(be) - 1023, (u64{1} << 63) | (b << 11));
+  return lnx(static_cast<long double>(x));
+}
+
 long double expx(long double x) {
   // Beyond these exp(x) is above LDBL_MAX or below half the least
   // subnormal (2^-16446); the comparisons are false for NaN.

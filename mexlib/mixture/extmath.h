@@ -14,6 +14,10 @@ namespace dyad {
 // lnx(NaN) = NaN. Inputs near 1 keep full relative accuracy.
 long double lnx(long double x);
 
+// lnx of a double, the same value bit for bit; faster for positive normal
+// arguments (their parts come from the double's bits).
+long double lnxd(double x);
+
 // exp(x): expx(0) = 1, expx(-inf) = 0, expx(+inf) = +inf, expx(NaN) = NaN;
 // the result is +inf above ln(LDBL_MAX) ~ 11356.52 and gradually becomes
 // subnormal, then 0, below -11355.1.

@@ -179,7 +179,7 @@ void MixStep::update(int status) {
   const long double lnS = lnx(S);
   long double lndfcs[MAXFAC];
   const bool early = ncom <= MAXFAC;
-  for (std::size_t c = 0; early && c < ncom; ++c) lndfcs[c] = lnx(static_cast<long double>(dfcs[c]));
+  for (std::size_t c = 0; early && c < ncom; ++c) lndfcs[c] = lnxd(dfcs[c]);
 
   // 2. Factor predictions: the log-normaliser after a trial update by the
   // record, less the one before it. It is formed from the reduced data
@@ -243,7 +243,7 @@ void MixStep::update(int status) {
       for (std::size_t j = 0; j < nf; ++j) s += ll[members_[c + j * ncom]];
     else
       for (std::size_t j = 0; j < nf; ++j) s += ll[positionof(facs, v, std::trunc(coms[c + j * ncom]))];
-    long double lnd = early ? lndfcs[c] : lnx(static_cast<long double>(dfcs[c]));
+    long double lnd = early ? lndfcs[c] : lnxd(dfcs[c]);
     comlls[c] = static_cast<double>(s + lnd - lnS);
   }
   // 4. Mixture prediction. The exponentials are kept (for up to MAXFAC

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -225,4 +227,23 @@ TEST(Extmath, DoubleRoundingAgreement) {
   EXPECT_LE(exdiff, N / 1000);
   RecordProperty("lnx_double_differs", lndiff);
   RecordProperty("expx_double_differs", exdiff);
+}
+
+TEST(Extmath, LogOfADoubleIsTheLogOfItsExtendedValue) {
+  // lnxd takes a positive normal double apart by its bits; everything else
+  // goes through lnx. Either way the same bits as lnx of the same value.
+  std::mt19937_64 g(6);
+  auto same = [](ld a, ld b) { return std::memcmp(&a, &b, 10) == 0 || (a != a && b != b); };
+  for (int n = 0; n < 200000; ++n) {
+    std::uint64_t b = g();
+    double x;
+    std::memcpy(&x, &b, sizeof x);
+    x = std::fabs(x);
+    EXPECT_TRUE(same(dyad::lnxd(x), dyad::lnx(static_cast<ld>(x)))) << x;
+  }
+  const double specials[] = {1.0, 2.0, 0.5, 1.0 + DBL_EPSILON, 1.0 - DBL_EPSILON / 2, DBL_MIN,
+                             DBL_MAX, DBL_TRUE_MIN, DBL_MIN / 2, 0.0, -0.0, -1.0, -DBL_MIN,
+                             HUGE_VAL, -HUGE_VAL, NAN};
+  for (double x : specials) EXPECT_TRUE(same(dyad::lnxd(x), dyad::lnx(static_cast<ld>(x)))) << x;
+  EXPECT_EQ(dyad::lnxd(1.0), 0.0L);
 }
