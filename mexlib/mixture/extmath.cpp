@@ -253,4 +253,8 @@ long double expx(long double x) {
   return (y * pow2(q1)) * pow2(q - q1);
 }
 
+long double expxdiff(double a, double b) {
+  return expx(static_cast<long double>(a) - static_cast<long double>(b));
+}
+
 }  // namespace dyad

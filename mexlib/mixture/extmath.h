@@ -23,6 +23,10 @@ long double lnxd(double x);
 // subnormal, then 0, below -11355.1.
 long double expx(long double x);
 
+// expx(a - b), the difference of two doubles taken in extended precision;
+// the same value, with no extended argument to pass in memory.
+long double expxdiff(double a, double b);
+
 }  // namespace dyad
 
 #endif

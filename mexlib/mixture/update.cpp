@@ -258,9 +258,8 @@ void MixStep::update(int status) {
   long double sum = 0.0L;
   for (std::size_t c = 0; c < ncom; ++c) {
     // The largest term is exp(0) = 1 (expx gives it exactly), which needs
-    // no evaluation.
-    const long double x = static_cast<long double>(comlls[c]) - static_cast<long double>(E);
-    const long double e = x == 0.0L ? 1.0L : expx(x);
+    // no evaluation; an infinite E gives inf - inf, NaN, as it always has.
+    const long double e = comlls[c] == E && E < HUGE_VAL ? 1.0L : expxdiff(comlls[c], E);
     if (keep) ex[c] = e;
     sum += e;
   }
