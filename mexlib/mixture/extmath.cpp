@@ -201,6 +201,15 @@ long double lnx(long double x) {
   return lnspecial(x, mant, se);
 }
 
+long double lnxat(const long double* x) {
+  u64 mant;
+  std::uint16_t se;
+  std::memcpy(&mant, x, sizeof mant);
+  std::memcpy(&se, reinterpret_cast<const unsigned char*>(x) + 8, sizeof se);
+  if (se - 1u < 0x7ffeu && (mant >> 63)) return lnparts(static_cast<int>(se) - 16383, mant);
+  return lnspecial(*x, mant, se);
+}
+
 long double lnxd(double x) {
   // The bits of a positive normal double give the extended value's parts
   // directly (its 53-bit mantissa moved to the top of 64), with no store of

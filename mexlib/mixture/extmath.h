@@ -14,6 +14,12 @@ namespace dyad {
 // lnx(NaN) = NaN. Inputs near 1 keep full relative accuracy.
 long double lnx(long double x);
 
+// lnx(*x), the same value bit for bit, reading the argument where it was
+// stored: an extended value is read in parts, and parts of a value stored
+// just before cannot be read until that store completes, so a caller that
+// stored it some time before gains that wait.
+long double lnxat(const long double* x);
+
 // lnx of a double, the same value bit for bit; faster for positive normal
 // arguments (their parts come from the double's bits).
 long double lnxd(double x);

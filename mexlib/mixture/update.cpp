@@ -174,9 +174,12 @@ void MixStep::update(int status) {
 
   // The logarithms of the prior weights depend on dfcs alone: they are
   // taken first, so that they are under way while the factors predict.
+  // (Their sum is kept in memory and its logarithm taken from there after
+  // the factors' predictions, when the store has long completed.)
   long double S = 0.0L;
   for (std::size_t c = 0; c < ndfcs_; ++c) S += dfcs[c];
-  const long double lnS = lnx(S);
+  long double Skept = S;
+  __asm__ volatile("" : : "m"(Skept));  // stored here
   long double lndfcs[MAXFAC];
   const bool early = ncom <= MAXFAC;
   for (std::size_t c = 0; early && c < ncom; ++c) lndfcs[c] = lnxd(dfcs[c]);
@@ -235,6 +238,7 @@ void MixStep::update(int status) {
     ldtrialdiag(f.LD, tmp, dn, f.r);
     ll[k] = lognormgain(dn, f.LD, *f.dfm, f.r) - HALFLNPI;
   }
+  const long double lnS = lnxat(&Skept);
   // 3. Component predictions with their prior weights, normalised by the
   // sum of every entry of dfcs (whose logarithms were taken above).
   for (std::size_t c = 0; c < ncom; ++c) {
@@ -263,7 +267,11 @@ void MixStep::update(int status) {
     if (keep) ex[c] = e;
     sum += e;
   }
-  *mixll = static_cast<double>(lnx(sum) + static_cast<long double>(E));
+  // The mixture's log-density is written once the weights are formed (or
+  // before a refusal), its sum read from memory by then.
+  long double sumkept = sum;
+  __asm__ volatile("" : : "m"(sumkept));  // stored here
+  auto writemixll = [&] { *mixll = static_cast<double>(lnxat(&sumkept) + static_cast<long double>(E)); };
   // 5. Component weights. When every component lies below -1e60 the
   // weights are taken relative to the largest one, so that they do not all
   // underflow. A record for which no weight can be formed (a NaN
@@ -290,8 +298,10 @@ void MixStep::update(int status) {
     if (keep) ex[c] = e;
     wsum += e;
   }
-  if (ncom > 0 && !(wsum > 0.0L && wsum <= static_cast<long double>(ncom)))
+  if (ncom > 0 && !(wsum > 0.0L && wsum <= static_cast<long double>(ncom))) {
+    writemixll();
     fail("component weights cannot be computed: a component log-density is NaN or none is finite");
+  }
   for (std::size_t c = 0; c < ncom; ++c)
     comwgs[c] = static_cast<double>(
         (keep ? ex[c]
@@ -308,6 +318,7 @@ void MixStep::update(int status) {
         w += comwgs[static_cast<std::size_t>(users_[k][j]) - 1];
     facwgs[static_cast<std::size_t>(facs[k]) - 1] = w;
   }
+  writemixll();
   // 7. Predictions only.
   if (status != 0) return;
   // 8. Factor updates, 9. Dirichlet counts.
