@@ -523,9 +523,9 @@ TEST(Mixupdt, FactorsOfOneChannelAndStructureShareTheirDataVector) {
   std::vector<Col> delay = S, channel = S;
   delay[3].delay = 1;
   channel[1].ch = 3;
-  struct Spec { int ychn; std::vector<Col> str; };
-  const std::vector<Spec> specs = {{1, S}, {1, S}, {2, S}, {1, delay}, {1, channel}, {2, {}}, {2, {}}};
-  for (const Spec& s : specs) {
+  struct Shape { int ychn; std::vector<Col> str; };
+  const std::vector<Shape> shapes = {{1, S}, {1, S}, {2, S}, {1, delay}, {1, channel}, {2, {}}, {2, {}}};
+  for (const Shape& s : shapes) {
     DenseFac F;
     F.ychn = s.ychn;
     F.str = s.str;
