@@ -247,3 +247,18 @@ TEST(Extmath, LogOfADoubleIsTheLogOfItsExtendedValue) {
   for (double x : specials) EXPECT_TRUE(same(dyad::lnxd(x), dyad::lnx(static_cast<ld>(x)))) << x;
   EXPECT_EQ(dyad::lnxd(1.0), 0.0L);
 }
+
+TEST(Extmath, LogReadFromMemoryIsLnx) {
+  // lnxat reads the argument where it is kept: the same bits as lnx, over
+  // random extended values of every binade and the special values.
+  std::mt19937_64 g(7);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  auto same = [](ld a, ld b) { return std::memcmp(&a, &b, 10) == 0 || (a != a && b != b); };
+  for (int n = 0; n < 100000; ++n) {
+    ld x = std::ldexp(1.0L + static_cast<ld>(unit(g)) + static_cast<ld>(unit(g)) * 0x1p-53L,
+                      static_cast<int>(unit(g) * 32000) - 16000);
+    EXPECT_TRUE(same(dyad::lnxat(&x), dyad::lnx(x))) << static_cast<double>(x);
+  }
+  const ld specials[] = {1.0L, 0.0L, -0.0L, -1.0L, INF, -INF, NaN, LDBL_MAX, LDBL_MIN, LDBL_TRUE_MIN};
+  for (ld x : specials) EXPECT_TRUE(same(dyad::lnxat(&x), dyad::lnx(x))) << static_cast<double>(x);
+}
