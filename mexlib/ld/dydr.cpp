@@ -216,16 +216,14 @@ void ldapplygains2(double* A, double* B, const double* da, const double* db, con
 
 namespace {
 
-// Row i of one chain of ldchains (a trial chain or an update): its pivot
-// c, its diagonal entry dl and its output (the trial's new entry or the
-// update's gain), with the chain's weight w and result err held by the
+// Row i of one update chain of ldchains: its pivot c, its diagonal entry
+// dl and its gain, with the chain's weight w and result err held by the
 // caller: the operations of reduce.
-template <bool Trial>
-inline void chainrow(double c, double* dl, double* out, bool first, double& w, double& err) {
-  if (!Trial && first) err = std::sqrt(w) * c;
+inline void chainrow(double c, double* dl, double* gain, bool first, double& w, double& err) {
+  if (first) err = std::sqrt(w) * c;
   const double old = *dl;
   if (!(std::fabs(c) > 2.22045e-16)) {
-    *out = Trial ? old : 0.0;
+    *gain = 0.0;
     return;
   }
   if (std::fabs(w) < 2.2e-16 || std::isnan(w)) w = 0.0;
@@ -233,57 +231,27 @@ inline void chainrow(double c, double* dl, double* out, bool first, double& w, d
   const double dlnew = old + c * kk;
   double t = 1.0;
   if (dlnew > 2.2e-16) {
-    if (Trial) {
-      t = old / dlnew;
-    } else {
-      // The two divisions by the new entry as one paired division: the
-      // same two quotients, for one use of the divider.
-      const Pair q = Pair{kk, old} / Pair{dlnew, dlnew};
-      kk = q[0];
-      t = q[1];
-    }
+    // The two divisions by the new entry as one paired division: the same
+    // two quotients, for one use of the divider.
+    const Pair q = Pair{kk, old} / Pair{dlnew, dlnew};
+    kk = q[0];
+    t = q[1];
   } else {
     kk = 0.0;
     if (dlnew < -0.001) warn(NEGATIVE);
   }
-  if (Trial) {
-    *out = dlnew;
-  } else {
-    *dl = dlnew;
-    *out = kk;
-  }
+  *dl = dlnew;
+  *gain = kk;
   w = t * w;
 }
 
-// L chains of one length and stride, row by row across the group: their
-// pointers are taken out of the records and their weights held in
-// registers (the lanes unrolled), so that each row is arithmetic and the
-// divisions of independent chains overlap.
-template <bool Trial, int L>
-void chaingroup(ReductionChain* g) {
-  const double* c[L];
-  double* diag[L];
-  double* out[L];
-  double w[L], err[L];
-#pragma GCC unroll 8
-  for (int l = 0; l < L; ++l) {
-    c[l] = g[l].c;
-    diag[l] = g[l].diag;
-    out[l] = Trial ? g[l].dnew : g[l].gain;
-    w[l] = g[l].w;
-    err[l] = 0.0;
-  }
-  const std::size_t stride = g[0].stride;
-  for (int i = g[0].n - 1; i >= 0; --i) {
-    const std::size_t at = static_cast<std::size_t>(i) * stride;
-#pragma GCC unroll 8
-    for (int l = 0; l < L; ++l) chainrow<Trial>(c[l][i], diag[l] + at, out[l] + i, i == 0, w[l], err[l]);
-  }
-#pragma GCC unroll 8
-  for (int l = 0; l < L; ++l) {
-    g[l].w = w[l];
-    if (!Trial) g[l].err = err[l];
-  }
+// One chain on its own.
+void chainalone(ReductionChain& g) {
+  double w = g.w, err = 0.0;
+  for (int i = g.n - 1; i >= 0; --i)
+    chainrow(g.c[i], g.diag + static_cast<std::size_t>(i) * g.stride, g.gain + i, i == 0, w, err);
+  g.w = w;
+  g.err = err;
 }
 
 typedef long long PairMask __attribute__((vector_size(16)));
@@ -335,8 +303,8 @@ void updategroup(ReductionChain* g) {
           w[p] = t * w[p];
         } else {
           double x = w[p][0], y = w[p][1];
-          chainrow<false>(c[0], da, A.gain + i, i == 0, x, err[2 * p]);
-          chainrow<false>(c[1], db, B.gain + i, i == 0, y, err[2 * p + 1]);
+          chainrow(c[0], da, A.gain + i, i == 0, x, err[2 * p]);
+          chainrow(c[1], db, B.gain + i, i == 0, y, err[2 * p + 1]);
           w[p] = Pair{x, y};
         }
       }
@@ -349,10 +317,9 @@ void updategroup(ReductionChain* g) {
       g[2 * p + 1].err = err[2 * p + 1];
     }
   }
-  if (L % 2) chaingroup<false, 1>(g + L - 1);
+  if (L % 2) chainalone(g[L - 1]);
 }
 
-template <bool Trial>
 void chainsof(ReductionChain* chains, std::size_t m) {
   // Runs of up to eight neighbouring chains of one length and stride go
   // together.
@@ -362,29 +329,15 @@ void chainsof(ReductionChain* chains, std::size_t m) {
     while (L < 8 && k + L < m && chains[k + L].n == chains[k].n &&
            chains[k + L].stride == chains[k].stride)
       ++L;
-    if (!Trial) {
-      switch (L) {
-        case 8: updategroup<8>(chains + k); break;
-        case 7: updategroup<7>(chains + k); break;
-        case 6: updategroup<6>(chains + k); break;
-        case 5: updategroup<5>(chains + k); break;
-        case 4: updategroup<4>(chains + k); break;
-        case 3: updategroup<3>(chains + k); break;
-        case 2: updategroup<2>(chains + k); break;
-        default: updategroup<1>(chains + k);
-      }
-      k += L;
-      continue;
-    }
     switch (L) {
-      case 8: chaingroup<Trial, 8>(chains + k); break;
-      case 7: chaingroup<Trial, 7>(chains + k); break;
-      case 6: chaingroup<Trial, 6>(chains + k); break;
-      case 5: chaingroup<Trial, 5>(chains + k); break;
-      case 4: chaingroup<Trial, 4>(chains + k); break;
-      case 3: chaingroup<Trial, 3>(chains + k); break;
-      case 2: chaingroup<Trial, 2>(chains + k); break;
-      default: chaingroup<Trial, 1>(chains + k);
+      case 8: updategroup<8>(chains + k); break;
+      case 7: updategroup<7>(chains + k); break;
+      case 6: updategroup<6>(chains + k); break;
+      case 5: updategroup<5>(chains + k); break;
+      case 4: updategroup<4>(chains + k); break;
+      case 3: updategroup<3>(chains + k); break;
+      case 2: updategroup<2>(chains + k); break;
+      default: updategroup<1>(chains + k);
     }
     k += L;
   }
@@ -393,11 +346,7 @@ void chainsof(ReductionChain* chains, std::size_t m) {
 }  // namespace
 
 void ldchains(ReductionChain* chains, std::size_t m) {
-  if (m == 0) return;
-  if (chains[0].dnew)
-    chainsof<true>(chains, m);
-  else
-    chainsof<false>(chains, m);
+  chainsof(chains, m);
 }
 
 double ldupdtarr(mxArray* LD, const mxArray* d, double w) {

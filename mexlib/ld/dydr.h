@@ -45,23 +45,20 @@ void ldtrialdiag(const double* LD, double* d, double* dnew, int n);
 void ldpivots(const double* LD, const double* d, double* c, int n);
 
 // 2. The chain of one factor: its pivots, its diagonal (entry i at
-//    diag[i * stride]) and its weight. With dnew the new diagonal goes there
-//    and diag is left alone (a trial update); otherwise diag is updated and
-//    gain[i] receives the gain of row i. err receives sqrt(w) * c[0] with
-//    w the chain's weight before row 0 (ldupdtvec's result).
+//    diag[i * stride]) and its weight. diag is updated and gain[i]
+//    receives the gain of row i; err receives sqrt(w) * c[0] with w the
+//    chain's weight before row 0 (ldupdtvec's result).
 struct ReductionChain {
   const double* c;
   double* diag;
   std::size_t stride;
   int n;
   double w;
-  double* dnew;
   double* gain;
   double err;
 };
-// Runs m chains (neighbouring chains of one length in groups of up to
-// eight, row by row across each group); they are all trial chains (dnew
-// given) or all updates, as the first one is.
+// Runs m chains (neighbouring chains of one length and stride in groups of
+// up to eight, row by row across each group).
 void ldchains(ReductionChain* chains, std::size_t m);
 
 // 3. The rows of L by the gains of phase 2; d is the data vector again (it

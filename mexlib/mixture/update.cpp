@@ -127,7 +127,7 @@ MixStep::MixStep(mxArray* Mix, bool resolve) {
     for (std::size_t k = 0; k < v; ++k)
       chains_[k] = ReductionChain{pivots_.data() + at_[k], view_[k].LD,
                                   static_cast<std::size_t>(view_[k].r) + 1, view_[k].r, 0.0,
-                                  nullptr, gains_.data() + at_[k], 0.0};
+                                  gains_.data() + at_[k], 0.0};
     // Factors of one channel and structure (as in most mixtures: each
     // component models the same channels) read one data vector: it is
     // filled once per record, by the first of them.

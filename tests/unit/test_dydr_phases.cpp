@@ -81,7 +81,7 @@ TEST(LdPhases, ChainsSideBySideMakeExactlyWhatLdupdtvecMakes) {
     std::vector<double> d = all[k].d;
     dyad::ldpivots(ld[k].data(), d.data(), piv[k].data(), n);
     chains[k] = dyad::ReductionChain{piv[k].data(), ld[k].data(), static_cast<std::size_t>(n) + 1, n,
-                                     all[k].w, nullptr, gain[k].data(), 0.0};
+                                     all[k].w, gain[k].data(), 0.0};
   }
   dyad::ldchains(chains.data(), chains.size());
   // The rows of L: one factor at a time, and two at a time (neighbouring
@@ -104,36 +104,25 @@ TEST(LdPhases, ChainsSideBySideMakeExactlyWhatLdupdtvecMakes) {
 }
 
 TEST(LdPhases, TrialDiagonalIsTheDiagonalOfTheUpdateByOne) {
+  // The trial diagonal is ldupdtvec's diagonal after the update by weight
+  // 1, with the same warnings, and LD is left alone.
   std::mt19937 g(42);
   std::vector<Case> all = cases(g);
-  std::vector<dyad::ReductionChain> chains(all.size());
-  std::vector<std::vector<double>> piv(all.size()), dnew(all.size());
+  dyadhost::clearlog();
   for (std::size_t k = 0; k < all.size(); ++k) {
     int n = static_cast<int>(all[k].d.size());
     std::vector<double> copy = all[k].ld, d = all[k].d;
+    const std::size_t w0 = dyadhost::warnings().size();
     dyad::ldupdtvec(copy.data(), d.data(), 1.0, n);
+    const std::size_t w1 = dyadhost::warnings().size();
     std::vector<double> diag(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) diag[static_cast<std::size_t>(i)] = copy[static_cast<std::size_t>(i * (n + 1))];
-    // The one-factor form ...
-    std::vector<double> one(static_cast<std::size_t>(n));
+    std::vector<double> one(static_cast<std::size_t>(n)), before = all[k].ld;
     d = all[k].d;
     dyad::ldtrialdiag(all[k].ld.data(), d.data(), one.data(), n);
     EXPECT_TRUE(samebits(one, diag)) << "case " << k;
-    // ... and trial chains side by side, which leave LD alone.
-    piv[k].resize(static_cast<std::size_t>(n));
-    dnew[k].resize(static_cast<std::size_t>(n));
-    d = all[k].d;
-    dyad::ldpivots(all[k].ld.data(), d.data(), piv[k].data(), n);
-    chains[k] = dyad::ReductionChain{piv[k].data(), all[k].ld.data(), static_cast<std::size_t>(n) + 1,
-                                     n, 1.0, dnew[k].data(), nullptr, 0.0};
-    all[k].d = diag;  // kept for the comparison below
-  }
-  std::vector<std::vector<double>> before;
-  for (const Case& c : all) before.push_back(c.ld);
-  dyad::ldchains(chains.data(), chains.size());
-  for (std::size_t k = 0; k < all.size(); ++k) {
-    EXPECT_TRUE(samebits(dnew[k], all[k].d)) << "case " << k;
-    EXPECT_TRUE(samebits(all[k].ld, before[k])) << "case " << k;
+    EXPECT_TRUE(samebits(all[k].ld, before)) << "case " << k;
+    EXPECT_EQ(dyadhost::warnings().size() - w1, w1 - w0) << "case " << k;
   }
 }
 
