@@ -333,18 +333,15 @@ void MixStep::update(int status) {
         // Two factors of one size side by side.
         ldapplygains2(f.LD, view[k + 1].LD, x + xat_[k], x + xat_[k + 1], gains + at_[k],
                       gains + at_[k + 1], f.r);
-        for (std::size_t j = k; j < k + 2; ++j) {
-          std::size_t N = static_cast<std::size_t>(facs[j]);
-          faceps[N - 1] = chains[j].err;
-          *view[j].dfm += facwgs[N - 1];
-        }
         ++k;
-        continue;
+      } else {
+        ldapplygains(f.LD, x + xat_[k], gains + at_[k], f.r);
       }
+    }
+    for (std::size_t k = 0; k < v; ++k) {
       std::size_t N = static_cast<std::size_t>(facs[k]);
-      ldapplygains(f.LD, x + xat_[k], gains + at_[k], f.r);
       faceps[N - 1] = chains[k].err;
-      *f.dfm += facwgs[N - 1];
+      *view[k].dfm += facwgs[N - 1];
     }
   } else {
     for (std::size_t k = 0; k < v; ++k) {
