@@ -5,8 +5,8 @@
 #ifndef DYAD_MEXLIB_H
 #define DYAD_MEXLIB_H
 
-#include "limits.h"
-#include "host/boundary.h"
+#include "core/limits.h"
+#include "mex/boundary.h"
 #include "ld/dydr.h"
 #include "ld/ldalgebra.h"
 #include "data/data.h"

@@ -20,9 +20,9 @@
 
 #include <cstddef>
 
-#include "../host/boundary.h"
+#include "../mex/boundary.h"
 
-#include "../limits.h"
+#include "../core/limits.h"
 
 namespace dyad {
 

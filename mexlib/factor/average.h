@@ -2,7 +2,7 @@
 #ifndef DYAD_FACTOR_AVERAGE_H
 #define DYAD_FACTOR_AVERAGE_H
 
-#include "../host/boundary.h"
+#include "../mex/boundary.h"
 
 namespace dyad {
 

@@ -5,7 +5,7 @@
 #ifndef DYAD_FACTOR_CREATE_H
 #define DYAD_FACTOR_CREATE_H
 
-#include "../host/boundary.h"
+#include "../mex/boundary.h"
 
 namespace dyad {
 

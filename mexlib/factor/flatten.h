@@ -5,7 +5,7 @@
 #ifndef DYAD_FACTOR_FLATTEN_H
 #define DYAD_FACTOR_FLATTEN_H
 
-#include "../host/boundary.h"
+#include "../mex/boundary.h"
 
 namespace dyad {
 

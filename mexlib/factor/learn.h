@@ -11,7 +11,7 @@
 
 #include <cstddef>
 
-#include "../host/boundary.h"
+#include "../mex/boundary.h"
 #include "specfun.h"
 
 namespace dyad {

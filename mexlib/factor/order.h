@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "../host/boundary.h"
+#include "../mex/boundary.h"
 
 namespace dyad {
 

@@ -8,7 +8,7 @@
 #ifndef DYAD_FORMS_FORMS_H
 #define DYAD_FORMS_FORMS_H
 
-#include "../host/boundary.h"
+#include "../mex/boundary.h"
 
 namespace dyad {
 

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "../host/boundary.h"
+#include "../mex/boundary.h"
 
 namespace dyad {
 namespace forms {

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <initializer_list>
 
-#include "../host/boundary.h"
+#include "../mex/boundary.h"
 
 namespace dyad {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "../limits.h"
+#include "../core/limits.h"
 #include "dydrwide.h"
 
 namespace dyad {

@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-#include "../host/boundary.h"
+#include "../mex/boundary.h"
 
 namespace dyad {
 

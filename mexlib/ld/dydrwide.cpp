@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "../host/boundary.h"
-#include "../limits.h"
+#include "../mex/boundary.h"
+#include "../core/limits.h"
 
 namespace dyad {
 

@@ -12,7 +12,7 @@
 #ifndef DYAD_LD_LDALGEBRA_H
 #define DYAD_LD_LDALGEBRA_H
 
-#include "../host/boundary.h"
+#include "../mex/boundary.h"
 #include "ldkernels.h"
 
 namespace dyad {

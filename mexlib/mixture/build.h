@@ -7,7 +7,7 @@
 #ifndef DYAD_MIXTURE_BUILD_H
 #define DYAD_MIXTURE_BUILD_H
 
-#include "../host/boundary.h"
+#include "../mex/boundary.h"
 
 namespace dyad {
 

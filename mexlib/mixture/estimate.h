@@ -12,7 +12,7 @@
 #ifndef DYAD_MIXTURE_ESTIMATE_H
 #define DYAD_MIXTURE_ESTIMATE_H
 
-#include "../host/boundary.h"
+#include "../mex/boundary.h"
 
 namespace dyad {
 

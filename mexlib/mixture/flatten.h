@@ -4,7 +4,7 @@
 #ifndef DYAD_MIXTURE_FLATTEN_H
 #define DYAD_MIXTURE_FLATTEN_H
 
-#include "../host/boundary.h"
+#include "../mex/boundary.h"
 
 namespace dyad {
 

@@ -7,8 +7,8 @@
 #include "../data/data.h"
 #include "../factor/learn.h"
 #include "../ld/dydr.h"
-#include "../host/boundary.h"
-#include "../limits.h"
+#include "../mex/boundary.h"
+#include "../core/limits.h"
 
 namespace dyad {
 

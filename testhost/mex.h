@@ -4,7 +4,7 @@
  * the part of that interface the toolbox uses, with MATLAB's documented
  * semantics, so that every command builds and runs without an interpreter:
  * the unit tests load the command plug-ins by name and call them through
- * host/hostapi.h. Built against GNU Octave, the commands include Octave's
+ * testhost/hostapi.h. Built against GNU Octave, the commands include Octave's
  * own mex.h instead.
  */
 #ifndef DYAD_OWN_HOST_MEX_H

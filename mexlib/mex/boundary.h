@@ -3,9 +3,9 @@
 // checked access to records, the one deep copy, globals, and the entry
 // wrapper every command's mexFunction goes through.
 //
-// Library code reports an error by throwing dyad::Error with the exact
-// message; only the entry wrapper, once the stack has unwound and every owner
-// has released what it held, hands the message to the host's error call.
+// Errors are dyad::Error (core/error.h); the entry wrapper turns them, and
+// any other std::exception, into the host's error call once the stack has
+// unwound and every owner has released what it held.
 #ifndef DYAD_BOUNDARY_H
 #define DYAD_BOUNDARY_H
 
@@ -14,30 +14,12 @@
 #include <new>
 #include <string>
 
+#include "../core/error.h"
 #include "mex.h"
 
 #define DYAD_EXPORT __attribute__((visibility("default")))
 
 namespace dyad {
-
-// ------------------------------------------------------------------ errors
-
-class Error {
- public:
-  explicit Error(std::string text) : text_(std::move(text)) {}
-  const char* what() const noexcept { return text_.c_str(); }
-
- private:
-  std::string text_;
-};
-
-// Ends the command with `message` (exact text).
-[[noreturn]] void fail(const std::string& message);
-// Ends the command with a printf-formatted message.
-[[noreturn]] void failf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-
-// Warnings and prints go to the host.
-void warn(const char* text);
 
 // ------------------------------------------------------------------ owners
 

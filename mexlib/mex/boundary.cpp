@@ -13,6 +13,16 @@ namespace {
 
 const char* current = "";
 
+void hostwarning(const char* id, const char* text) {
+  if (id && *id)
+    mexWarnMsgIdAndTxt(id, "%s", text);
+  else
+    mexWarnMsgTxt(text);
+}
+
+// Wherever this layer is linked, the library's warnings go to the host.
+const bool sinkinstalled = (setwarningsink(hostwarning), true);
+
 // Exit hooks of the running command. A fixed table: registering a hook
 // allocates nothing, and a command registers only a few.
 constexpr int MAXHOOKS = 8;
@@ -28,27 +38,13 @@ void runhooks(bool propagate) {
     } else {
       try {
         hooks[i]();
-      } catch (const Error&) {
-      } catch (const std::bad_alloc&) {
+      } catch (const std::exception&) {
       }
     }
   }
 }
 
 }  // namespace
-
-void fail(const std::string& message) { throw Error(message); }
-
-void failf(const char* fmt, ...) {
-  char buf[1024];
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  throw Error(buf);
-}
-
-void warn(const char* text) { mexWarnMsgTxt(text); }
 
 bool isrealdouble(const mxArray* a) {
   return a && mxIsDouble(a) && !mxIsComplex(a) && !mxIsSparse(a);
@@ -193,6 +189,11 @@ void runcommand(const char* name, CommandBody body, int nlhs, mxArray* plhs[], i
     failed = true;
   } catch (const std::bad_alloc&) {
     std::snprintf(message, sizeof message, "out of memory");
+    failed = true;
+  } catch (const std::exception& e) {
+    // Nothing of the library throws these on purpose (a container's length
+    // error, say); they still end the command cleanly, never the host.
+    std::snprintf(message, sizeof message, "%s: %s", name, e.what());
     failed = true;
   }
   if (!failed) {
