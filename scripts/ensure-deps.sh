@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need, when it is missing (Debian).
+# Installs what the build, the tests and the demo need, when it is missing
+# (Debian 12). Only bash and apt-get are assumed: make, the compilers, Octave
+# and everything else come from here.
 set -euo pipefail
 need=()
-command -v cmake >/dev/null 2>&1 || need+=(cmake)
-command -v g++ >/dev/null 2>&1 || need+=(g++)
-command -v make >/dev/null 2>&1 || need+=(make)
-command -v octave-cli >/dev/null 2>&1 || need+=(octave)
-command -v mkoctfile >/dev/null 2>&1 || need+=(liboctave-dev)
-[ -f /usr/include/octave-7.3.0/octave/mex.h ] || ls /usr/include/octave-*/octave/mex.h >/dev/null 2>&1 || need+=(liboctave-dev)
+have() { command -v "$1" >/dev/null 2>&1; }
+have make || need+=(make)
+have cmake || need+=(cmake)
+have g++ || need+=(g++)
+have octave-cli || need+=(octave)
+# mkoctfile and Octave's mex.h
+{ have mkoctfile && ls /usr/include/octave-*/octave/mex.h >/dev/null 2>&1; } || need+=(liboctave-dev)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
-# the demo saves its picture through Octave's gnuplot toolkit
-command -v gnuplot >/dev/null 2>&1 || need+=(gnuplot-nox)
+# The demo draws its picture off screen through Octave's gnuplot toolkit,
+# which needs a font to measure text and Ghostscript to write the PNG.
+have gnuplot || need+=(gnuplot-nox)
+[ -f /usr/share/fonts/opentype/freefont/FreeSans.otf ] || need+=(fonts-freefont-otf)
+have gs || need+=(ghostscript)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   SUDO=""
