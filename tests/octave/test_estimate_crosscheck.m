@@ -4,6 +4,12 @@ function checks = test_estimate_crosscheck
   % densities, log-sum-exp for the mixture, the quasi-Bayes weights, and
   % forgetting as the convex combination of dense matrices. Record for
   % record (one-step calls) and for whole runs (totals), to 1e-9 relative.
+  % A log-density is a sum of larger terms (ln Gamma, logarithms of scales
+  % and counts) and may lie near zero; its bound is relative to the size of
+  % those terms, which the reference adds up beside each value, so that the
+  % last bits of the C library's exp and log on another processor cannot
+  % make it fail, while values much larger than their rounding keep the
+  % plain relative bound.
   checks = {@check_record_for_record_and_runs};
 end
 
@@ -29,6 +35,7 @@ function check_record_for_record_and_runs
     % record for record through the one-step form
     Mix = M0;
     tot = struct('comlls', 0, 'comwgs', 0, 'facwgs', 0, 'faceps', 0, 'mixll', 0);
+    tot.scale = struct('comlls', 0, 'mixll', 0, 'faceps', 0);
     for t = 2:T
       TIME = t;
       if usealt
@@ -42,6 +49,8 @@ function check_record_for_record_and_runs
       compare(Mix, R, o, where);
       tot.comlls += o.comlls; tot.comwgs += o.comwgs; tot.mixll += o.mixll;
       tot.facwgs += o.facwgs; tot.faceps += o.faceps .^ 2;
+      tot.scale.comlls += o.scale.comlls; tot.scale.mixll += o.scale.mixll;
+      tot.scale.faceps += o.scale.faceps .^ 2;
     end
     % the same records as one run over many records
     TIME = 123;
@@ -91,15 +100,26 @@ function compare(Mix, R, o, where)
   check(Mix.dfcs, R.dfcs, tol, [where ': dfcs']);
   s = Mix.states;
   for name = {'comlls', 'comwgs', 'facwgs', 'faceps', 'mixll'}
-    check(s.(name{1}), o.(name{1}), tol, [where ': ' name{1}]);
+    if isfield(o.scale, name{1})
+      check(s.(name{1}), o.(name{1}), tol, [where ': ' name{1}], o.scale.(name{1}));
+    else
+      check(s.(name{1}), o.(name{1}), tol, [where ': ' name{1}]);
+    end
   end
 end
 
-function check(a, b, tol, what)
+function check(a, b, tol, what, scale)
+  % Relative error in norm; with `scale` (the size of the terms that make
+  % up each element), element by element relative to the larger of the
+  % value and its terms.
   if ! isequal(size(a), size(b))
     error('%s: size %s, expected %s', what, mat2str(size(a)), mat2str(size(b)));
   end
-  err = norm(a(:) - b(:)) / max(norm(b(:)), realmin);
+  if nargin < 5
+    err = norm(a(:) - b(:)) / max(norm(b(:)), realmin);
+  else
+    err = max(abs(a(:) - b(:)) ./ max(max(abs(b(:)), abs(scale(:))), realmin));
+  end
   if !(err <= tol)
     error('%s: relative error %g\n%s\n%s', what, err, mat2str(a(:)', 17), mat2str(b(:)', 17));
   end
@@ -152,6 +172,8 @@ end
 function [R, o] = ref_step(R, D, t, frg, RA)
   nfac = numel(R.V);
   lp = zeros(1, nfac);
+  lpscale = zeros(1, nfac);   % the size of the terms that make up lp
+  epsscale = zeros(1, nfac);  % the size of the terms of the prediction error
   for f = R.facs
     d = ref_datavec(R, f, D, t);
     [e, zeta, D0] = ref_regression(R.V{f}, d);
@@ -161,11 +183,16 @@ function [R, o] = ref_step(R, D, t, frg, RA)
     % with the system's constant 0.572365 for log(pi)/2
     lp(f) = gammaln((nu + 1) / 2) - gammaln(nu / 2) - 0.572365 - 0.5 * log(s2) ...
             - (nu + 1) / 2 * log(1 + e ^ 2 / s2);
+    lpscale(f) = abs(gammaln((nu + 1) / 2)) + abs(gammaln(nu / 2)) + 0.572365 ...
+                 + abs(0.5 * log(s2)) + (nu + 1) / 2 * log(1 + e ^ 2 / s2);
   end
   ncom = rows(R.coms);
   comlls = sum(reshape(lp(R.coms), size(R.coms)), 2)' + log(R.dfcs) - log(sum(R.dfcs));
+  comscale = sum(reshape(lpscale(R.coms), size(R.coms)), 2)' + abs(log(R.dfcs)) ...
+             + abs(log(sum(R.dfcs)));
   m = max(comlls);
   mixll = m + log(sum(exp(comlls - m)));
+  mixscale = max(comscale) + abs(log(sum(exp(comlls - m))));
   comwgs = exp(comlls - m);
   comwgs = comwgs / sum(comwgs);
   facwgs = R.facwgs; faceps = R.faceps;
@@ -180,6 +207,9 @@ function [R, o] = ref_step(R, D, t, frg, RA)
     % record is not added); dfm still grows by the weight
     wu = w * (w >= 2.2e-16);
     faceps(f) = sqrt(wu / (1 + wu * zeta)) * e;
+    % e is the difference of the value and its prediction
+    Vpp = R.V{f}(2:end, 2:end); th = Vpp \ R.V{f}(2:end, 1);
+    epsscale(f) = sqrt(wu / (1 + wu * zeta)) * (abs(d(1)) + abs(th') * abs(d(2:end)));
     R.V{f} = R.V{f} + wu * (d * d');
     R.nu(f) = R.nu(f) + w;
   end
@@ -208,6 +238,7 @@ function [R, o] = ref_step(R, D, t, frg, RA)
   R.facwgs = facwgs; R.faceps = faceps;
   o = struct('comlls', comlls, 'comwgs', comwgs, 'facwgs', facwgs, 'faceps', faceps, ...
              'mixll', mixll);
+  o.scale = struct('comlls', comscale, 'mixll', mixscale, 'faceps', epsscale);
   assert(numel(comlls), ncom);
 end
 
