@@ -87,8 +87,14 @@ function check_learn_onestep
   nu = 1 + 2; s2 = D0 * (1 + zeta);
   lp = gammaln((nu + 1) / 2) - gammaln(nu / 2) - 0.572365 - 0.5 * log(s2) ...
        - (nu + 1) / 2 * log(1 + ehat ^ 2 / s2);
-  assert(s.mixll, lp, 1e-10 * abs(lp));
-  assert(abs(s.faceps), abs(ehat) / sqrt(1 + zeta), 1e-10 * abs(ehat));
+  % bounds relative to the size of the terms each value is made of: the
+  % log-density's summands, the prediction error's value and prediction
+  lpsize = abs(gammaln((nu + 1) / 2)) + abs(gammaln(nu / 2)) + 0.572365 ...
+           + abs(0.5 * log(s2)) + (nu + 1) / 2 * log(1 + ehat ^ 2 / s2);
+  th = V0(2:end, 2:end) \ V0(2:end, 1);
+  esize = abs(d(1)) + abs(th') * abs(d(2:end));
+  assert(s.mixll, lp, 1e-10 * lpsize);
+  assert(abs(s.faceps), abs(ehat) / sqrt(1 + zeta), 1e-10 * esize / sqrt(1 + zeta));
   % frg = 1 applies no forgetting at all; frg < 1 forgets
   C = blendlearn(M, 0.9);
   assert(C.dfcs, 0.9 * 2 + 0.1 * 0.1, 1e-15);
@@ -115,16 +121,16 @@ function check_learn_runs
   B = blendlearn(M, 1, 60);
   assert(isequal(A, B));
   % the run is the one-step recursion from maxtd + 1 on, with the totals
-  S = M; tot = zeros(1, 2); ll = 0; fw = zeros(1, 4); fe = zeros(1, 4);
+  S = M; tot = zeros(1, 2); ll = 0; llsize = 0; fw = zeros(1, 4); fe = zeros(1, 4);
   for t = 2:60
     TIME = t;
     S = blendlearn(S, 1);
-    tot += S.states.comwgs; ll += S.states.mixll;
+    tot += S.states.comwgs; ll += S.states.mixll; llsize += abs(S.states.mixll);
     fw += S.states.facwgs; fe += S.states.faceps .^ 2;
   end
   assert(isequal(A.Facs, S.Facs) && isequal(A.dfcs, S.dfcs));
   assert(A.states.comwgs, tot, 1e-12 * 59);
-  assert(A.states.mixll, ll, 1e-12 * abs(ll));
+  assert(A.states.mixll, ll, 1e-12 * llsize);
   assert(A.states.facwgs, fw, 1e-12 * 59);
   assert(A.states.faceps, fe, 1e-12 * max(fe));
   % one component: comwgs is the number of records
@@ -179,7 +185,8 @@ function check_learn_converts
     assert(R.Facs{f}.LD, E.Facs{f}.LD, 1e-9 * norm(E.Facs{f}.LD));
     assert(R.Facs{f}.dfm, E.Facs{f}.dfm, 1e-12);
   end
-  assert(R.states.mixll, E.states.mixll, 1e-9 * abs(E.states.mixll));
+  % the total of 49 log-densities, each with terms of at least 0.572365
+  assert(R.states.mixll, E.states.mixll, 1e-9 * max(abs(E.states.mixll), 49 * 0.572365));
   assert(isequal(P, pointmix()));
 end
 
@@ -343,12 +350,13 @@ function check_tally
   assert(TIME, 51);
   assert(isequal(R.Facs, L.Facs) && isequal(R.dfcs, L.dfcs));
   assert(R.states.faceps, L.states.faceps);
-  ll = 0; cw = 0; fw = 0;
+  ll = 0; llsize = 0; cw = 0; fw = 0;
   for t = 2:50
     TIME = t; X = blendtally(L);
-    ll += X.states.mixll; cw += X.states.comwgs; fw += X.states.facwgs;
+    ll += X.states.mixll; llsize += abs(X.states.mixll);
+    cw += X.states.comwgs; fw += X.states.facwgs;
   end
-  assert(R.states.mixll, ll, 1e-12 * abs(ll));
+  assert(R.states.mixll, ll, 1e-12 * llsize);
   assert(R.states.comwgs, cw, 1e-12 * 49);
   assert(R.states.facwgs, fw, 1e-12 * 49);
   assert(sum(R.states.comwgs), 49, 1e-10);
@@ -402,13 +410,13 @@ function check_fork
     % the same run by one-step commands: Mix learns and is forgotten on
     % every record (also at rate 1); Sub's factors learn with the weights
     % of the chosen components and are forgotten only when frg < 1
-    X = M; Y = Sub; tot = 0; ll = 0;
+    X = M; Y = Sub; tot = 0; ll = 0; llsize = 0;
     for t = 2:40
       TIME = t;
       X = blendlearn(X, 1);
       w = X.states.comwgs;
       X = blendfade(X, frg);
-      tot += X.states.comwgs; ll += X.states.mixll;
+      tot += X.states.comwgs; ll += X.states.mixll; llsize += abs(X.states.mixll);
       for j = 1:2
         for f = facsel(j, :)
           Y.Facs{f} = termlearn(Y.Facs{f}, w(comps(1, j)));
@@ -422,7 +430,7 @@ function check_fork
     assert(isequal(B.Facs, Y.Facs) && isequal(B.dfcs, Y.dfcs));
     assert(isequal(B.states, Sub.states));
     assert(A.states.comwgs, tot, 1e-12 * 39);
-    assert(A.states.mixll, ll, 1e-12 * abs(ll));
+    assert(A.states.mixll, ll, 1e-12 * llsize);
   end
   assert(isequal(Sub.dfcs, [1 1]) && isequal(M, dyad_twocomp()));
 end

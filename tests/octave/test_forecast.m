@@ -100,17 +100,23 @@ function check_termscore
   Facs = learnt();
   F = Facs{1}; F0 = termcreate(2, [2 1 0; 1 1 1]);
   nu = F.dfm + 2; d = diag(F.LD);
+  % a log-normaliser is a difference of larger terms: the bounds are
+  % relative to the size of those terms
   N = gammaln(nu / 2) - nu / 2 * log(d(1)) - 0.5 * sum(log(d(2:end) + 1e-16));
-  assert(termscore(F), N, -1e-13);
+  Ns = abs(gammaln(nu / 2)) + abs(nu / 2 * log(d(1))) + 0.5 * sum(abs(log(d(2:end) + 1e-16)));
+  assert(termscore(F), N, 1e-13 * Ns);
   nu0 = F0.dfm + 2; d0 = diag(F0.LD);
   N0 = gammaln(nu0 / 2) - nu0 / 2 * log(d0(1)) - 0.5 * sum(log(d0(2:end) + 1e-16));
-  assert(termscore(F, F0), N - N0 - 0.572365, -1e-13);
+  N0s = abs(gammaln(nu0 / 2)) + abs(nu0 / 2 * log(d0(1))) ...
+        + 0.5 * sum(abs(log(d0(2:end) + 1e-16)));
+  assert(termscore(F, F0), N - N0 - 0.572365, 1e-13 * (Ns + N0s + 0.572365));
   assert(termscore(F, F), -0.572365);
   Fc = F; F0c = F0;
   termscore(F, F0);
   assert(F, Fc); assert(F0, F0c);
   G = Facs{3};  % a single row
-  assert(termscore(G), gammaln((G.dfm + 2) / 2) - (G.dfm + 2) / 2 * log(G.LD), -1e-13);
+  assert(termscore(G), gammaln((G.dfm + 2) / 2) - (G.dfm + 2) / 2 * log(G.LD), ...
+         1e-13 * (abs(gammaln((G.dfm + 2) / 2)) + abs((G.dfm + 2) / 2 * log(G.LD))));
   e = @(f, msg) dyad_expect_error(f, 'termscore', msg);
   e(@() termscore(), 'use: vll = termscore(Fac,Fac0)');
   e(@() termscore(F, F, F), 'use: vll = termscore(Fac,Fac0)');

@@ -91,7 +91,7 @@ function check_termlearn
   % Two updates with weight 0.5 give one with weight 1.
   K = termlearn(termlearn(F, 0.5), 0.5);
   V = @(F) (tril(F.LD, -1) + eye(4))' * diag(diag(F.LD)) * (tril(F.LD, -1) + eye(4));
-  assert(V(K), V(H), -1e-12);
+  assert(V(K), V(H), 1e-12 * norm(V(H), 'fro'));
   assert(K.dfm, H.dfm, 1e-12);
   % The filtration error: e / sqrt(1 + zeta) for weight 1.
   Vf = V(F); psi = feedsample(F);
@@ -99,7 +99,7 @@ function check_termlearn
   e = psi(1) - psi(2:end) * theta;
   zeta = psi(2:end) * (Vf(2:end, 2:end) \ psi(2:end)');
   assert(err, e / sqrt(1 + zeta), 1e-12);
-  assert(V(H), Vf + psi' * psi, -1e-12);
+  assert(V(H), Vf + psi' * psi, 1e-12 * norm(Vf + psi' * psi, 'fro'));
 end
 
 function check_termlearn_errors
@@ -148,11 +148,11 @@ function check_termlearnplus
   [P, e2] = termlearnplus(F, 1, e, zeta);
   assert(F, F0);
   H = termlearn(F);
-  assert(V(P), V(H), -1e-9);
+  assert(V(P), V(H), 1e-9 * norm(V(H), 'fro'));
   assert(P.dfm, H.dfm, -1e-9);
   assert(e2, e^2);
   Z = termlearnplus(F, 0, e, zeta);
-  assert(V(Z), Vf, -1e-9);
+  assert(V(Z), Vf, 1e-9 * norm(Vf, 'fro'));
   assert(Z.dfm, max(F.dfm, 2), -1e-9);
   S = F; S.dfm = 0.5;
   Sp = termlearnplus(S, 1, e, zeta);
