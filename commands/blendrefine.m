@@ -9,6 +9,16 @@
 %   carries no more information than the given prior; the noise scale
 %   LD(1,1)/dfm of every factor is held at its value in the given prior.
 %
+%   So the prior must carry a sensible noise scale: a guessed one that is
+%   off weighs more at every pass (each pass's prior carries more of the
+%   data's weight), and the log-likelihood then falls from pass to pass.
+%   One way is to take it from a first pass of blendlearn over the data
+%   (the noise variance that pass added per weighted record):
+%     E = blendlearn(Prior, 1, []);
+%     for f = 1:numel(Facs), Facs{f}.LD(1,1) = Facs{f}.dfm * (E.Facs{f}.LD(1,1) - Prior.Facs{f}.LD(1,1)) / (E.Facs{f}.dfm - Prior.Facs{f}.dfm); end
+%     Prior = blendbuild(Facs, coms, dfcs);
+%   where Prior = blendbuild(Facs, coms, dfcs) is the guessed prior.
+%
 %   Inputs (defaults when absent)
 %     Mix    prior mixture; a type other than 21 is converted to type 21
 %     frg    forgetting factor of every pass (0.999999)

@@ -5,7 +5,8 @@
 % 1991-1998. Each component is a product of four factors, one per index;
 % the factor of index i regresses it on the indices before it (at delay 0)
 % and a constant. One component starts with a small noise variance (calm
-% market), the other with a large one (turbulent market). blendrefine runs
+% market), the other with a large one (turbulent market); a first pass of
+% blendlearn sets the prior's noise scales from the data. blendrefine runs
 % several passes over the data; a last pass of blendlearn gives the
 % estimates, and blendtally the probability of the turbulent component on
 % every day. Prints a table and saves a PNG beside the build.
@@ -26,8 +27,8 @@ global DATA TIME
 DATA = returns';                            % one row per index
 TIME = 1;
 
-% prior: noise variance 0.3 (calm) and 4 (turbulent) per cent^2, worth 10
-% records each; broad coefficients
+% prior: two components told apart by their noise variance, 0.3 (calm)
+% and 4 (turbulent) per cent^2, each worth 10 records; broad coefficients
 noisevar = [0.3 4];
 Facs = {};
 coms = zeros(2, 4);
@@ -39,6 +40,20 @@ for c = 1:2
     Facs{end + 1} = F;
     coms(c, i) = numel(Facs);
   end
+end
+First = blendbuild(Facs, coms, [10 10]);
+
+% blendrefine holds every factor's noise scale LD(1,1)/dfm at the prior's
+% through all its passes, while each pass's prior carries more of the
+% data's weight. A guessed noise scale that is off then weighs more at
+% every pass and the log-likelihood falls from pass to pass. So the
+% prior's noise scales are taken from the data: one blendlearn pass from
+% the guessed prior, and for every factor the noise variance that pass
+% added per (weighted) record.
+Pass = blendlearn(First, 1, []);
+for f = 1:numel(Facs)
+  added = (Pass.Facs{f}.LD(1, 1) - First.Facs{f}.LD(1, 1)) / (Pass.Facs{f}.dfm - First.Facs{f}.dfm);
+  Facs{f}.LD(1, 1) = added * Facs{f}.dfm;
 end
 Prior = blendbuild(Facs, coms, [10 10]);
 

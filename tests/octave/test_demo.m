@@ -11,6 +11,14 @@ function check_demo
     out = evalc('run(fullfile(getenv(''DYAD_SOURCE_DIR''), ''examples'', ''demo.m''))');
     assert(! isempty(strfind(out, 'turbulent')), out);
     assert(! isempty(strfind(out, 'calm')), out);
+    % the passes of blendrefine improve the fit and settle: the last pass
+    % is not below the first and within 0.1 % of the best
+    tok = regexp(out, 'log-likelihood per pass of blendrefine: ([^\n]*)', 'tokens', 'once');
+    assert(! isempty(tok), out);
+    mll = sscanf(tok{1}, '%f')';
+    assert(numel(mll) >= 3, out);
+    assert(mll(end) >= mll(1), out);
+    assert(mll(end) >= max(mll) - 1e-3 * abs(max(mll)), out);
     info = dir(png);
     assert(numel(info), 1);
     assert(info.bytes > 1000);
