@@ -107,17 +107,18 @@ TEST_F(Estimate, RunIsTheOneStepRecursionAndLeavesTimePastTheEnd) {
   EXPECT_EQ(timeglobal(), 61.0);
   EXPECT_EQ(dyadhost::serialise(M.get()), snap);
   Array X(dyad::deepcopy(M.get()).release());
-  double ll = 0;
+  double ll = 0, llsize = 0;  // the total, and the size of its terms
   for (int t = 2; t <= 60; ++t) {
     settime(t);
     Outcome o = run("blendlearn", 1, {X.get(), one.get()});
     EXPECT_CLEAN(o);
     X = Array(o.out[0].release());
     ll += statescalar(X.get(), "mixll");
+    llsize += std::fabs(statescalar(X.get(), "mixll"));
   }
   EXPECT_EQ(dyadhost::serialise(mxGetField(X.get(), 0, "Facs")),
             dyadhost::serialise(mxGetField(run1[0], 0, "Facs")));
-  EXPECT_NEAR(statescalar(run1[0], "mixll"), ll, 1e-12 * std::fabs(ll));
+  EXPECT_NEAR(statescalar(run1[0], "mixll"), ll, 1e-12 * llsize);
 }
 
 TEST_F(Estimate, InPlaceFormsChangeTheCallersArray) {
