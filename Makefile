@@ -6,8 +6,12 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN ?= build-asan
+FUZZ ?= build-fuzz
+# make fuzz: seconds of fuzzing and parallel fuzzing processes
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 1
 
-.PHONY: all deps build build-asan demo test unit asan octave bench clean
+.PHONY: all deps build build-asan build-fuzz demo test fuzz unit asan octave bench clean
 
 all: build
 
@@ -22,15 +26,31 @@ build-asan: deps
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DDYAD_SANITIZE=ON -DDYAD_OCTAVE=ON -DDYAD_BENCH=OFF >/dev/null
 	cmake --build $(ASAN) -j $(JOBS)
 
+# The libFuzzer target over every command (clang, ASan + UBSan). It
+# starts from the kept corpus (tests/fuzz/corpus) in a working copy; inputs
+# that crash land in $(FUZZ)/artifacts, and belong in the kept corpus once
+# fixed, where every test run replays them.
+build-fuzz: deps
+	CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=Debug -DDYAD_SANITIZE=ON -DDYAD_FUZZ=ON -DDYAD_OCTAVE=OFF -DDYAD_BENCH=OFF >/dev/null
+	cmake --build $(FUZZ) -j $(JOBS) --target dyad_fuzz
+
+fuzz: build-fuzz
+	mkdir -p $(FUZZ)/corpus $(FUZZ)/artifacts
+	cp -n tests/fuzz/corpus/* $(FUZZ)/corpus/ 2>/dev/null || true
+	cd $(FUZZ) && ASAN_OPTIONS=detect_leaks=1 ./dyad_fuzz corpus -max_total_time=$(FUZZ_SECONDS) \
+	  -timeout=25 -rss_limit_mb=4096 -max_len=512 -artifact_prefix=artifacts/ -print_final_stats=1 \
+	  $(if $(filter-out 1,$(FUZZ_JOBS)),-fork=$(FUZZ_JOBS))
+
 demo: build
 	octave-cli --norc --no-history --quiet examples/demo.m
 
 test: build build-asan
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) fuzz FUZZ_SECONDS=60
 
 bench: build
 	bash bench/run.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ)

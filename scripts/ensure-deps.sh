@@ -12,6 +12,9 @@ have octave-cli || need+=(octave)
 # mkoctfile and Octave's mex.h
 { have mkoctfile && ls /usr/include/octave-*/octave/mex.h >/dev/null 2>&1; } || need+=(liboctave-dev)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+# The fuzz target: clang with libFuzzer and the sanitizer runtimes.
+have clang++ || need+=(clang)
+ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a >/dev/null 2>&1 || need+=(libclang-rt-14-dev)
 # The demo draws its picture off screen through Octave's gnuplot toolkit,
 # which needs a font to measure text and Ghostscript to write the PNG.
 have gnuplot || need+=(gnuplot-nox)
