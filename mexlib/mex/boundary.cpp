@@ -101,33 +101,62 @@ ArrayPtr newstruct(int nfields, const char* const* names) {
   return checked(mxCreateStructMatrix(1, 1, nfields, const_cast<const char**>(names)));
 }
 
-ArrayPtr deepcopy(const mxArray* a) {
+std::size_t cols(const mxArray* a) {
+  std::size_t m = mxGetM(a);
+  if (m) return mxGetNumberOfElements(a) / m;
+  // An empty array with no rows: its duplicate, an array of the command's
+  // own, is asked instead of the host's (see likeshape).
+  ArrayPtr d = checked(mxDuplicateArray(a));
+  return mxGetN(d.get());
+}
+
+namespace {
+
+// A new structure or cell array of the shape of `a`, taken as rows by the
+// rest (a structure or cell array of more dimensions becomes a matrix of
+// the same elements in the same order). GNU Octave 7 keeps, and never gives
+// back, an allocation on every element of an input whose dimensions are
+// asked for (mxGetDimensions, mxGetNumberOfDimensions), 16 to 80 bytes per
+// element and call, so nothing here asks for them.
+ArrayPtr likeshape(const mxArray* a, int nf, const char** names) {
+  if (mxIsStruct(a))
+    return checked(mxCreateStructMatrix(static_cast<mwSize>(rows(a)), static_cast<mwSize>(cols(a)),
+                                        nf, names));
+  return checked(mxCreateCellMatrix(static_cast<mwSize>(rows(a)), static_cast<mwSize>(cols(a))));
+}
+
+ArrayPtr copynode(const mxArray* a) {
   if (!a) return ArrayPtr();
   if (mxIsStruct(a)) {
     int nf = mxGetNumberOfFields(a);
     std::vector<const char*> names(static_cast<std::size_t>(nf));
     for (int k = 0; k < nf; ++k) names[static_cast<std::size_t>(k)] = mxGetFieldNameByNumber(a, k);
-    ArrayPtr c = checked(mxCreateStructArray(mxGetNumberOfDimensions(a), mxGetDimensions(a), nf,
-                                             names.data()));
+    ArrayPtr c = likeshape(a, nf, names.data());
     std::size_t n = numel(a);
     for (std::size_t i = 0; i < n; ++i)
       for (int k = 0; k < nf; ++k) {
         const mxArray* v = mxGetFieldByNumber(a, static_cast<mwIndex>(i), k);
-        if (v) mxSetFieldByNumber(c.get(), static_cast<mwIndex>(i), k, deepcopy(v).release());
+        if (v) mxSetFieldByNumber(c.get(), static_cast<mwIndex>(i), k, copynode(v).release());
       }
     return c;
   }
   if (mxIsCell(a)) {
-    ArrayPtr c = checked(mxCreateCellArray(mxGetNumberOfDimensions(a), mxGetDimensions(a)));
+    ArrayPtr c = likeshape(a, 0, nullptr);
     std::size_t n = numel(a);
     for (std::size_t i = 0; i < n; ++i) {
       const mxArray* v = mxGetCell(a, static_cast<mwIndex>(i));
-      if (v) mxSetCell(c.get(), static_cast<mwIndex>(i), deepcopy(v).release());
+      if (v) mxSetCell(c.get(), static_cast<mwIndex>(i), copynode(v).release());
     }
     return c;
   }
+  // Leaves keep their class and full shape. (Octave shares a duplicate's
+  // storage until either is written; the toolbox writes only arrays it made.)
   return checked(mxDuplicateArray(a));
 }
+
+}  // namespace
+
+ArrayPtr deepcopy(const mxArray* a) { return copynode(a); }
 
 mxArray* field(const mxArray* s, int k) {
   if (!s || !mxIsStruct(s) || mxIsEmpty(s) || k < 0 || k >= mxGetNumberOfFields(s)) return nullptr;

@@ -66,7 +66,13 @@ class Scratch {
 // ------------------------------------------------------------------ arrays
 
 inline std::size_t rows(const mxArray* a) { return mxGetM(a); }
-inline std::size_t cols(const mxArray* a) { return mxGetN(a); }
+// The number of columns (for an array of more dimensions, the product of all
+// but the first, as mxGetN gives). It is derived from the row and element
+// counts: GNU Octave 7 keeps, and never gives back, an allocation on an
+// input array whose dimensions are asked for (mxGetN, mxGetDimensions,
+// mxGetNumberOfDimensions), 16 to 80 bytes per call. Nothing in the
+// toolbox asks a host array for them.
+std::size_t cols(const mxArray* a);
 inline std::size_t numel(const mxArray* a) { return mxGetNumberOfElements(a); }
 
 // A real, full double array.
@@ -96,8 +102,9 @@ ArrayPtr newcell(std::size_t m, std::size_t n);
 ArrayPtr newstruct(int nfields, const char* const* names);
 
 // The one deep copy used wherever a record is duplicated: structures and
-// cells are rebuilt element by element, so the copy shares no storage with
-// the original on any host.
+// cells are rebuilt element by element (as matrices: one of more dimensions
+// keeps its elements and their order, as rows by the rest), so the copy
+// shares no storage with the original on any host.
 ArrayPtr deepcopy(const mxArray* a);
 
 // ------------------------------------------------------------------ records

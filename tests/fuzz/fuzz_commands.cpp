@@ -249,7 +249,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     double* x = mxGetPr(d);
     unsigned bad = r.byte();
     for (size_t i = 0; i < m * n; ++i) x[i] = std::sin(0.37 * static_cast<double>(i) + bad);
-    if (bad < 0x20 && m * n) x[bad % (m * n)] = number(r);
+    if (bad < 0x20 && m > 0 && n > 0) x[bad % (m * n)] = number(r);
     dyadhost::setglobal("DATA", d);
     mxDestroyArray(d);
   }
