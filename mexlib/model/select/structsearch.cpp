@@ -83,11 +83,13 @@ double searchloglik(const Structure& s) {
     sd += std::log(s.d[j]);
     sd0 += std::log(s.d0[j]);
   }
-  return -0.5 * s.nu * std::log(s.d[p]) - 0.5 * sd + 0.5 * s.nu0 * std::log(s.d0[p]) + 0.5 * sd0;
+  // Like terms of the prior and the data are subtracted first, so that
+  // equal statistics give exactly 0.
+  return 0.5 * (s.nu0 * std::log(s.d0[p]) - s.nu * std::log(s.d[p])) + 0.5 * (sd0 - sd);
 }
 
 double constantloglik(double nu, double nu0) {
-  return gammaln(nu / 2.0) - (nu / 2.0) * LNPI - gammaln(nu0 / 2.0) + (nu0 / 2.0) * LNPI;
+  return (gammaln(nu / 2.0) - gammaln(nu0 / 2.0)) - (nu / 2.0 - nu0 / 2.0) * LNPI;
 }
 
 bool removeentry(Structure& s, int e, const NoticeSink& notice) {
