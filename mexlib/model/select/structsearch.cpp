@@ -1,0 +1,325 @@
+// The structure search: removals by adjacent transpositions, greedy
+// descents, the best list and the stopping rule.
+#include "model/select/structsearch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <new>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "core/error.h"
+#include "factor/specfun.h"
+#include "ld/dydr.h"
+
+namespace dyad {
+namespace structsearch {
+
+void transpose(int n, double* L, double* d, int c) {
+  const std::size_t N = static_cast<std::size_t>(n);
+  const std::size_t c0 = static_cast<std::size_t>(c);
+  const std::size_t c1 = c0 + 1;
+  std::swap(d[c0], d[c1]);
+  // Rows c and c+1 (nothing lies right of column c+1 in either).
+  for (std::size_t k = 0; k <= c1; ++k) std::swap(L[c0 + k * N], L[c1 + k * N]);
+  // Columns c and c+1 (nothing lies above row c in either).
+  for (std::size_t r = c0; r < N; ++r) std::swap(L[r + c0 * N], L[r + c1 * N]);
+  // Row c now holds its 1 at column c and the former L(c+1, c) at column
+  // c+1; row c+1 is a proper row (0 at column c). One reduction of row c
+  // against row c+1 clears the element above the diagonal.
+  double gain = 0.0;
+  dydrs(L + c0, L + c1, d + c0, d + c1, L + c0 + c1 * N, 0, c + 1, &gain, n, n);
+  // Keep the unit diagonal of row c (the reduction leaves it at 1; the
+  // scaling keeps the product exact should it not).
+  const double s = L[c0 + c0 * N];
+  if (s != 1.0 && s != 0.0 && std::isfinite(s)) {
+    for (std::size_t k = 0; k < c0; ++k) L[c0 + k * N] /= s;
+    d[c0] *= s * s;
+  }
+  L[c0 + c0 * N] = 1.0;
+}
+
+Structure fullstructure(int n, const double* L, const double* d, double nu, const double* L0,
+                        const double* d0, double nu0) {
+  Structure s;
+  const std::size_t N = static_cast<std::size_t>(n);
+  s.n = n;
+  s.posit1 = 0;
+  s.L.assign(N * N, 0.0);
+  s.L0.assign(N * N, 0.0);
+  for (std::size_t k = 0; k < N; ++k) {
+    s.L[k + k * N] = 1.0;
+    s.L0[k + k * N] = 1.0;
+    for (std::size_t j = k + 1; j < N; ++j) {
+      s.L[j + k * N] = L[j + k * N];
+      s.L0[j + k * N] = L0[j + k * N];
+    }
+  }
+  s.d.assign(d, d + N);
+  s.d0.assign(d0, d0 + N);
+  s.nu = nu;
+  s.nu0 = nu0;
+  s.order.resize(N);
+  for (int k = 0; k < n; ++k) s.order[static_cast<std::size_t>(k)] = k;
+  s.rgr.assign(N, 1);
+  s.rgr[0] = 0;
+  s.mis.assign(N, 0);
+  s.bits.assign(N / 8 + 1, 0);
+  for (std::size_t e = 1; e < N; ++e) s.bits[e / 8] |= static_cast<unsigned char>(1u << (e % 8));
+  s.loglik = searchloglik(s);
+  return s;
+}
+
+double searchloglik(const Structure& s) {
+  const std::size_t p = static_cast<std::size_t>(s.posit1);
+  const std::size_t N = static_cast<std::size_t>(s.n);
+  double sd = 0.0, sd0 = 0.0;
+  for (std::size_t j = p + 1; j < N; ++j) {
+    sd += std::log(s.d[j]);
+    sd0 += std::log(s.d0[j]);
+  }
+  // Like terms of the prior and the data are subtracted first, so that
+  // equal statistics give exactly 0.
+  return 0.5 * (s.nu0 * std::log(s.d0[p]) - s.nu * std::log(s.d[p])) + 0.5 * (sd0 - sd);
+}
+
+double constantloglik(double nu, double nu0) {
+  return (gammaln(nu / 2.0) - gammaln(nu0 / 2.0)) - (nu / 2.0 - nu0 / 2.0) * LNPI;
+}
+
+bool removeentry(Structure& s, int e, const NoticeSink& notice) {
+  int pos = -1;
+  if (e >= 0 && e < s.n) {
+    for (int k = 0; k < s.n; ++k)
+      if (s.order[static_cast<std::size_t>(k)] == e) {
+        pos = k;
+        break;
+      }
+  }
+  if (pos < 0) fail("ERROR in termselect, positf<0. This should not happen.\n");
+  if (pos <= s.posit1) {
+    if (notice) {
+      char buf[128];
+      std::snprintf(buf, sizeof buf,
+                    "WARNING in termselect, removal of removed element %i should not happen.\n", e);
+      notice(buf);
+    }
+    return false;
+  }
+  for (int c = pos - 1; c >= s.posit1; --c) {
+    transpose(s.n, s.L.data(), s.d.data(), c);
+    transpose(s.n, s.L0.data(), s.d0.data(), c);
+    std::swap(s.order[static_cast<std::size_t>(c)], s.order[static_cast<std::size_t>(c) + 1]);
+  }
+  const std::size_t ue = static_cast<std::size_t>(e);
+  s.posit1 += 1;
+  s.rgr[ue] = 0;
+  s.mis[ue] = 1;
+  s.bits[ue / 8] &= static_cast<unsigned char>(~(1u << (ue % 8)));
+  s.removed.push_back(e);
+  s.loglik = searchloglik(s);
+  return true;
+}
+
+namespace {
+
+std::string key(const std::vector<unsigned char>& bits) {
+  return std::string(bits.begin(), bits.end());
+}
+
+Record recordof(const Structure& s) {
+  Record r;
+  r.bits = s.bits;
+  r.removed = s.removed;
+  r.loglik = s.loglik;
+  return r;
+}
+
+// The best list: slots filled in order, then replacement of the (first)
+// smallest loglik by a strictly greater one; structures with the same
+// membership are kept once.
+class BestList {
+ public:
+  explicit BestList(int nbest) : nbest_(static_cast<std::size_t>(nbest)) {
+    slots_.reserve(nbest_);
+  }
+
+  void offer(const Structure& s) {
+    if (slots_.size() == nbest_ && !(s.loglik > slots_[minslot_].loglik)) return;
+    std::string k = key(s.bits);
+    if (index_.count(k)) return;
+    if (slots_.size() < nbest_) {
+      slots_.push_back(recordof(s));
+      index_.emplace(std::move(k), slots_.size() - 1);
+    } else {
+      index_.erase(key(slots_[minslot_].bits));
+      slots_[minslot_] = recordof(s);
+      index_.emplace(std::move(k), minslot_);
+    }
+    if (slots_.size() == nbest_) findmin();
+  }
+
+  // Slot 0 replaced (used with a one-slot list).
+  void replacefirst(const Structure& s) {
+    index_.erase(key(slots_[0].bits));
+    slots_[0] = recordof(s);
+    index_.emplace(key(slots_[0].bits), 0);
+    if (slots_.size() == nbest_) findmin();
+  }
+
+  std::vector<Record>& slots() { return slots_; }
+
+ private:
+  void findmin() {
+    minslot_ = 0;
+    for (std::size_t k = 1; k < slots_.size(); ++k)
+      if (slots_[k].loglik < slots_[minslot_].loglik) minslot_ = k;
+  }
+
+  std::size_t nbest_;
+  std::vector<Record> slots_;
+  std::unordered_map<std::string, std::size_t> index_;
+  std::size_t minslot_ = 0;
+};
+
+// a before b: greater loglik first, NaN last (a strict weak order).
+bool higher(double a, double b) {
+  if (std::isnan(a)) return false;
+  if (std::isnan(b)) return true;
+  return a > b;
+}
+
+}  // namespace
+
+Outcome search(const Structure& full, const Settings& st, const NoticeSink& notice) {
+  const int n = full.n;
+  const std::size_t N = static_cast<std::size_t>(n);
+  std::vector<unsigned char> forced(N, 0), dropped(N, 0);
+  int kin = 0, kout = 0;
+  for (std::size_t e = 1; e < N && e - 1 < st.belief.size(); ++e) {
+    const double b = st.belief[e - 1];
+    if (b == BELIEF_KEEP) {
+      forced[e] = 1;
+      ++kin;
+    } else if (b == BELIEF_REMOVE) {
+      dropped[e] = 1;
+      ++kout;
+    }
+  }
+  const int nbest = std::clamp(st.nbest, 1, MAXBEST);
+
+  Outcome out;
+  try {
+    Structure S = full;
+    Structure Smin = full;
+    for (int e = 1; e < n; ++e)
+      if (dropped[static_cast<std::size_t>(e)]) removeentry(S, e, notice);
+    for (int e = 1; e < n; ++e)
+      if (!forced[static_cast<std::size_t>(e)]) removeentry(Smin, e, notice);
+    const double t0 = cputime();
+
+    BestList list(nbest);
+    list.offer(S);
+    std::unordered_set<std::string> optima;
+    std::mt19937 gen(st.seed);
+    Structure X, T, B;
+
+    long long i = -1;
+    for (; i <= static_cast<long long>(st.maxiter); ++i) {
+      const long long C = i + 2;
+      if (i == -1) {
+        X = S;
+      } else if (i == 0) {
+        X = Smin;
+      } else {
+        X = S;
+        for (int e = 1; e < n; ++e) {
+          const std::size_t ue = static_cast<std::size_t>(e);
+          if (!S.rgr[ue] || forced[ue]) continue;
+          // A draw in 0 .. 2^31-1; above 1073741822 drops the regressor.
+          if ((gen() >> 1) > 1073741822u) removeentry(X, e, notice);
+        }
+      }
+      // Greedy descent by single removals.
+      for (;;) {
+        int bestj = -1;
+        double bestll = X.loglik;
+        for (int j = 1; j < n; ++j) {
+          const std::size_t uj = static_cast<std::size_t>(j);
+          if (!X.rgr[uj] || forced[uj]) continue;
+          T = X;
+          removeentry(T, j, notice);
+          ++out.evaluated;
+          if (nbest > 1) list.offer(T);
+          if (T.loglik > bestll) {
+            bestll = T.loglik;
+            std::swap(B, T);
+            bestj = j;
+          }
+        }
+        if (bestj < 0) break;
+        std::swap(X, B);
+      }
+      if (nbest == 1 && X.loglik > list.slots()[0].loglik) list.replacefirst(X);
+      // Distinct local optima.
+      {
+        std::string k = key(X.bits);
+        if (!optima.count(k)) {
+          try {
+            optima.insert(std::move(k));
+          } catch (const std::bad_alloc&) {
+            fail("Problem re-allocating array.");
+          }
+        }
+      }
+      const double Bn = static_cast<double>(optima.size());
+      const double limit = std::trunc((static_cast<double>(C) - st.stopshift - 1.0) / st.stopratio -
+                                      static_cast<double>(C) + 1.0);
+      if (C > 2 && limit > Bn) break;
+    }
+    out.nrand = static_cast<int>(std::min<long long>(i, 2147483647LL));
+    out.to = static_cast<int>(std::min<long long>(i + 2, 2147483647LL));
+    out.unique = static_cast<int>(optima.size());
+
+    std::vector<Record>& slots = list.slots();
+    const double cst = constantloglik(full.nu, full.nu0);
+    for (Record& r : slots) r.loglik += cst;
+    std::size_t bestslot = 0;
+    for (std::size_t k = 1; k < slots.size(); ++k)
+      if (higher(slots[k].loglik, slots[bestslot].loglik)) bestslot = k;
+    for (int e = 1; e < n; ++e) {
+      const std::size_t ue = static_cast<std::size_t>(e);
+      if (slots[bestslot].bits[ue / 8] & (1u << (ue % 8))) out.rgr.push_back(e);
+    }
+    out.best = slots;
+    std::stable_sort(out.best.begin(), out.best.end(),
+                     [](const Record& a, const Record& b) { return higher(a.loglik, b.loglik); });
+    out.cputime = std::max(0.0, cputime() - t0);
+  } catch (const std::bad_alloc&) {
+    fail("termselect(250): Unable to allocate memory.\n");
+  }
+  out.allstrs = std::ldexp(1.0, n - kin - kout - 1);
+  out.itemspeed = out.cputime > 0.0 ? static_cast<double>(out.to) / out.cputime : 0.0;
+  return out;
+}
+
+Structure rebuild(const Structure& full, const Record& r, const NoticeSink& notice) {
+  Structure s = full;
+  for (int e : r.removed) removeentry(s, e, notice);
+  s.loglik = r.loglik;
+  return s;
+}
+
+double cputime() {
+  const std::clock_t c = std::clock();
+  if (c == static_cast<std::clock_t>(-1)) return 0.0;
+  return static_cast<double>(c) / static_cast<double>(CLOCKS_PER_SEC);
+}
+
+}  // namespace structsearch
+}  // namespace dyad
