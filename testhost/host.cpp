@@ -52,6 +52,7 @@ struct State {
   long nextcall = 0;
   long misuse = 0;
   long allocations = 0;
+  long interruptafter = -1;  // polls until an interrupt is pending; -1: never
 
   // At exit the host releases what it still holds, as a real host does when
   // it shuts down, so that leak checkers see only what a command leaked.
@@ -230,6 +231,8 @@ namespace dyadhost {
 void ArrayDeleter::operator()(mxArray* a) const { mxDestroyArray(a); }
 
 void setplugindir(const std::string& dir) { st().plugindir = dir; }
+
+void setinterrupt(long afterpolls) { st().interruptafter = afterpolls; }
 
 CallResult call(const std::string& name, int nlhs, const std::vector<const mxArray*>& inputs) {
   CallResult r;
@@ -662,3 +665,12 @@ char* mxArrayToString(const mxArray* a) {
 }
 
 }  // extern "C"
+
+// The interrupt state the plug-ins poll (a pending Ctrl-C on a real host).
+extern "C" DYAD_HOST_API int dyadhost_interruptpending(void) {
+  long& n = st().interruptafter;
+  if (n < 0) return 0;
+  if (n == 0) return 1;
+  --n;
+  return 0;
+}

@@ -46,6 +46,11 @@ DYAD_HOST_API void setplugindir(const std::string& dir);
 DYAD_HOST_API CallResult call(const std::string& name, int nlhs,
                               const std::vector<const mxArray*>& inputs);
 
+// An interrupt (Ctrl-C) becomes pending once the plug-ins have polled for
+// one `afterpolls` times (0: pending now); a negative count: never (the
+// default). A pending interrupt stays pending until this is called again.
+DYAD_HOST_API void setinterrupt(long afterpolls);
+
 // Globals of the "global" workspace. setglobal stores a copy; a null value
 // removes the global.
 DYAD_HOST_API void setglobal(const std::string& name, const mxArray* value);

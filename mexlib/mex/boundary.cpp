@@ -1,5 +1,9 @@
 #include "boundary.h"
 
+#include <csignal>
+
+#include "../core/interrupt.h"
+
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -22,6 +26,34 @@ void hostwarning(const char* id, const char* text) {
 
 // Wherever this layer is linked, the library's warnings go to the host.
 const bool sinkinstalled = (setwarningsink(hostwarning), true);
+
+}  // namespace
+}  // namespace dyad
+
+// The hosts' interrupt states, looked up when the plug-in is loaded: GNU
+// Octave's liboctave exports octave_interrupt_state (above zero while an
+// interrupt is pending), the toolbox's own host exports
+// dyadhost_interruptpending. A host that has neither leaves both null.
+#if defined(__ELF__)
+extern "C" {
+extern sig_atomic_t octave_interrupt_state __attribute__((weak));
+int dyadhost_interruptpending(void) __attribute__((weak));
+}
+#define DYAD_INTERRUPT_PROBE 1
+#endif
+
+namespace dyad {
+namespace {
+
+bool hostinterrupt() {
+#ifdef DYAD_INTERRUPT_PROBE
+  if (&octave_interrupt_state != nullptr && octave_interrupt_state > 0) return true;
+  if (dyadhost_interruptpending != nullptr && dyadhost_interruptpending() != 0) return true;
+#endif
+  return false;
+}
+
+const bool probeinstalled = (setinterruptprobe(hostinterrupt), true);
 
 // Exit hooks of the running command. A fixed table: registering a hook
 // allocates nothing, and a command registers only a few.
