@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace dyad {
 
@@ -10,6 +12,8 @@ namespace {
 
 // "%g" of a value, for messages.
 std::string num(double v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "Inf" : "-Inf";
   char buf[40];
   std::snprintf(buf, sizeof buf, "%g", v);
   return buf;
@@ -166,6 +170,109 @@ DesignFactor readidealfactor(const mxArray* aMixu, int i, int d, const char* nam
     failf("%s.Facs has no ideal factor for position %d (it holds %zu)", name, i, n);
   std::size_t f = static_cast<std::size_t>(i - 1);
   return readdesignfactor(cellentry(facs, f, facname(name, f)), d, facname(name, f));
+}
+
+namespace {
+
+// The modelled channels in position order: states.xxx, or states.predicted
+// in a mixture that had to be rearranged.
+const mxArray* recordchannels(const mxArray* states) {
+  const mxArray* x = field(states, "xxx");
+  if (!x) x = field(states, "predicted");
+  if (!x) fail("aMix.states has no field xxx");
+  if (!isrealdouble(x)) fail("aMix.states.xxx must be a real matrix");
+  return x;
+}
+
+// A channel (truncated toward zero) that must lie in 1..s.
+int channel(double v, int s, const std::string& what) {
+  if (!(v >= 1.0 && v < static_cast<double>(s) + 1.0))
+    fail(what + " = " + num(v) + " is not a channel of the data record (1.." + std::to_string(s) + ")");
+  return static_cast<int>(v);
+}
+
+}  // namespace
+
+void readweights(const mxArray* aMix, const mxArray* aMixu, WeightsInputs& in) {
+  in = WeightsInputs();
+
+  const mxArray* dfcs = needfieldbyname(aMix, "dfcs", "aMix");
+  std::size_t ncom = numel(dfcs);
+  if (ncom == 0) fail("aMix.dfcs is empty: the mixture has no components");
+  if (ncom > 0x7fffffff) fail("aMix.dfcs: too many components");
+  const mxArray* states = needfieldbyname(aMix, "states", "aMix");
+  if (!mxIsStruct(states) || mxIsEmpty(states)) fail("aMix.states must be a structure");
+  const mxArray* xxx = recordchannels(states);
+  const mxArray* strc = needreal(states, "strc", "aMix.states");
+  const mxArray* ideal = needreal(states, "idealchns", "aMix.states");
+  std::size_t dsz = rows(strc) > cols(strc) ? rows(strc) : cols(strc);
+  if (rows(strc) != 2 || dsz > 100000)
+    fail("aMix.states.strc must be a real matrix of 2 rows, one column per state position");
+  int d = static_cast<int>(dsz);
+  std::size_t s = numel(xxx);
+  if (s >= dsz || s > cols(strc))
+    failf("aMix.states.xxx has %zu entries: a data record needs fewer than the %d state "
+                "positions of strc",
+                s, d);
+  int si = static_cast<int>(s);
+
+  // Positions whose channel is among idealchns take a divergence term.
+  std::vector<char> flags(s + 1, 0);
+  const double* ic = mxGetPr(ideal);
+  for (std::size_t k = 0; k < numel(ideal); ++k)
+    flags[static_cast<std::size_t>(
+        channel(ic[k], si, "aMix.states.idealchns(" + std::to_string(k + 1) + ")"))] = 1;
+  const double* sc = mxGetPr(strc);
+
+  const mxArray* ustates = needfieldbyname(aMixu, "states", "aMixu");
+  if (!mxIsStruct(ustates) || mxIsEmpty(ustates)) fail("aMixu.states must be a structure");
+  const mxArray* comconst = needreal(ustates, "comconst", "aMixu.states");
+  if (numel(comconst) < ncom)
+    failf("aMixu.states.comconst has %zu elements, fewer than the %zu components",
+                numel(comconst), ncom);
+  const mxArray* comkern = needfieldbyname(ustates, "comkern", "aMixu.states");
+  if (!mxIsCell(comkern) || numel(comkern) < ncom)
+    failf("aMixu.states.comkern must be a cell of at least %zu kernels", ncom);
+  // The tenth field has no name of its own: its number of columns is the
+  // length of the result.
+  if (mxGetNumberOfFields(ustates) < 10)
+    fail("aMixu.states has no tenth field (its columns give the length of ufc)");
+  const mxArray* tenth = field(ustates, 9);
+  std::size_t nout = tenth ? cols(tenth) : 0;
+  if (nout < ncom)
+    failf("the tenth field of aMixu.states has %zu columns, fewer than the %zu components",
+                nout, ncom);
+
+  WeightsProblem& P = in.problem;
+  P.ncom = static_cast<int>(ncom);
+  P.d = d;
+  P.s = si;
+  P.nout = static_cast<int>(nout);
+  in.mix = readdesignmix(aMix, P.ncom, si, d, "aMix");
+  P.mix = &in.mix;
+  std::vector<DesignFactor>& ideals = in.ideals;
+  ideals.assign(s, DesignFactor());
+  P.ideal.assign(s, nullptr);
+  for (int i = 1; i <= si; ++i) {
+    double ch = sc[static_cast<std::size_t>(2 * (i - 1))];
+    int k = channel(ch, si, "aMix.states.strc(1, " + std::to_string(i) + ")");
+    if (flags[static_cast<std::size_t>(k)]) {
+      ideals[static_cast<std::size_t>(i - 1)] = readidealfactor(aMixu, i, d, "aMixu");
+      P.ideal[static_cast<std::size_t>(i - 1)] = &ideals[static_cast<std::size_t>(i - 1)];
+    }
+  }
+  std::size_t dd = dsz * dsz;
+  P.kernels.resize(ncom);
+  for (std::size_t c = 0; c < ncom; ++c) {
+    const mxArray* K = mxGetCell(comkern, static_cast<mwIndex>(c));
+    if (!K || !isrealdouble(K) || rows(K) != dsz || cols(K) != dsz)
+      failf("aMixu.states.comkern{%zu} must be a real %d x %d matrix", c + 1, d, d);
+    const double* k = mxGetPr(K);
+    P.kernels[c].assign(k, k + dd);
+  }
+  const double* q0 = mxGetPr(comconst);
+  P.qold.assign(q0, q0 + ncom);
+
 }
 
 }  // namespace dyad

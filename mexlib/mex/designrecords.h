@@ -10,6 +10,7 @@
 
 #include "mex/boundary.h"
 #include "model/design/riccati.h"
+#include "model/design/weights.h"
 
 namespace dyad {
 
@@ -51,6 +52,21 @@ KernelArgs readkernelargs(const mxArray* LD, const mxArray* lin, const mxArray* 
                           const mxArray* c, const mxArray* i, const mxArray* d);
 // Hands LD, lin, cst to the first nlhs (at most 3) output slots.
 void returnkernel(KernelArgs& k, int nlhs, mxArray* plhs[]);
+
+// The problem of planweights from the advisory mixture aMix (Facs, coms,
+// dfcs, states with xxx or predicted, strc, idealchns) and the ideal aMixu
+// (Facs, states with comconst, comkern and a tenth field whose columns give
+// the length of the result). in.problem points into in's own members.
+struct WeightsInputs {
+  DesignMixture mix;
+  std::vector<DesignFactor> ideals;
+  WeightsProblem problem;
+  WeightsInputs() = default;
+  WeightsInputs(const WeightsInputs&) = delete;
+  WeightsInputs& operator=(const WeightsInputs&) = delete;
+  WeightsInputs& operator=(WeightsInputs&&) = default;
+};
+void readweights(const mxArray* aMix, const mxArray* aMixu, WeightsInputs& in);
 
 // A field of a structure by name; "<name> has no field <field>" when it is
 // missing (or `s` is not a structure).
