@@ -1,0 +1,278 @@
+#include "mex/designrecords.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace dyad {
+
+namespace {
+
+// "%g" of a value, for messages.
+std::string num(double v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "Inf" : "-Inf";
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+const mxArray* needstruct(const mxArray* s, const std::string& name) {
+  if (!s || !mxIsStruct(s) || mxIsEmpty(s)) fail(name + " must be a structure");
+  return s;
+}
+
+// The cell Facs of a mixture or an ideal.
+const mxArray* facscell(const mxArray* M, const char* name) {
+  const mxArray* facs = needfieldbyname(M, "Facs", name);
+  if (!mxIsCell(facs)) fail(std::string(name) + ".Facs must be a cell row of factors");
+  return facs;
+}
+
+const mxArray* cellentry(const mxArray* cell, std::size_t k, const std::string& name) {
+  const mxArray* e = mxGetCell(cell, static_cast<mwIndex>(k));
+  if (!e) fail(name + " must be a point-form factor");
+  return e;
+}
+
+std::string facname(const char* name, std::size_t k) {
+  return std::string(name) + ".Facs{" + std::to_string(k + 1) + "}";
+}
+
+// coms(c, i) of Mix, 1-based, checked against coms' size and Facs' length;
+// returns the 0-based factor index.
+std::size_t comsentry(const mxArray* coms, std::size_t nfacs, int c, int i, const char* name) {
+  std::size_t m = rows(coms), n = cols(coms);
+  if (c < 1 || i < 1 || static_cast<std::size_t>(c) > m || static_cast<std::size_t>(i) > n)
+    failf("%s.coms has no entry (%d, %d): it is %zu x %zu", name, c, i, m, n);
+  double v = mxGetPr(coms)[static_cast<std::size_t>(c - 1) + static_cast<std::size_t>(i - 1) * m];
+  if (!(v >= 1.0 && v < static_cast<double>(nfacs) + 1.0))
+    fail(std::string(name) + ".coms(" + std::to_string(c) + ", " + std::to_string(i) + ") = " +
+         num(v) + " is not a factor of " + name + ".Facs (1.." + std::to_string(nfacs) + ")");
+  return static_cast<std::size_t>(v) - 1;
+}
+
+}  // namespace
+
+int readindex(const mxArray* a, const char* name) {
+  std::string msg = std::string(name) + " must be a number";
+  double v = scalar(a, msg.c_str());
+  return toint(v, msg.c_str());
+}
+
+const mxArray* needfieldbyname(const mxArray* s, const char* f, const std::string& name) {
+  needstruct(s, name);
+  const mxArray* v = field(s, f);
+  if (!v) fail(name + " has no field " + f);
+  return v;
+}
+
+const mxArray* needreal(const mxArray* s, const char* f, const std::string& name) {
+  const mxArray* v = needfieldbyname(s, f, name);
+  if (!isrealdouble(v)) fail(name + "." + f + " must be a real matrix");
+  return v;
+}
+
+KernelArgs readkernelargs(const mxArray* LD, const mxArray* lin, const mxArray* cst,
+                          const mxArray* c, const mxArray* i, const mxArray* d) {
+  KernelArgs k;
+  k.d = readindex(d, "d");
+  if (k.d < 2) failf("d = %d: a kernel needs at least 2 state positions", k.d);
+  std::size_t dd = static_cast<std::size_t>(k.d);
+  if (!isrealdouble(LD) || rows(LD) != dd || cols(LD) != dd)
+    failf("LD must be a real %d x %d matrix (d = %d)", k.d, k.d, k.d);
+  if (!isrealdouble(lin) || cols(lin) != dd - 1 || rows(lin) < 1 || rows(lin) > 0x7fffffff)
+    failf("lin must be a real matrix of one row per component and d-1 = %d columns", k.d - 1);
+  k.ldlin = static_cast<int>(rows(lin));
+  if (!isrealdouble(cst)) fail("cst must be a real array");
+  k.c = readindex(c, "c");
+  if (k.c < 1 || k.c > k.ldlin)
+    failf("c = %d lies outside 1..%d (the rows of lin)", k.c, k.ldlin);
+  if (numel(cst) < static_cast<std::size_t>(k.c))
+    failf("cst has %zu elements: no constant for component c = %d", numel(cst), k.c);
+  k.i = readindex(i, "i");
+  if (k.i < 1 || k.i >= k.d) failf("i = %d lies outside 1..d-1 = 1..%d", k.i, k.d - 1);
+  k.LD = deepcopy(LD);
+  k.lin = deepcopy(lin);
+  k.cst = deepcopy(cst);
+  return k;
+}
+
+void returnkernel(KernelArgs& k, int nlhs, mxArray* plhs[]) {
+  if (nlhs >= 1) plhs[0] = k.LD.release();
+  if (nlhs >= 2) plhs[1] = k.lin.release();
+  if (nlhs >= 3) plhs[2] = k.cst.release();
+}
+
+DesignFactor readdesignfactor(const mxArray* F, int d, const std::string& name) {
+  needstruct(F, name);
+  const mxArray* Eth = needreal(F, "Eth", name);
+  const mxArray* cove = needfieldbyname(F, "cove", name);
+  if (!isrealdouble(cove) || mxIsEmpty(cove) || std::isnan(mxGetPr(cove)[0]))
+    fail(name + ".cove must be a number");
+  const mxArray* states = field(F, "states");
+  const mxArray* pEth = states && mxIsStruct(states) && !mxIsEmpty(states) ? field(states, "pEth") : nullptr;
+  if (!pEth)
+    fail(name + " has no states.pEth: the factor is not laid out over the design state");
+  if (!isrealdouble(pEth)) fail(name + ".states.pEth must be a real matrix");
+  std::size_t n = numel(Eth);
+  if (numel(pEth) != n)
+    fail(name + ".states.pEth must have one entry per element of Eth (" + std::to_string(n) + ")");
+  DesignFactor out;
+  long bad = scatterfactor(mxGetPr(Eth), mxGetPr(pEth), n, mxGetPr(cove)[0], d, out);
+  if (bad >= 0)
+    fail(name + ".states.pEth(" + std::to_string(bad + 1) + ") = " + num(mxGetPr(pEth)[bad]) +
+         " is not a state position (1.." + std::to_string(d) + ")");
+  return out;
+}
+
+DesignFactor readmixfactor(const mxArray* Mix, int c, int i, int d, const char* name) {
+  const mxArray* facs = facscell(Mix, name);
+  const mxArray* coms = needreal(Mix, "coms", name);
+  std::size_t f = comsentry(coms, numel(facs), c, i, name);
+  return readdesignfactor(cellentry(facs, f, facname(name, f)), d, facname(name, f));
+}
+
+void checkmixentry(const mxArray* Mix, int c, int i, const char* name) {
+  const mxArray* facs = facscell(Mix, name);
+  const mxArray* coms = needreal(Mix, "coms", name);
+  comsentry(coms, numel(facs), c, i, name);
+}
+
+DesignMixture readdesignmix(const mxArray* Mix, int ncom, int npos, int d, const char* name) {
+  const mxArray* facs = facscell(Mix, name);
+  const mxArray* coms = needreal(Mix, "coms", name);
+  DesignMixture M;
+  M.ncom = ncom;
+  M.npos = npos;
+  M.coms.assign(static_cast<std::size_t>(ncom) * static_cast<std::size_t>(npos), -1);
+  std::map<std::size_t, int> read;  // Facs index -> index in M.facs
+  for (int i = 1; i <= npos; ++i)
+    for (int c = 1; c <= ncom; ++c) {
+      std::size_t f = comsentry(coms, numel(facs), c, i, name);
+      auto it = read.find(f);
+      if (it == read.end()) {
+        M.facs.push_back(readdesignfactor(cellentry(facs, f, facname(name, f)), d, facname(name, f)));
+        it = read.emplace(f, static_cast<int>(M.facs.size() - 1)).first;
+      }
+      M.coms[static_cast<std::size_t>(c - 1) +
+             static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(ncom)] = it->second;
+    }
+  return M;
+}
+
+DesignFactor readidealfactor(const mxArray* aMixu, int i, int d, const char* name) {
+  const mxArray* facs = facscell(aMixu, name);
+  std::size_t n = numel(facs);
+  if (i < 1 || static_cast<std::size_t>(i) > n)
+    failf("%s.Facs has no ideal factor for position %d (it holds %zu)", name, i, n);
+  std::size_t f = static_cast<std::size_t>(i - 1);
+  return readdesignfactor(cellentry(facs, f, facname(name, f)), d, facname(name, f));
+}
+
+namespace {
+
+// The modelled channels in position order: states.xxx, or states.predicted
+// in a mixture that had to be rearranged.
+const mxArray* recordchannels(const mxArray* states) {
+  const mxArray* x = field(states, "xxx");
+  if (!x) x = field(states, "predicted");
+  if (!x) fail("aMix.states has no field xxx");
+  if (!isrealdouble(x)) fail("aMix.states.xxx must be a real matrix");
+  return x;
+}
+
+// A channel (truncated toward zero) that must lie in 1..s.
+int channel(double v, int s, const std::string& what) {
+  if (!(v >= 1.0 && v < static_cast<double>(s) + 1.0))
+    fail(what + " = " + num(v) + " is not a channel of the data record (1.." + std::to_string(s) + ")");
+  return static_cast<int>(v);
+}
+
+}  // namespace
+
+void readweights(const mxArray* aMix, const mxArray* aMixu, WeightsInputs& in) {
+  in = WeightsInputs();
+
+  const mxArray* dfcs = needfieldbyname(aMix, "dfcs", "aMix");
+  std::size_t ncom = numel(dfcs);
+  if (ncom == 0) fail("aMix.dfcs is empty: the mixture has no components");
+  if (ncom > 0x7fffffff) fail("aMix.dfcs: too many components");
+  const mxArray* states = needfieldbyname(aMix, "states", "aMix");
+  if (!mxIsStruct(states) || mxIsEmpty(states)) fail("aMix.states must be a structure");
+  const mxArray* xxx = recordchannels(states);
+  const mxArray* strc = needreal(states, "strc", "aMix.states");
+  const mxArray* ideal = needreal(states, "idealchns", "aMix.states");
+  std::size_t dsz = rows(strc) > cols(strc) ? rows(strc) : cols(strc);
+  if (rows(strc) != 2 || dsz > 100000)
+    fail("aMix.states.strc must be a real matrix of 2 rows, one column per state position");
+  int d = static_cast<int>(dsz);
+  std::size_t s = numel(xxx);
+  if (s >= dsz || s > cols(strc))
+    failf("aMix.states.xxx has %zu entries: a data record needs fewer than the %d state "
+                "positions of strc",
+                s, d);
+  int si = static_cast<int>(s);
+
+  // Positions whose channel is among idealchns take a divergence term.
+  std::vector<char> flags(s + 1, 0);
+  const double* ic = mxGetPr(ideal);
+  for (std::size_t k = 0; k < numel(ideal); ++k)
+    flags[static_cast<std::size_t>(
+        channel(ic[k], si, "aMix.states.idealchns(" + std::to_string(k + 1) + ")"))] = 1;
+  const double* sc = mxGetPr(strc);
+
+  const mxArray* ustates = needfieldbyname(aMixu, "states", "aMixu");
+  if (!mxIsStruct(ustates) || mxIsEmpty(ustates)) fail("aMixu.states must be a structure");
+  const mxArray* comconst = needreal(ustates, "comconst", "aMixu.states");
+  if (numel(comconst) < ncom)
+    failf("aMixu.states.comconst has %zu elements, fewer than the %zu components",
+                numel(comconst), ncom);
+  const mxArray* comkern = needfieldbyname(ustates, "comkern", "aMixu.states");
+  if (!mxIsCell(comkern) || numel(comkern) < ncom)
+    failf("aMixu.states.comkern must be a cell of at least %zu kernels", ncom);
+  // The tenth field has no name of its own: its number of columns is the
+  // length of the result.
+  if (mxGetNumberOfFields(ustates) < 10)
+    fail("aMixu.states has no tenth field (its columns give the length of ufc)");
+  const mxArray* tenth = field(ustates, 9);
+  std::size_t nout = tenth ? cols(tenth) : 0;
+  if (nout < ncom)
+    failf("the tenth field of aMixu.states has %zu columns, fewer than the %zu components",
+                nout, ncom);
+
+  WeightsProblem& P = in.problem;
+  P.ncom = static_cast<int>(ncom);
+  P.d = d;
+  P.s = si;
+  P.nout = static_cast<int>(nout);
+  in.mix = readdesignmix(aMix, P.ncom, si, d, "aMix");
+  P.mix = &in.mix;
+  std::vector<DesignFactor>& ideals = in.ideals;
+  ideals.assign(s, DesignFactor());
+  P.ideal.assign(s, nullptr);
+  for (int i = 1; i <= si; ++i) {
+    double ch = sc[static_cast<std::size_t>(2 * (i - 1))];
+    int k = channel(ch, si, "aMix.states.strc(1, " + std::to_string(i) + ")");
+    if (flags[static_cast<std::size_t>(k)]) {
+      ideals[static_cast<std::size_t>(i - 1)] = readidealfactor(aMixu, i, d, "aMixu");
+      P.ideal[static_cast<std::size_t>(i - 1)] = &ideals[static_cast<std::size_t>(i - 1)];
+    }
+  }
+  std::size_t dd = dsz * dsz;
+  P.kernels.resize(ncom);
+  for (std::size_t c = 0; c < ncom; ++c) {
+    const mxArray* K = mxGetCell(comkern, static_cast<mwIndex>(c));
+    if (!K || !isrealdouble(K) || rows(K) != dsz || cols(K) != dsz)
+      failf("aMixu.states.comkern{%zu} must be a real %d x %d matrix", c + 1, d, d);
+    const double* k = mxGetPr(K);
+    P.kernels[c].assign(k, k + dd);
+  }
+  const double* q0 = mxGetPr(comconst);
+  P.qold.assign(q0, q0 + ncom);
+
+}
+
+}  // namespace dyad

@@ -1,0 +1,128 @@
+// The kernel operations of the advisory design as library code: their
+// index checks, the layout of factors over the state, the time shift in a
+// strided row of linear terms, and the stopping update's edge cases.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/error.h"
+#include "factor/specfun.h"
+#include "math/digammaseries.h"
+#include "model/design/halt.h"
+#include "model/design/riccati.h"
+
+namespace {
+
+dyad::DesignFactor factor(std::vector<double> eth, std::vector<double> peth, double r, int d) {
+  dyad::DesignFactor F;
+  EXPECT_EQ(dyad::scatterfactor(eth.data(), peth.data(), eth.size(), r, d, F), -1);
+  return F;
+}
+
+TEST(Design, ScatterTruncatesAndRefusesPositionsOutsideTheState) {
+  dyad::DesignFactor F;
+  std::vector<double> eth = {1, 2, 3}, peth = {3.9, 2, 3};
+  EXPECT_EQ(dyad::scatterfactor(eth.data(), peth.data(), 3, 0.5, 4, F), -1);
+  EXPECT_EQ(F.theta, (std::vector<double>{0, 2, 3, 0}));  // the later entry for 3 wins
+  EXPECT_EQ(F.r, 0.5);
+  for (double bad : std::vector<double>{0.0, 0.99, 5.0, -1.0, std::nan(""), HUGE_VAL}) {
+    std::vector<double> p = {2, bad, 3};
+    EXPECT_EQ(dyad::scatterfactor(eth.data(), p.data(), 3, 0.5, 4, F), 1) << bad;
+  }
+}
+
+TEST(Design, OperationsRefuseIndicesOutsideTheirLimits) {
+  const int d = 3, ldlin = 2;
+  std::vector<double> LD(9, 0.0), lin(4, 0.0), cst(2, 0.0);
+  dyad::DesignFactor S = factor({0.5}, {2}, 1.0, d), small = factor({0.5}, {2}, 1.0, 2);
+  dyad::KernelWork w;
+  for (auto ci : std::vector<std::pair<int, int>>{{0, 1}, {3, 1}, {1, 0}, {1, 3}}) {
+    EXPECT_THROW(dyad::ricmean(LD.data(), lin.data(), cst.data(), ci.first, ci.second, S, d, ldlin, w),
+                 dyad::Error);
+    EXPECT_THROW(dyad::ricdiverge(LD.data(), lin.data(), cst.data(), ci.first, ci.second, S, S, d,
+                                  ldlin, w),
+                 dyad::Error);
+    EXPECT_THROW(dyad::ricinput(LD.data(), lin.data(), cst.data(), ci.first, ci.second, S, d, ldlin, w),
+                 dyad::Error);
+  }
+  EXPECT_THROW(dyad::ricmean(LD.data(), lin.data(), cst.data(), 1, 1, small, d, ldlin, w), dyad::Error);
+  EXPECT_THROW(dyad::ricdelay(LD.data(), lin.data(), cst.data(), 3, d, 1), dyad::Error);
+  EXPECT_THROW(dyad::ricdelay(LD.data(), lin.data(), cst.data(), -1, d, 1), dyad::Error);
+  dyad::DesignMixture M;
+  M.facs.push_back(S);
+  M.coms = {0, 0};
+  M.ncom = 1;
+  M.npos = 2;
+  EXPECT_EQ(&M.factor(1, 2), &M.facs[0]);
+  EXPECT_THROW(M.factor(2, 1), dyad::Error);
+  EXPECT_THROW(M.factor(1, 3), dyad::Error);
+  EXPECT_EQ(cst, (std::vector<double>{0, 0}));  // nothing was changed by the refusals
+}
+
+TEST(Design, DelayShiftsOneRowOfAStridedLinearMatrix) {
+  // d = 4, s = 1: positions 2, 3 move to 1, 2; the constant column moves
+  // with its rows; row 2 of a 3-row linear matrix shifts, rows 1 and 3 stay.
+  const int d = 4;
+  std::vector<double> src(16), dst(16, 7.0);
+  for (int k = 0; k < 16; ++k) src[k] = k + 1;
+  std::vector<double> lin = {1, 10, 100, 2, 20, 200, 3, 30, 300};
+  dyad::ricdelay(src.data(), lin.data() + 1, dst.data(), 1, d, 3);
+  auto S = [&](int j, int k) { return src[(j - 1) + (k - 1) * d]; };
+  std::vector<double> want(16, 0.0);
+  auto W = [&](int j, int k) -> double& { return want[(j - 1) + (k - 1) * d]; };
+  for (int j = 1; j <= 2; ++j) {
+    for (int k = 1; k <= 2; ++k) W(j, k) = S(j + 1, k + 1);
+    W(j, 4) = S(j + 1, 4);
+  }
+  EXPECT_EQ(dst, want);
+  EXPECT_EQ(lin, (std::vector<double>{1, 20, 100, 2, 30, 200, 3, 0, 300}));
+}
+
+TEST(Design, MeanOfAKernelWithAnOffsetAndALinearTerm) {
+  // 2*(Psi_1 + 1*Psi_2 + 0.5)^2 + 3*Psi_1 with Psi_1 = 0.5*Psi_2 + 1 + e,
+  // var e = 0.25: 2*(1.5 Psi_2 + 1.5)^2 + 0.5 + 1.5 Psi_2 + 3.
+  const int d = 3;
+  std::vector<double> LD = {2, 0, 0, 1, 0, 0, 0.5, 0, 0}, lin = {3, 0}, cst = {0};
+  dyad::DesignFactor S = factor({0.5, 1}, {2, 3}, 0.25, d);
+  dyad::KernelWork w;
+  dyad::ricmean(LD.data(), lin.data(), cst.data(), 1, 1, S, d, 1, w);
+  EXPECT_DOUBLE_EQ(LD[4], 2 * 1.5 * 1.5);
+  EXPECT_EQ(LD[0], 0.0);
+  EXPECT_EQ(LD[3], 0.0);
+  EXPECT_DOUBLE_EQ(lin[1], 2 * 2 * 1.5 * 1.5 + 1.5);
+  EXPECT_EQ(lin[0], 0.0);
+  EXPECT_DOUBLE_EQ(cst[0], 2 * 1.5 * 1.5 + 0.5 + 3);
+}
+
+TEST(Design, HaltUpdateOfARecordOfZeros) {
+  std::vector<double> LD = {2, 0.5, 0, 3}, x = {0, 0};
+  double dfm = 4;
+  dyad::HaltUpdate u = dyad::haltupdate(LD.data(), 2, x.data(), &dfm);
+  EXPECT_EQ(LD, (std::vector<double>{2, 0.5, 0, 3}));
+  EXPECT_EQ(dfm, 5.0);
+  EXPECT_EQ(u.e2, 0.0);
+  EXPECT_EQ(u.zeta, 0.0);
+  EXPECT_DOUBLE_EQ(u.h, 2 * dyad::gammaln(2.5) - 2 * dyad::gammaln(3) + dyad::digammaseries(3));
+}
+
+TEST(Design, HaltUpdateRefusesAnIndefiniteResultAndKeepsTheFactor) {
+  std::vector<double> LD = {1, 0, 0, -5}, x = {1, 1};
+  double dfm = 2;
+  try {
+    dyad::haltupdate(LD.data(), 2, x.data(), &dfm);
+    FAIL() << "no error";
+  } catch (const dyad::Error& e) {
+    EXPECT_STREQ(e.what(), "the update by ldupdt gives indefinite result");
+  }
+  EXPECT_EQ(LD, (std::vector<double>{1, 0, 0, -5}));
+  EXPECT_EQ(dfm, 2.0);
+}
+
+TEST(Design, DigammaSeriesClampsSmallArguments) {
+  double at = dyad::digammaseries(1e-4);
+  for (double x : std::vector<double>{0.0, -3.0, 1e-5, std::nan(""), -HUGE_VAL}) EXPECT_EQ(dyad::digammaseries(x), at) << x;
+  EXPECT_NEAR(dyad::digammaseries(1), -0.578968253968254, 1e-15);
+}
+
+}  // namespace
