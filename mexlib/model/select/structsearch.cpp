@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "core/error.h"
+#include "core/interrupt.h"
 #include "factor/specfun.h"
 #include "ld/dydr.h"
 
@@ -230,7 +231,9 @@ Outcome search(const Structure& full, const Settings& st, const NoticeSink& noti
     Structure X, T, B;
 
     long long i = -1;
+    InterruptPoll poll(1);  // a restart is a whole descent: ask every time
     for (; i <= static_cast<long long>(st.maxiter); ++i) {
+      poll();
       const long long C = i + 2;
       if (i == -1) {
         X = S;
