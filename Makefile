@@ -3,11 +3,12 @@
 #   make test   builds everything and runs every test: the unit tests and the
 #               Octave tests, once in a normal build and once with
 #               AddressSanitizer + UBSan (in Octave through LD_PRELOAD)
+#   make launcher   cross-builds the Windows launcher into build/launcher/
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN ?= build-asan
 
-.PHONY: all deps build build-asan demo test unit asan octave bench clean
+.PHONY: all deps build build-asan demo test unit asan octave bench clean launcher
 
 all: build
 
@@ -21,6 +22,10 @@ build: deps
 build-asan: deps
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DDYAD_SANITIZE=ON -DDYAD_OCTAVE=ON -DDYAD_BENCH=OFF >/dev/null
 	cmake --build $(ASAN) -j $(JOBS)
+
+launcher: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target launcher
 
 demo: build
 	octave-cli --norc --no-history --quiet examples/demo.m

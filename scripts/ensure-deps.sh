@@ -11,6 +11,10 @@ command -v mkoctfile >/dev/null 2>&1 || need+=(liboctave-dev)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 # the demo saves its picture through Octave's gnuplot toolkit
 command -v gnuplot >/dev/null 2>&1 || need+=(gnuplot-nox)
+# the Windows launcher: cross compilers, and Wine to run it in the tests
+command -v x86_64-w64-mingw32-g++ >/dev/null 2>&1 || need+=(g++-mingw-w64-x86-64)
+command -v i686-w64-mingw32-g++ >/dev/null 2>&1 || need+=(g++-mingw-w64-i686)
+[ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null 2>&1 || need+=(wine64)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   SUDO=""

@@ -39,7 +39,9 @@ t0=$(date +%s)
 echo "prefix made in $(( $(date +%s) - t0 )) s"
 
 status=0
-fail() { echo "FAIL: $*"; status=1; }
+case_failed=0
+fail() { echo "FAIL: $*"; status=1; case_failed=1; }
+passed() { [ "$case_failed" -ne 0 ] || echo "ok: $1"; }
 
 # The INI look-up: the system's reader and the portable one on a table of
 # files.
@@ -62,6 +64,7 @@ run_launcher() {
 # to start
 expect_start() {
   local name=$1 ini=$2 dir=$3 want got i
+  case_failed=0
   clear_markers
   printf "$ini" >"$dist/autorun.inf"
   run_launcher "$name"
@@ -76,11 +79,12 @@ expect_start() {
   for d in "${probes[@]}"; do
     [ "$d" = "$dir" ] || [ ! -f "$d/marker.txt" ] || fail "$name: $d/probe.exe started too"
   done
-  echo "ok: $name"
+  passed "$name"
 }
 # name, autorun.inf content or "-" for no file
 expect_nothing() {
   local name=$1 ini=$2
+  case_failed=0
   clear_markers
   rm -f "$dist/autorun.inf"
   [ "$ini" = "-" ] || printf "$ini" >"$dist/autorun.inf"
@@ -91,7 +95,7 @@ expect_nothing() {
   for d in "${probes[@]}"; do
     [ ! -f "$d/marker.txt" ] || fail "$name: $d/probe.exe started"
   done
-  echo "ok: $name"
+  passed "$name"
 }
 
 absdir=$(winpath "$work/abs")
