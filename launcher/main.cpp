@@ -53,6 +53,11 @@ void launch() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  launch();
+  // Out of memory for a string is the only failure that could throw; it
+  // ends the program like any other: quietly, with exit code 0.
+  try {
+    launch();
+  } catch (...) {
+  }
   return 0;
 }
