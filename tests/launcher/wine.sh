@@ -60,10 +60,11 @@ run_launcher() {
   (cd "$work" && "$wine" "$dist/launcher.exe") || rc=$?
   [ "$rc" -eq 0 ] || fail "$1: launcher exit code $rc"
 }
-# name, autorun.inf content (printf format), directory of the probe expected
-# to start
+# name, autorun.inf content (printf format), directory of the marker
+# expected, and the marker's content (by default the probe's in that
+# directory)
 expect_start() {
-  local name=$1 ini=$2 dir=$3 want got i
+  local name=$1 ini=$2 dir=$3 want=${4:-} got i
   case_failed=0
   clear_markers
   printf "$ini" >"$dist/autorun.inf"
@@ -73,11 +74,11 @@ expect_start() {
     sleep 0.05
   done
   if [ ! -f "$dir/marker.txt" ]; then fail "$name: $dir/probe.exe did not start"; return; fi
-  want=$(printf 'started\n%s\n0' "$(winpath "$dir/probe.exe")")
+  [ -n "$want" ] || want=$(printf 'started\n%s\n0' "$(winpath "$dir/probe.exe")")
   got=$(cat "$dir/marker.txt")
   [ "$got" = "$want" ] || fail "$name: marker holds '$got', expected '$want'"
   for d in "${probes[@]}"; do
-    [ "$d" = "$dir" ] || [ ! -f "$d/marker.txt" ] || fail "$name: $d/probe.exe started too"
+    [ "$d" = "$dir" ] || [ ! -f "$d/marker.txt" ] || fail "$name: a marker in $d too"
   done
   passed "$name"
 }
@@ -106,6 +107,11 @@ expect_start "parent folder kept" '[autorun]\r\nFILE=..\\other\\probe.exe\r\n' "
 expect_start "absolute name" "[autorun]\r\nFILE=${absdir//\\/\\\\}\\\\probe.exe\r\n" "$work/abs"
 expect_start "root of the current drive" "[autorun]\r\nFILE=${rootdir//\\/\\\\}\\\\root\\\\probe.exe\r\n" "$work/root"
 expect_start "names in other case, blanks, quotes" '[AutoRun]\r\n  file = "sub\\probe.exe"  \r\n' "$dist/sub"
+# A file that is not a program is opened by its type's default action: a
+# batch file runs in the command interpreter.
+printf '@echo off\r\necho opened by its type>"%%~dp0marker.txt.part"\r\nmove /y "%%~dp0marker.txt.part" "%%~dp0marker.txt" >nul\r\n' >"$dist/sub/open.bat"
+expect_start "document by its type" '[autorun]\r\nFILE=sub\open.bat\r\n' "$dist/sub" \
+  "$(printf 'opened by its type\r')"
 expect_nothing "missing key" '[autorun]\r\nicon=probe.exe\r\nopen=probe.exe\r\n[other]\r\nFILE=probe.exe\r\n'
 expect_nothing "empty value" '[autorun]\r\nFILE=\r\n'
 expect_nothing "missing autorun.inf" -
