@@ -94,7 +94,7 @@ expect_nothing() {
   # the cases above); wait well beyond that.
   sleep 2
   for d in "${probes[@]}"; do
-    [ ! -f "$d/marker.txt" ] || fail "$name: $d/probe.exe started"
+    [ ! -f "$d/marker.txt" ] || fail "$name: something started in $d (marker.txt written)"
   done
   passed "$name"
 }
@@ -112,6 +112,21 @@ expect_start "names in other case, blanks, quotes" '[AutoRun]\r\n  file = "sub\\
 printf '@echo off\r\necho opened by its type>"%%~dp0marker.txt.part"\r\nmove /y "%%~dp0marker.txt.part" "%%~dp0marker.txt" >nul\r\n' >"$dist/sub/open.bat"
 expect_start "document by its type" '[autorun]\r\nFILE=sub\open.bat\r\n' "$dist/sub" \
   "$(printf 'opened by its type\r')"
+# The longest path the launcher hands over: 256 characters start, 257 do
+# not (Wine itself would start both). The path is lengthened with ".\"
+# segments and its parity set by the length of the probe's name.
+dirw="$(winpath "$dist")\\"
+k=$(( (256 - ${#dirw} - 5) / 2 ))
+if (( (256 - ${#dirw} - 5) % 2 == 0 )); then name256=p.exe name257=pq.exe; else
+  name256=pq.exe name257=p.exe; k=$(( (256 - ${#dirw} - 6) / 2 )); fi
+dots=""
+for ((i = 0; i < k; i++)); do dots+=".\\\\"; done
+cp "$probe_exe" "$dist/$name256"
+cp "$probe_exe" "$dist/$name257"
+expect_start "path of 256 characters" "[autorun]\r\nFILE=${dots}${name256}\r\n" "$dist" \
+  "$(printf 'started\n%s\n0' "$(winpath "$dist/$name256")")"
+[ "$name257" = p.exe ] && dots+=".\\\\"
+expect_nothing "path of 257 characters" "[autorun]\r\nFILE=${dots}${name257}\r\n"
 expect_nothing "missing key" '[autorun]\r\nicon=probe.exe\r\nopen=probe.exe\r\n[other]\r\nFILE=probe.exe\r\n'
 expect_nothing "empty value" '[autorun]\r\nFILE=\r\n'
 expect_nothing "missing autorun.inf" -
