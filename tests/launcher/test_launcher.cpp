@@ -2,6 +2,7 @@
 // the target, and the INI look-up, each against values worked out by hand.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "inifile.h"
@@ -147,6 +148,33 @@ TEST(LauncherIni, ReadsLikeTheProfileFunctions) {
     const std::string want = std::string(c.value) == "?" ? "<default>" : c.value;
     EXPECT_EQ(inivalue(c.text, c.section, c.key, "<default>"), want)
         << "[" << c.section << "] " << c.key << " in: " << c.text;
+  }
+}
+
+// Texts built from the characters that matter to the reader, in any order:
+// every look-up ends, and what it finds is the default or a piece of the
+// text, without blanks at its ends unless they were quoted.
+TEST(LauncherIni, AnyTextGivesTheDefaultOrAPieceOfIt) {
+  const std::string alphabet = "[]=;\"' \t\r\n\v\faAfFIlLeE";
+  std::mt19937 gen(12345);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::uniform_int_distribution<int> length(0, 40);
+  for (int trial = 0; trial < 20000; ++trial) {
+    std::string text;
+    for (int n = length(gen); n > 0; --n) text += alphabet[pick(gen)];
+    for (const char* section : {"a", "A", ""}) {
+      const std::string v = inivalue(text, section, "file", "\x01");
+      if (v == "\x01") continue;
+      EXPECT_NE(text.find(v), std::string::npos) << text;
+      const std::string blanks = " \t\v\f\r\n";
+      // Blanks at the ends survive only inside quotation marks.
+      if (!v.empty() && (blanks.find(v.front()) != std::string::npos ||
+                         blanks.find(v.back()) != std::string::npos)) {
+        EXPECT_TRUE(text.find('"' + v + '"') != std::string::npos ||
+                    text.find('\'' + v + '\'') != std::string::npos)
+            << text;
+      }
+    }
   }
 }
 
