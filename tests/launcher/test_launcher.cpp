@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "inifile.h"
 #include "launchpath.h"
@@ -151,31 +152,46 @@ TEST(LauncherIni, ReadsLikeTheProfileFunctions) {
   }
 }
 
-// Texts built from the characters that matter to the reader, in any order:
-// every look-up ends, and what it finds is the default or a piece of the
-// text, without blanks at its ends unless they were quoted.
+// Texts built at random, line by line, from the pieces that matter to the
+// reader: every look-up ends, and what it finds is the default or a piece
+// of the text, without blanks at its ends unless they were quoted.
 TEST(LauncherIni, AnyTextGivesTheDefaultOrAPieceOfIt) {
-  const std::string alphabet = "[]=;\"' \t\r\n\v\faAfFIlLeE";
+  const std::vector<std::string> heads = {"[a]", " [ A ] ", "[b]", "[a", "a]", "[]"};
+  const std::vector<std::string> names = {"file", "FILE", " File\t", "fil", ";file", "", "x"};
+  const std::vector<std::string> bits = {"x", " ", "\t", "\v", "\"", "'", "=", ";", "[", "]"};
+  const std::vector<std::string> ends = {"\n", "\r\n", "\r", ""};
   std::mt19937 gen(12345);
-  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
-  std::uniform_int_distribution<int> length(0, 40);
+  auto any = [&gen](const std::vector<std::string>& v) {
+    return v[std::uniform_int_distribution<std::size_t>(0, v.size() - 1)(gen)];
+  };
+  std::uniform_int_distribution<int> count(0, 6);
+  const std::string blanks = " \t\v\f\r\n";
+  int found = 0;
   for (int trial = 0; trial < 20000; ++trial) {
     std::string text;
-    for (int n = length(gen); n > 0; --n) text += alphabet[pick(gen)];
-    for (const char* section : {"a", "A", ""}) {
-      const std::string v = inivalue(text, section, "file", "\x01");
-      if (v == "\x01") continue;
-      EXPECT_NE(text.find(v), std::string::npos) << text;
-      const std::string blanks = " \t\v\f\r\n";
-      // Blanks at the ends survive only inside quotation marks.
-      if (!v.empty() && (blanks.find(v.front()) != std::string::npos ||
-                         blanks.find(v.back()) != std::string::npos)) {
-        EXPECT_TRUE(text.find('"' + v + '"') != std::string::npos ||
-                    text.find('\'' + v + '\'') != std::string::npos)
-            << text;
+    for (int line = count(gen); line > 0; --line) {
+      if (count(gen) < 2) {
+        text += any(heads);
+      } else {
+        text += any(names);
+        if (count(gen) > 0) text += "=";
+        for (int n = count(gen); n > 0; --n) text += any(bits);
       }
+      text += any(ends);
+    }
+    const std::string v = inivalue(text, "a", "file", "\x01");
+    if (v == "\x01") continue;
+    ++found;
+    EXPECT_NE(text.find(v), std::string::npos) << text;
+    if (!v.empty() && (blanks.find(v.front()) != std::string::npos ||
+                       blanks.find(v.back()) != std::string::npos)) {
+      EXPECT_TRUE(text.find('"' + v + '"') != std::string::npos ||
+                  text.find('\'' + v + '\'') != std::string::npos)
+          << text;
     }
   }
+  // Values turn up often enough for the checks to bite.
+  EXPECT_GT(found, 500);
 }
 
 // The launcher's whole path from its own location and the text of its
