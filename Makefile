@@ -3,6 +3,7 @@
 #   make test   builds everything and runs every test: the unit tests and the
 #               Octave tests, once in a normal build and once with
 #               AddressSanitizer + UBSan (in Octave through LD_PRELOAD)
+#   make launcher   cross-builds the Windows launcher into build/launcher/
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN ?= build-asan
@@ -11,7 +12,7 @@ FUZZ ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 1
 
-.PHONY: all deps build build-asan build-fuzz demo test fuzz unit asan octave bench clean
+.PHONY: all deps build build-asan build-fuzz demo test fuzz unit asan octave bench clean launcher
 
 all: build
 
@@ -40,6 +41,10 @@ fuzz: build-fuzz
 	cd $(FUZZ) && ASAN_OPTIONS=detect_leaks=1 ./dyad_fuzz corpus -max_total_time=$(FUZZ_SECONDS) \
 	  -timeout=25 -rss_limit_mb=4096 -max_len=512 -artifact_prefix=artifacts/ -print_final_stats=1 \
 	  $(if $(filter-out 1,$(FUZZ_JOBS)),-fork=$(FUZZ_JOBS))
+
+launcher: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target launcher
 
 demo: build
 	octave-cli --norc --no-history --quiet examples/demo.m

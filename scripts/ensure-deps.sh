@@ -20,6 +20,10 @@ ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a >/dev/null 2>&1 
 have gnuplot || need+=(gnuplot-nox)
 [ -f /usr/share/fonts/opentype/freefont/FreeSans.otf ] || need+=(fonts-freefont-otf)
 have gs || need+=(ghostscript)
+# The Windows launcher: cross compilers, and Wine to run it in the tests.
+have x86_64-w64-mingw32-g++ || need+=(g++-mingw-w64-x86-64)
+have i686-w64-mingw32-g++ || need+=(g++-mingw-w64-i686)
+{ [ -x /usr/lib/wine/wine64 ] || have wine64; } || need+=(wine64)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   SUDO=""
