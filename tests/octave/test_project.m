@@ -432,12 +432,17 @@ function check_layout
   assert(numel(fieldnames(L2.Facs{3}.states)), 2);
   assert(L2.Facs{1}.states.pEth, L.Facs{1}.states.pEth);  % not selected: unchanged
   dyad_expect_error(@() shapelayout(Pro, strc), 'shapelayout', '3 inputs required');
+  dyad_expect_error(@() twooutputs(Pro, strc), 'shapelayout', 'one output required');
   dyad_expect_error(@() shapelayout(Pro, strc(:, 2:end), 1), 'shapelayout', ...
                     'target structure does not contain a source element');
   dyad_expect_error(@() shapelayout(Pro, [], 1), 'shapelayout', ...
                     'target structure does not contain a source element');
   dyad_expect_error(@() shapelayout(Pro, strc, [1 1 1 1]), 'shapelayout', ...
                     'sel selects more factors than a component has');
+end
+
+function twooutputs(Pro, strc)
+  [a, b] = shapelayout(Pro, strc, 1);
 end
 
 function check_inputs_unchanged
