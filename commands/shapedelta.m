@@ -1,0 +1,24 @@
+% SHAPEDELTA  Ordered set difference of two rows of numbers.
+%
+%   d = shapedelta(a, b)
+%
+%   The elements of a that are not among the elements of b, in the order of
+%   a and with the repetitions of a kept, as a 1 x k row (1 x 0 when none is
+%   left). Every element of a and b is read, in column-major order.
+%   Exactly one output must be asked for (d = ...).
+%
+%   Inputs
+%     a, b   real numeric arrays ([] is the empty set)
+%
+%   Output
+%     d      1 x k row
+%
+%   Messages
+%     "one output required!"        not exactly one output
+%     "two inputs required!"        not exactly two inputs
+%     "inputs must be real numeric arrays"
+%
+%   Example
+%     d = shapedelta([3 1 3 2], [3])     % [1 2]
+%
+%   See also blendproject.

@@ -1,0 +1,32 @@
+% SHAPELAYOUT  Place the regressors of a projected mixture on one structure.
+%
+%   Pro = shapelayout(Pro, strc, sel)
+%
+%   For every component of the projected mixture Pro and each of its last
+%   columns(sel) factors, records in the factor's states.pEth the positions
+%   (1-based) in strc of the factor's regressors, so that all components
+%   can be read on one regressor layout; strc is stored as states.strc of
+%   the projection record. Returns a changed copy; Pro is not changed.
+%
+%   Inputs
+%     Pro    projected mixture (blendproject)
+%     strc   2 x n target structure (channel; delay); every regressor of a
+%            selected factor must be among its columns
+%     sel    any array: only its number of columns n_sel is used (0: only
+%            strc is stored)
+%
+%   Messages
+%     "3 inputs required"
+%     "one output required"                 more than one output
+%     "target structure does not contain a source element"
+%     "sel selects more factors than a component has"
+%     "target structure must be a real matrix of two rows", and refusals of
+%     a malformed projected mixture
+%
+%   Example
+%     F = termcreatepoint(1, [1 0; 1 1]); F.Eth = [0.9 0.1];
+%     Pro = blendproject(blendbuild({F}, 1, 1));
+%     L = shapelayout(Pro, [0 1; 1 1], 1);
+%     L.Facs{1}.states.pEth     % [2 1]: (1,1) is column 2, (0,1) column 1
+%
+%   See also blendproject.

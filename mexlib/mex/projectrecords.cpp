@@ -1,0 +1,440 @@
+// Projection records: reading the components and mixtures to project,
+// building the projected factors, the projection record and the projected
+// mixture, and the predictor component of one evaluation. The numbers come
+// from model/forms/projection.
+#include "projectrecords.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "../core/limits.h"
+#include "../data/data.h"
+#include "../factor/create.h"
+#include "../forms/forms.h"
+#include "../forms/formsutil.h"
+#include "../forms/structs.h"
+#include "../model/forms/projection.h"
+
+namespace dyad {
+
+namespace {
+
+const char* const PROFACNAMES[] = {"ychn", "str", "dfm", "type", "cove", "Eth", "Cth", "states"};
+const char* const MIXNAMES[] = {"Facs", "coms", "dfcs", "type", "states"};
+const char* const PRONAMES[] = {"modelled",    "notmodelled", "predicted",
+                                "incondition", "zerodelayed", "comaux"};
+const char* const PREDNAMES[] = {"ychns", "str", "dfm", "type", "cove", "Eth", "Cth", "states"};
+
+const char* const USAGE = "use: Mix = mix2pro(Mix, pchns, cchns)";
+const char* const NOTMIXTURE = "mixture expected";
+const char* const NOSTATES = "the mixture's states do not hold its modelled channels";
+const char* const BADFACS = "Facs of the mixture must be a cell of factors";
+const char* const BADCOMS = "coms of the mixture must list a factor of Facs for every component";
+const char* const BADDFCS = "dfcs of the mixture must be a non-empty row";
+const char* const BADCHANNELS = "channels must be given as a real numeric row";
+const char* const BADCOMPONENT = "first argument must be a component";
+const char* const TWICE = "a component models a channel twice";
+const char* const BADAUX = "second input must be the auxiliary cell of a projected component";
+const char* const BADPRO = "first input must be the cell of the factors of a projected component";
+const char* const BADFACTOR = "projected factor expected (fields str, cove, Eth and states.pstr)";
+const char* const BADDV = "data vector must be a real matrix";
+const char* const BADSTRC = "target structure must be a real matrix of two rows";
+const char* const BADSEL = "sel selects more factors than a component has";
+const char* const NOTPROJECTED = "projected mixture expected (fields Facs, coms and states)";
+
+// The values of a channel list: null or empty gives none.
+std::vector<double> values(const mxArray* a, const char* message) {
+  if (!a || mxIsEmpty(a)) return {};
+  const double* p = doubles(a, message);
+  return std::vector<double>(p, p + numel(a));
+}
+
+// A 1 x n row of the values, or 0 x 0 when there are none.
+ArrayPtr rowof(const std::vector<double>& v) {
+  if (v.empty()) return newmatrix(0, 0);
+  return forms::matrixof(1, v.size(), v.data());
+}
+
+// A real double field by name, or the error.
+const mxArray* realnamed(const mxArray* s, const char* name, const char* message) {
+  const mxArray* f = field(s, name);
+  if (!f || !isrealdouble(f)) fail(message);
+  return f;
+}
+
+// A regressor structure by name: empty, or a real matrix of two rows.
+const mxArray* strnamed(const mxArray* s, const char* name, const char* message) {
+  const mxArray* f = field(s, name);
+  if (!f) fail(message);
+  forms::checkstr(f, message);
+  return f;
+}
+
+bool contains(const std::vector<double>& v, double x) {
+  for (double y : v)
+    if (y == x) return true;
+  return false;
+}
+
+// The number of distinct values as sortuniq counts them.
+std::size_t distinct(const std::vector<double>& v) {
+  return numel(sortuniq(v.data(), v.size()).get());
+}
+
+// The 1-based index held at element k of a, checked against 1 ... n.
+std::size_t index(const double* a, std::size_t k, std::size_t n, const char* message) {
+  double v = a[k];
+  if (!std::isfinite(v)) fail(message);
+  double t = std::trunc(v);
+  if (t < 1.0 || t > static_cast<double>(n)) fail(message);
+  return static_cast<std::size_t>(t);
+}
+
+double defaultdfm() {
+  double c, r, n;
+  defaults1('a', &c, &r, &n);
+  return n;
+}
+
+}  // namespace
+
+ArrayPtr profac(double ychn, ArrayPtr str, double cove, ArrayPtr Eth, ArrayPtr pstr) {
+  ArrayPtr f = newstruct(8, PROFACNAMES);
+  setfield(f.get(), 0, newscalar(ychn));
+  setfield(f.get(), 1, std::move(str));
+  setfield(f.get(), 2, newscalar(defaultdfm()));
+  setfield(f.get(), 3, newscalar(102.0));
+  setfield(f.get(), 4, newscalar(cove));
+  setfield(f.get(), 5, std::move(Eth));
+  setfield(f.get(), 6, newmatrix(0, 0));
+  const char* const stnames[] = {"pstr"};
+  ArrayPtr st = newstruct(1, stnames);
+  setfield(st.get(), 0, pstr ? std::move(pstr) : newmatrix(0, 0));
+  setfield(f.get(), 7, std::move(st));
+  return f;
+}
+
+ComProjection com2pro(const mxArray* x, const mxArray* pchns, const mxArray* cchns) {
+  if (!x) fail("chtelo by to nejaky vstup!");
+  const mxArray* typed = nullptr;
+  if (mxIsStruct(x)) {
+    typed = x;
+  } else if (mxIsCell(x)) {
+    if (numel(x) == 0) fail(BADCOMPONENT);
+    typed = mxGetCell(x, 0);
+    if (!typed || !mxIsStruct(typed)) fail(BADCOMPONENT);
+  } else {
+    fail(BADCOMPONENT);
+  }
+  int type = toint(std::trunc(scalar(realnamed(typed, "type", BADCOMPONENT), BADCOMPONENT)),
+                   BADCOMPONENT);
+  ArrayPtr facs = com2com(x, type >= 100 ? 112.0 : 12.0);
+
+  // The channels of the component, each once.
+  std::size_t ny = numel(facs.get());
+  ArrayPtr chrow = cellfield(facs.get(), FAC_YCHN);
+  if (!isrealdouble(chrow.get()) || numel(chrow.get()) != ny) fail(BADCOMPONENT);
+  std::vector<double> channels(mxGetPr(chrow.get()), mxGetPr(chrow.get()) + ny);
+  if (distinct(channels) != ny) fail(TWICE);
+
+  std::vector<double> cv = values(cchns, BADCHANNELS);
+  std::vector<double> pv = values(pchns, BADCHANNELS);
+  if (pv.empty()) pv = project::setdelta(channels.data(), ny, cv.data(), cv.size());
+  std::vector<double> sel = pv;
+  sel.insert(sel.end(), cv.begin(), cv.end());
+  if (distinct(sel) != sel.size())
+    fail("predicted channels and channels in condition must be distinct");
+  for (double s : sel)
+    if (!contains(channels, s)) fail("a channel to project is not modelled by the component");
+  std::size_t np = pv.size(), nc = cv.size(), m = ny - np - nc;
+
+  // The canonical form with the other channels first, then the predicted
+  // ones, then those in condition.
+  ArrayPtr K = shapemembernormal(facs.get(), nullptr);
+  ArrayPtr selrow = rowof(sel);
+  ArrayPtr R = shapereduce(K.get(), selrow.get());
+  project::ReducedForm form;
+  const mxArray* E = field(R.get(), CAN_ETH);
+  form.ny = rows(E);
+  form.ncol = cols(E);
+  form.E = mxGetPr(E);
+  form.cove = mxGetPr(field(R.get(), CAN_COVE));
+  form.str = mxGetPr(field(R.get(), CAN_STR));
+  project::Projection p = project::projectform(form, m, np, nc);
+
+  ComProjection out;
+  out.factors = newcell(1, ny);
+  for (std::size_t k = 0; k < ny; ++k) {
+    const project::ProjectedFactor& f = p.factors[k];
+    std::size_t n = f.cols();
+    setcell(out.factors.get(), k,
+            profac(f.ychn, forms::matrixof(2, n, f.str.data()), f.cove,
+                   forms::matrixof(1, n, f.eth.data()),
+                   f.pstr.empty() ? newmatrix(0, 0) : forms::matrixof(1, n, f.pstr.data())));
+  }
+  out.aux = newcell(1, 7);
+  setcell(out.aux.get(), 0, forms::matrixof(2, p.ncolR, p.S.data()));
+  setcell(out.aux.get(), 1, forms::matrixof(np, np, p.V.data()));
+  setcell(out.aux.get(), 2, rowof(p.W));
+  setcell(out.aux.get(), 3, rowof(p.Q));
+  setcell(out.aux.get(), 4, rowof(pv));
+  setcell(out.aux.get(), 5, rowof(cv));
+  setcell(out.aux.get(), 6, rowof(p.zerodelayed));
+  return out;
+}
+
+ArrayPtr mix2pro(const mxArray* mix, const mxArray* pchns, const mxArray* cchns) {
+  if (!mix || !mxIsStruct(mix)) fail(NOTMIXTURE);
+  const mxArray* states = field(mix, "states");
+  if (!states || !mxIsStruct(states)) fail(NOSTATES);
+  const mxArray* modelled = realnamed(states, "modelled", NOSTATES);
+  std::vector<double> mv = values(modelled, NOSTATES);
+
+  std::vector<double> pv = values(pchns, BADCHANNELS);
+  std::vector<double> cv = values(cchns, BADCHANNELS);
+  if (distinct(pv) != pv.size()) fail("predicted channels are not unique");
+  for (double p : pv)
+    if (!contains(mv, p)) fail("invalid predicted channel");
+  if (!cv.empty()) {
+    if (distinct(cv) != cv.size()) fail("channels in condition are not unique");
+    for (double c : cv)
+      if (!contains(mv, c)) fail("invalid channel in condition");
+    for (double c : cv)
+      if (contains(pv, c)) fail("predicted channel as channel in condition");
+  }
+
+  int type = toint(std::trunc(scalar(realnamed(mix, "type", NOTMIXTURE), NOTMIXTURE)), NOTMIXTURE);
+  ArrayPtr converted;
+  const mxArray* work = mix;
+  if (type != 22 && type != 122) {
+    converted = mix2mix(mix, type >= 100 ? 122.0 : 22.0);
+    work = converted.get();
+  }
+  const mxArray* facs = field(work, "Facs");
+  if (!facs || !mxIsCell(facs)) fail(BADFACS);
+  const mxArray* coms = realnamed(work, "coms", BADCOMS);
+  const mxArray* dfcs = realnamed(work, "dfcs", BADDFCS);
+  std::size_t ncom = cols(dfcs), ny = cols(coms), nfacs = numel(facs);
+  if (ncom == 0 || rows(dfcs) != 1) fail(BADDFCS);
+  if (ny == 0 || rows(coms) < ncom) fail(BADCOMS);
+  const double* cm = mxGetPr(coms);
+  std::size_t mc = rows(coms);
+  auto factor = [&](std::size_t i, std::size_t j) {
+    const mxArray* f = mxGetCell(facs, index(cm, i + j * mc, nfacs, BADCOMS) - 1);
+    if (!f || !mxIsStruct(f)) fail(BADFACS);
+    return f;
+  };
+  if (pv.empty()) {
+    std::vector<double> first(ny);
+    for (std::size_t j = 0; j < ny; ++j)
+      first[j] = scalar(realnamed(factor(0, j), "ychn", BADFACS), BADFACS);
+    pv = project::setdelta(first.data(), ny, cv.data(), cv.size());
+  }
+  ArrayPtr prow = rowof(pv), crow = rowof(cv);
+
+  ArrayPtr outfacs = newcell(1, ncom * ny);
+  ArrayPtr outcoms = newmatrix(ncom, ny);
+  ArrayPtr comaux = newcell(1, ncom);
+  std::vector<double> zero;
+  for (std::size_t i = 0; i < ncom; ++i) {
+    ArrayPtr com = newcell(1, ny);
+    for (std::size_t j = 0; j < ny; ++j) setcell(com.get(), j, deepcopy(factor(i, j)));
+    ComProjection cp = com2pro(com.get(), prow.get(), crow.get());
+    for (std::size_t j = 0; j < ny; ++j) {
+      setcell(outfacs.get(), i * ny + j, deepcopy(mxGetCell(cp.factors.get(), j)));
+      mxGetPr(outcoms.get())[i + j * ncom] = static_cast<double>(i * ny + j + 1);
+    }
+    const mxArray* z = mxGetCell(cp.aux.get(), 6);
+    std::vector<double> joined = zero;
+    joined.insert(joined.end(), mxGetPr(z), mxGetPr(z) + numel(z));
+    ArrayPtr u = sortuniq(joined.data(), joined.size());
+    zero.assign(mxGetPr(u.get()), mxGetPr(u.get()) + numel(u.get()));
+    setcell(comaux.get(), i, std::move(cp.aux));
+  }
+
+  const mxArray* wstates = field(work, "states");
+  if (!wstates || !mxIsStruct(wstates)) fail(NOSTATES);
+  const mxArray* wmod = field(wstates, "modelled");
+  const mxArray* wnot = field(wstates, "notmodelled");
+  if (!wmod || !wnot) fail(NOSTATES);
+  ArrayPtr pro = newstruct(6, PRONAMES);
+  setfield(pro.get(), 0, deepcopy(wmod));
+  setfield(pro.get(), 1, deepcopy(wnot));
+  setfield(pro.get(), 2, std::move(prow));
+  setfield(pro.get(), 3, std::move(crow));
+  setfield(pro.get(), 4, rowof(zero));
+  setfield(pro.get(), 5, std::move(comaux));
+
+  ArrayPtr out = newstruct(5, MIXNAMES);
+  setfield(out.get(), 0, std::move(outfacs));
+  setfield(out.get(), 1, std::move(outcoms));
+  setfield(out.get(), 2, deepcopy(dfcs));
+  setfield(out.get(), 3, newscalar(122.0));
+  setfield(out.get(), 4, std::move(pro));
+  return out;
+}
+
+void mix2pro(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  if (nrhs < 1 || nrhs > 3 || nlhs > 1) fail(USAGE);
+  plhs[0] = mix2pro(prhs[0], nrhs > 1 ? prhs[1] : nullptr, nrhs > 2 ? prhs[2] : nullptr).release();
+}
+
+ArrayPtr shapedelta(const mxArray* a, const mxArray* b) {
+  const char* message = "inputs must be real numeric arrays";
+  std::vector<double> av = values(a, message), bv = values(b, message);
+  std::vector<double> d = project::setdelta(av.data(), av.size(), bv.data(), bv.size());
+  return forms::matrixof(1, d.size(), d.data());
+}
+
+ArrayPtr shapeforecast(const mxArray* P, const mxArray* aux, const mxArray* dv) {
+  dataglobals();
+  if (!P || !mxIsCell(P)) fail(BADPRO);
+  if (!aux || !mxIsCell(aux) || numel(aux) < 6) fail(BADAUX);
+  auto element = [&](std::size_t k) {
+    const mxArray* e = mxGetCell(aux, k);
+    if (!e || !isrealdouble(e)) fail(BADAUX);
+    return e;
+  };
+  const mxArray* S = element(0);
+  forms::checkstr(S, BADAUX);
+  const mxArray* V = element(1);
+  std::vector<double> W = values(element(2), BADAUX), Q = values(element(3), BADAUX);
+  const mxArray* pchns = element(4);
+  std::size_t np = numel(pchns), nc = numel(element(5)), ny = numel(P);
+  std::size_t ncolR = forms::strcols(S);
+  if (np + nc > ny) fail(BADAUX);
+  if (np > 0 && (rows(V) != np || cols(V) != np)) fail(BADAUX);
+  std::size_t m = ny - np - nc;
+  const double* s = ncolR ? mxGetPr(S) : nullptr;
+  std::vector<double> x(ncolR, 0.0);
+
+  // Past data: the regressors at the positions W, assembled as one
+  // structure at the current time.
+  if (!W.empty()) {
+    if (W.size() > static_cast<std::size_t>(MAXPSI)) fail(BADAUX);
+    std::vector<double> str(2 * W.size());
+    std::vector<std::size_t> at(W.size());
+    for (std::size_t k = 0; k < W.size(); ++k) {
+      at[k] = index(W.data(), k, ncolR, BADAUX) - 1;
+      str[2 * k] = s[2 * at[k]];
+      str[2 * k + 1] = s[2 * at[k] + 1];
+    }
+    int len = psifillstr(str.data(), static_cast<int>(W.size()));
+    for (int k = 0; k < len; ++k) x[at[static_cast<std::size_t>(k)]] = PSI[k];
+  }
+
+  // Current values at the positions Q: a row of values in the order of Q, or
+  // pairs (value; channel), DATA at the current time for a channel not given.
+  if (!dv || !isrealdouble(dv)) fail(BADDV);
+  const double* d = mxGetPr(dv);
+  if (rows(dv) == 1) {
+    if (cols(dv) != Q.size()) fail("data vector has invalid dimension");
+    for (std::size_t j = 0; j < Q.size(); ++j) x[index(Q.data(), j, ncolR, BADAUX) - 1] = d[j];
+  } else {
+    std::size_t r = rows(dv), npairs = r >= 2 ? cols(dv) : 0;
+    for (std::size_t j = 0; j < Q.size(); ++j) {
+      std::size_t q = index(Q.data(), j, ncolR, BADAUX) - 1;
+      double ch = s[2 * q];
+      bool found = false;
+      for (std::size_t c = 0; c < npairs && !found; ++c)
+        if (std::trunc(d[1 + c * r]) == ch) {
+          x[q] = d[c * r];
+          found = true;
+        }
+      if (found) continue;
+      int chn = toint(std::trunc(ch), BADAUX);
+      if (chn != 0 && (chn < 1 || chn > M_DATA || itime < 1 || itime > N_DATA))
+        failf("no value for channel %d in dv, and DATA holds no such channel at the current time",
+              chn);
+      x[q] = datavalue(chn, 0);
+    }
+  }
+
+  // The factors of the predicted channels and of the channels in condition.
+  std::vector<project::ForecastFactor> f(np + nc);
+  for (std::size_t k = 0; k < np + nc; ++k) {
+    const mxArray* F = mxGetCell(P, m + k);
+    if (!F || !mxIsStruct(F)) fail(BADFACTOR);
+    const mxArray* th = realnamed(F, "Eth", BADFACTOR);
+    const mxArray* str = strnamed(F, "str", BADFACTOR);
+    double cove = scalar(realnamed(F, "cove", BADFACTOR), BADFACTOR);
+    const mxArray* st = field(F, "states");
+    if (!st || !mxIsStruct(st)) fail(BADFACTOR);
+    const mxArray* ps = field(st, "pstr");
+    if (!ps || (!mxIsEmpty(ps) && !isrealdouble(ps))) fail(BADFACTOR);
+    std::size_t n = numel(th);
+    if (forms::strcols(str) != n || numel(ps) != n) fail(BADFACTOR);
+    project::ForecastFactor& g = f[k];
+    g.n = n;
+    g.eth = n ? mxGetPr(th) : nullptr;
+    g.pstr = n ? mxGetPr(ps) : nullptr;
+    g.cove = cove;
+    if (n > 0 && mxGetPr(str)[2 * (n - 1)] == 0.0) {
+      g.hasconst = true;
+      g.constant = mxGetPr(str)[2 * (n - 1) + 1];
+    }
+  }
+  project::Forecast fc = project::forecast(x, f, np, nc, np ? mxGetPr(V) : nullptr);
+
+  ArrayPtr out = newstruct(8, PREDNAMES);
+  setfield(out.get(), 0, deepcopy(pchns));
+  const double one[2] = {0.0, 1.0};
+  setfield(out.get(), 1, forms::matrixof(2, 1, one));
+  setfield(out.get(), 2, newscalar(defaultdfm()));
+  setfield(out.get(), 3, newscalar(114.0));
+  setfield(out.get(), 4, forms::matrixof(np, np, fc.cove.data()));
+  setfield(out.get(), 5, forms::matrixof(np, 1, fc.eth.data()));
+  setfield(out.get(), 6, newmatrix(0, 0));
+  const char* const stnames[] = {"scale"};
+  ArrayPtr st = newstruct(1, stnames);
+  setfield(st.get(), 0, newscalar(fc.scale));
+  setfield(out.get(), 7, std::move(st));
+  return out;
+}
+
+ArrayPtr shapelayout(const mxArray* pro, const mxArray* strc, const mxArray* sel) {
+  if (!pro || !mxIsStruct(pro)) fail(NOTPROJECTED);
+  if (!strc || !isrealdouble(strc) || (!mxIsEmpty(strc) && rows(strc) != 2)) fail(BADSTRC);
+  ArrayPtr copy = deepcopy(pro);
+  mxArray* facs = field(copy.get(), "Facs");
+  const mxArray* coms = field(copy.get(), "coms");
+  mxArray* states = field(copy.get(), "states");
+  if (!facs || !mxIsCell(facs) || !coms || !isrealdouble(coms) || !states ||
+      !mxIsStruct(states))
+    fail(NOTPROJECTED);
+
+  std::size_t nt = forms::strcols(strc);
+  const double* sc = nt ? mxGetPr(strc) : nullptr;
+  std::vector<double> target(nt);
+  for (std::size_t k = 0; k < nt; ++k) target[k] = sc[2 * k] * 1000.0 + sc[2 * k + 1];
+
+  std::size_t nsel = sel ? cols(sel) : 0, mc = rows(coms), ny = cols(coms);
+  if (nsel > ny) fail(BADSEL);
+  const double* cm = mxGetPr(coms);
+  for (std::size_t i = 0; i < mc; ++i)
+    for (std::size_t j = ny - nsel; j < ny; ++j) {
+      std::size_t idx = index(cm, i + j * mc, numel(facs), NOTPROJECTED);
+      mxArray* F = mxGetCell(facs, idx - 1);
+      if (!F || !mxIsStruct(F)) fail(BADFACTOR);
+      const mxArray* str = strnamed(F, "str", BADFACTOR);
+      mxArray* st = field(F, "states");
+      if (!st || !mxIsStruct(st)) fail(BADFACTOR);
+      std::size_t n = forms::strcols(str);
+      const double* sp = n ? mxGetPr(str) : nullptr;
+      std::vector<double> pos(n);
+      for (std::size_t c = 0; c < n; ++c) {
+        double code = sp[2 * c] * 1000.0 + sp[2 * c + 1];
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < nt && !at; ++k)
+          if (target[k] == code) at = k + 1;
+        if (!at) fail("target structure does not contain a source element");
+        pos[c] = static_cast<double>(at);
+      }
+      putfield(st, 2, "pEth", forms::matrixof(1, n, pos.data()));
+    }
+  putfield(states, 7, "strc", deepcopy(strc));
+  return copy;
+}
+
+}  // namespace dyad

@@ -1,0 +1,31 @@
+function checks = test_example_forecast
+  % The forecast example runs on the measured geyser data, predicts better
+  % than the last value and the autoregression, and saves its picture.
+  checks = {@check_forecast_example};
+end
+
+function check_forecast_example
+  png = [tempname() '.png'];
+  setenv('DYAD_FORECAST_PNG', png);
+  unwind_protect
+    out = evalc('run(fullfile(getenv(''DYAD_SOURCE_DIR''), ''examples'', ''forecast.m''))');
+    rms = @(label) str2double(regexp(out, [label '\s+([0-9.]+)'], 'tokens', 'once'){1});
+    mix = rms('mixture \(blendproject \+ shapeforecast\)');
+    last = rms('last waiting time');
+    ar = rms('least-squares AR\(2\) of the waiting time');
+    assert(isfinite(mix) && mix > 0, out);
+    assert(mix < last && mix < ar, out);
+    inside = str2double(regexp(out, 'band: (\d+) of (\d+)', 'tokens', 'once'));
+    assert(inside(1) >= 0.85 * inside(2), out);
+    info = dir(png);
+    assert(numel(info), 1);
+    assert(info.bytes > 1000);
+    fid = fopen(png, 'r'); sig = fread(fid, 8)'; fclose(fid);
+    assert(sig, [137 80 78 71 13 10 26 10]);
+  unwind_protect_cleanup
+    setenv('DYAD_FORECAST_PNG', '');
+    if exist(png, 'file')
+      delete(png);
+    end
+  end_unwind_protect
+end
