@@ -208,7 +208,11 @@ void listcommands() {
   }
   while (dirent* e = readdir(d)) {
     std::string n = e->d_name;
-    if (n.size() > 4 && n.compare(n.size() - 4, 4, ".cpp") == 0) commands.push_back(n.substr(0, n.size() - 4));
+    if (n.size() <= 4 || n.compare(n.size() - 4, 4, ".cpp") != 0) continue;
+    // only commands whose plug-in is built beside the target
+    std::string name = n.substr(0, n.size() - 4);
+    std::ifstream plugin(std::string(DYAD_PLUGIN_DIR) + "/" + name + ".so");
+    if (plugin) commands.push_back(name);
   }
   closedir(d);
   std::sort(commands.begin(), commands.end());
