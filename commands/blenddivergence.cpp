@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/interrupt.h"
 #include "mexlib.h"
 
 namespace {
@@ -48,7 +49,9 @@ DYAD_COMMAND(blenddivergence) {
   ArrayPtr D = newmatrix(ncom, ncom);
   double* d = mxGetPr(D.get());
   Scratch<double> ell(nfac), q(ncom);
+  InterruptPoll poll(256);
   for (double r = 0; T + r < n; r += 1) {
+    poll();
     double t = t0 + r;
     if (!(t >= 1 && t <= static_cast<double>(N_DATA))) fail("data pointer outside limits");
     itime = static_cast<int>(t);

@@ -3,6 +3,7 @@
 // components of the first (the candidates of a component split).
 #include <cmath>
 
+#include "core/interrupt.h"
 #include "mexlib.h"
 
 namespace {
@@ -50,7 +51,9 @@ DYAD_COMMAND(blendfork) {
   int last = dataopen(mix.get(), nullptr);
   RunTotals totals(mix.get());
   *TIME = static_cast<double>(maxtd) + 1.0;
+  InterruptPoll poll(1024);
   while (*TIME <= static_cast<double>(last)) {
+    poll();
     itime = static_cast<int>(*TIME);
     mixupdt(mix.get(), 0);
     mixfade(mix.get(), frg, frg, nullptr);

@@ -12,15 +12,10 @@ DYAD_COMMAND(blendtally) {
   const mxArray* type = mxIsStruct(prhs[0]) ? field(prhs[0], MIX_TYPE) : nullptr;
   if (!type || toint(std::trunc(scalar(type, NOTEST)), NOTEST) != 21) fail(NOTEST);
   dataglobals();
-  ArrayPtr own;
-  mxArray* mix = nullptr;
-  if (nlhs > 0) {
-    own = deepcopy(prhs[0]);
-    mix = own.get();
-  } else {
-    // The in-place form: the caller's array is updated, nothing returned.
-    mix = const_cast<mxArray*>(prhs[0]);
-  }
+  // The in-place form works on a copy too, written into the caller's array
+  // only once the whole run has succeeded; nothing is returned then.
+  ArrayPtr own = deepcopy(prhs[0]);
+  mxArray* mix = own.get();
   RunSpec run;
   run.status = 1;
   if (nrhs == 1)
@@ -28,5 +23,10 @@ DYAD_COMMAND(blendtally) {
   else
     // faceps keeps its value: no filtration error is computed.
     mixestrun(mix, prhs[1], run);
-  if (own) plhs[0] = own.release();
+  if (nlhs == 0) {
+    writeinplace(const_cast<mxArray*>(prhs[0]), mix);
+    warninplace();
+    return;
+  }
+  plhs[0] = own.release();
 }

@@ -19,9 +19,12 @@ DYAD_COMMAND(termaverage) {
     }
   }
   if (nlhs == 0) {
-    // In place: the caller's record is changed.
-    mxArray* Fac = const_cast<mxArray*>(prhs[0]);
-    dyad::factoraverage(Fac, prhs[0], prhs[1], w1, w2);
+    // In place: the result is made on a copy and written into the
+    // caller's record only when it is complete.
+    dyad::ArrayPtr Fac = dyad::deepcopy(prhs[0]);
+    dyad::factoraverage(Fac.get(), prhs[0], prhs[1], w1, w2);
+    dyad::writeinplace(const_cast<mxArray*>(prhs[0]), Fac.get());
+    dyad::warninplace();
     return;
   }
   if (!mxIsStruct(prhs[0]))

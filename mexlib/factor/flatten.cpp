@@ -110,10 +110,13 @@ void termwiden(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   double lambda = scalar(prhs[1], "invalid factor flattening rate: a number is expected");
   const mxArray* target = nrhs == 3 ? prhs[2] : nullptr;
   if (nlhs == 0) {
-    // In place: every check is made before the caller's record changes.
-    mxArray* fac = const_cast<mxArray*>(prhs[0]);
-    checkflattenable(fac, target);
-    termwiden1(fac, target, lambda);
+    // In place: the result is made on a copy and written into the
+    // caller's record only when it is complete.
+    checkflattenable(prhs[0], target);
+    ArrayPtr fac = deepcopy(prhs[0]);
+    termwiden1(fac.get(), target, lambda);
+    writeinplace(const_cast<mxArray*>(prhs[0]), fac.get());
+    warninplace();
     return;
   }
   ArrayPtr fac = deepcopy(prhs[0]);

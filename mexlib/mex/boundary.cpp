@@ -1,15 +1,15 @@
 #include "boundary.h"
 
-#include <csignal>
-
-#include "../core/interrupt.h"
-
 #include <cmath>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <vector>
+
+#include "../core/interrupt.h"
 
 namespace dyad {
 
@@ -189,6 +189,62 @@ ArrayPtr copynode(const mxArray* a) {
 }  // namespace
 
 ArrayPtr deepcopy(const mxArray* a) { return copynode(a); }
+
+namespace {
+
+// Whether result's double arrays all have a counterpart of the same size in
+// caller (write = false), or writes them (write = true).
+bool inplacewalk(mxArray* caller, const mxArray* result, bool write) {
+  if (!caller || !result) return !result;
+  if (mxIsStruct(result)) {
+    if (!mxIsStruct(caller) || numel(caller) != numel(result)) return false;
+    int nf = mxGetNumberOfFields(result);
+    for (std::size_t i = 0; i < numel(result); ++i)
+      for (int k = 0; k < nf; ++k) {
+        const mxArray* r = mxGetFieldByNumber(result, static_cast<mwIndex>(i), k);
+        if (!r) continue;
+        mxArray* c = mxGetField(caller, static_cast<mwIndex>(i), mxGetFieldNameByNumber(result, k));
+        if (!inplacewalk(c, r, write)) return false;
+      }
+    return true;
+  }
+  if (mxIsCell(result)) {
+    if (!mxIsCell(caller) || numel(caller) != numel(result)) return false;
+    for (std::size_t i = 0; i < numel(result); ++i) {
+      const mxArray* r = mxGetCell(result, static_cast<mwIndex>(i));
+      if (r && !inplacewalk(mxGetCell(caller, static_cast<mwIndex>(i)), r, write)) return false;
+    }
+    return true;
+  }
+  if (!isrealdouble(result)) return true;  // text and the like: never changed
+  if (!isrealdouble(caller) || numel(caller) != numel(result)) return false;
+  if (write && numel(result))
+    std::memcpy(mxGetPr(caller), mxGetPr(result), numel(result) * sizeof(double));
+  return true;
+}
+
+}  // namespace
+
+void writeinplace(mxArray* caller, const mxArray* result) {
+  if (!inplacewalk(caller, result, false))
+    fail("the record cannot be changed in place: its arrays differ in size from the result");
+  inplacewalk(caller, result, true);
+}
+
+void warninplace() {
+  // One process-wide mark, seen by every plug-in (each has its own globals).
+  static const char* const MARK = "DYAD_INPLACE_WARNED";
+  if (std::getenv(MARK)) return;
+#ifdef _WIN32
+  _putenv_s(MARK, "1");
+#else
+  setenv(MARK, "1", 1);
+#endif
+  warnid("dyad:inplace",
+         "an in-place call changes the record in every variable that shares its storage "
+         "(copies made by assignment, and records built from it); use the form with an "
+         "output, M = command(M, ...), to change one variable only");
+}
 
 mxArray* field(const mxArray* s, int k) {
   if (!s || !mxIsStruct(s) || mxIsEmpty(s) || k < 0 || k >= mxGetNumberOfFields(s)) return nullptr;

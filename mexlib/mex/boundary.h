@@ -107,6 +107,22 @@ ArrayPtr newstruct(int nfields, const char* const* names);
 // shares no storage with the original on any host.
 ArrayPtr deepcopy(const mxArray* a);
 
+// ------------------------------------------------------------------ in place
+
+// The in-place forms compute their result on a private copy of the
+// caller's record and then write it back with writeinplace: the numbers of
+// every real double array of `result` go into the array at the same place
+// (field name, element) of `caller`, whose storage the caller's variable
+// (and every other variable sharing it) sees. Every place is checked first,
+// so the caller's record changes whole or not at all; an error or an
+// interrupt before the write leaves it exactly as it was.
+void writeinplace(mxArray* caller, const mxArray* result);
+
+// The first in-place call of a process warns, once, with the identifier
+// "dyad:inplace", that every variable sharing storage with the record
+// changes too.
+void warninplace();
+
 // ------------------------------------------------------------------ records
 
 // Field k (0-based position) of element 0 of a structure, or null when `s`

@@ -2,6 +2,8 @@
 // and the command form of blendlearn.
 #include "estimate.h"
 
+#include "../core/interrupt.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -81,7 +83,9 @@ void mixestrun(mxArray* Mix, const mxArray* ndat, const RunSpec& run) {
   // the resolved step (its arrays change only in value during the run).
   MixStep step(Mix);
   *TIME = static_cast<double>(maxtd) + 1.0;
+  InterruptPoll poll(1024);  // a pending Ctrl-C is seen within a millisecond
   while (*TIME <= static_cast<double>(last)) {
+    poll();
     if (fromdisk)
       datanext();
     else
@@ -104,13 +108,10 @@ void mixest(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   ArrayPtr own;
   mxArray* mix = nullptr;
   if (type == 21) {
-    if (nlhs > 0) {
-      own = deepcopy(prhs[0]);
-      mix = own.get();
-    } else {
-      // The in-place form: the caller's array is estimated.
-      mix = const_cast<mxArray*>(prhs[0]);
-    }
+    // Also the in-place form works on a copy: it is written into the
+    // caller's array only once the whole run has succeeded.
+    own = deepcopy(prhs[0]);
+    mix = own.get();
   } else {
     if (nlhs == 0) fail("by in place, mix must by of type 21");
     own = mix2mix(prhs[0], 21);
@@ -129,9 +130,13 @@ void mixest(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     mixeststep(mix, run);
   else
     mixestrun(mix, ndat, run);
-  // The in-place form also returns the estimated mixture: a copy, so that
-  // the output never shares the caller's array.
-  plhs[0] = own ? own.release() : deepcopy(mix).release();
+  if (nlhs == 0) {
+    writeinplace(const_cast<mxArray*>(prhs[0]), mix);
+    warninplace();
+  }
+  // The in-place form also returns the estimated mixture (as ans), which
+  // never shares the caller's array.
+  plhs[0] = own.release();
 }
 
 ArrayPtr mixest(const mxArray* Mix, const mxArray* frg, const mxArray* ndat) {

@@ -318,3 +318,38 @@ TEST_F(Estimate, ForkRefusesSelectionsOutsideItsMixtures) {
   EXPECT_CLEAN(first);
   EXPECT_EQ(first.out.size(), 1u);
 }
+
+// The in-place forms change the caller's record whole or not at all: a run
+// that fails half-way (a NaN in DATA) or is interrupted leaves it exactly
+// as it was; one that succeeds equals the copying form's result.
+TEST_F(Estimate, InPlaceRunsChangeTheRecordWholeOrNotAtAll) {
+  setdata(400);
+  Array M = twocomp(), one = scalar(1), empty = dt::empty();
+  std::string before = dyadhost::serialise(M.get());
+  // a NaN at sample 250: blendlearn and blendtally in place fail, M unchanged
+  const mxArray* D = dyadhost::getglobal("DATA");
+  Array bad(mxDuplicateArray(D));
+  mxGetPr(bad.get())[2 * 249] = std::nan("");
+  dyadhost::setglobal("DATA", bad.get());
+  for (const char* cmd : {"blendlearn", "blendtally"}) {
+    Outcome o = cmd[5] == 'l' ? run(cmd, 0, {M.get(), one.get(), empty.get()})
+                              : run(cmd, 0, {M.get(), empty.get()});
+    EXPECT_FALSE(o.r.ok) << cmd;
+    EXPECT_EQ(dyadhost::serialise(M.get()), before) << cmd;
+  }
+  // interrupted after a few polls: unchanged, the message says so
+  setdata(5000);
+  dyadhost::setinterrupt(2);
+  Outcome cut = run("blendlearn", 0, {M.get(), one.get(), empty.get()});
+  dyadhost::setinterrupt(-1);
+  EXPECT_FALSE(cut.r.ok);
+  EXPECT_EQ(cut.r.message, "interrupted");
+  EXPECT_EQ(cut.r.leakedArrays + cut.r.leakedBlocks + cut.r.misuse, 0);
+  EXPECT_EQ(dyadhost::serialise(M.get()), before);
+  // a complete run in place gives the copying form's numbers
+  Outcome copy = run("blendlearn", 1, {M.get(), one.get(), empty.get()});
+  EXPECT_CLEAN(copy);
+  Outcome inplace = run("blendlearn", 0, {M.get(), one.get(), empty.get()});
+  EXPECT_CLEAN(inplace);
+  EXPECT_EQ(dyadhost::serialise(M.get()), dyadhost::serialise(copy[0]));
+}

@@ -1,0 +1,69 @@
+function checks = test_interrupt
+  % Ctrl-C (SIGINT) ends a long run promptly and cleanly: another Octave
+  % process runs an in-place streamed estimation over a large file; it is
+  % sent SIGINT a second into the run. The run must end within half a
+  % second with the message "interrupted", the data file closed and the
+  % record exactly as it was.
+  checks = {@check_sigint_ends_a_streamed_run};
+end
+
+function check_sigint_ends_a_streamed_run
+  dir = tempname(); mkdir(dir);
+  unwind_protect
+    child = fullfile(dir, 'child.m');
+    fid = fopen(child, 'w');
+    fprintf(fid, '%s\n', ...
+      sprintf('addpath(''%s''); addpath(''%s'');', fullfile(getenv('DYAD_BINARY_DIR'), 'mex'), ...
+              fullfile(getenv('DYAD_SOURCE_DIR'), 'tests', 'octave')), ...
+      'global DATA TIME', ...
+      sprintf('d = ''%s'';', dir), ...
+      'f = fullfile(d, ''data.bin''); fid = fopen(f, ''w'');', ...
+      'randn(''state'', 1); for k = 1:16, fwrite(fid, randn(2 * 250000, 1), ''double''); end; fclose(fid);', ...
+      'M = dyad_twocomp(); snap = M; DATA = zeros(2, 50); TIME = 1;', ...
+      'fid = fopen(fullfile(d, ''pid''), ''w''); fprintf(fid, ''%d'', getpid()); fclose(fid);', ...
+      'try', ...
+      '  blendlearn(M, 1, {f, []});', ...
+      '  msg = ''completed'';', ...
+      'catch e', ...
+      '  msg = e.message;', ...
+      'end', ...
+      'fclose(fopen(fullfile(d, ''stopped''), ''w''));', ...
+      '[~, fds] = system(sprintf(''ls -l /proc/%d/fd'', getpid()));', ...
+      'fid = fopen(fullfile(d, ''result''), ''w'');', ...
+      'fprintf(fid, ''%s\n%d\n%d\n'', msg, isequal(M, snap), isempty(strfind(fds, ''data.bin'')));', ...
+      'fclose(fid);');
+    fclose(fid);
+    system(sprintf('octave-cli --norc --no-history --quiet %s > %s 2>&1 &', child, fullfile(dir, 'log')));
+    pidfile = fullfile(dir, 'pid');
+    assert(waitfor(pidfile, 120), 'the child did not start');
+    pid = str2double(fileread(pidfile));
+    pause(1);
+    assert(! exist(fullfile(dir, 'stopped'), 'file'), 'the run ended before the interrupt');
+    system(sprintf('kill -INT %d', pid));
+    t0 = tic();
+    assert(waitfor(fullfile(dir, 'stopped'), 10), 'the run did not stop');
+    latency = toc(t0);
+    assert(waitfor(fullfile(dir, 'result'), 30), 'no result');
+    pause(0.2);
+    r = strsplit(strtrim(fileread(fullfile(dir, 'result'))), "\n");
+    assert(r{1}, 'blendlearn: interrupted');
+    assert(str2double(r{2}), 1, 'the record changed');
+    assert(str2double(r{3}), 1, 'the data file is still open');
+    assert(latency < 0.5, 'the run took %.2f s to stop', latency);
+  unwind_protect_cleanup
+    confirm_recursive_rmdir(false, 'local');
+    rmdir(dir, 's');
+  end_unwind_protect
+end
+
+function ok = waitfor(file, seconds)
+  t0 = tic();
+  while ! exist(file, 'file')
+    if toc(t0) > seconds
+      ok = false;
+      return;
+    end
+    pause(0.01);
+  end
+  ok = true;
+end
