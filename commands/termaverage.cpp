@@ -1,4 +1,6 @@
 // termaverage: the weighted combination of two factors' statistics.
+#include <cmath>
+
 #include "mexlib.h"
 
 DYAD_COMMAND(termaverage) {
@@ -17,12 +19,15 @@ DYAD_COMMAND(termaverage) {
     } else {
       dyad::fail("invalid weights");
     }
+    if (!std::isfinite(w1) || !std::isfinite(w2)) dyad::fail("invalid weights");
   }
+  const char* const NEGATIVE = "invalid weights: the averaged statistics would be negative";
   if (nlhs == 0) {
     // In place: the result is made on a copy and written into the
     // caller's record only when it is complete.
     dyad::ArrayPtr Fac = dyad::deepcopy(prhs[0]);
     dyad::factoraverage(Fac.get(), prhs[0], prhs[1], w1, w2);
+    if (!dyad::statsusable(Fac.get())) dyad::fail(NEGATIVE);
     dyad::writeinplace(const_cast<mxArray*>(prhs[0]), Fac.get());
     dyad::warninplace();
     return;
@@ -31,5 +36,6 @@ DYAD_COMMAND(termaverage) {
     dyad::fail("invalid factor: a structure with the fields dfm and LD is expected");
   dyad::ArrayPtr Fac = dyad::deepcopy(prhs[0]);
   dyad::factoraverage(Fac.get(), prhs[0], prhs[1], w1, w2);
+  if (!dyad::statsusable(Fac.get())) dyad::fail(NEGATIVE);
   plhs[0] = Fac.release();
 }

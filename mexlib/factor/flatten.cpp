@@ -49,6 +49,15 @@ double factype(const mxArray* fac) {
 
 }  // namespace
 
+bool statsusable(const mxArray* fac) {
+  Stats s = statsof(fac);
+  for (std::size_t i = 0; i < s.r * s.r; ++i)
+    if (!std::isfinite(s.ld[i])) return false;
+  for (std::size_t i = 0; i < s.r; ++i)
+    if (s.ld[i + i * s.r] < 0.0) return false;
+  return std::isfinite(s.dfm[0]) && s.dfm[0] >= 0.0;
+}
+
 void checkflattenable(const mxArray* fac, const mxArray* fac0) {
   Stats s = statsof(fac);
   if (fac0) targetof(fac0, s.r);
@@ -107,7 +116,10 @@ void termfade1(mxArray* fac, double lambda, const mxArray* fac0) {
 
 void termwiden(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (nrhs != 2 && nrhs != 3) fail("invalid number of argumensts");
-  double lambda = scalar(prhs[1], "invalid factor flattening rate: a number is expected");
+  const char* const BADRATE = "invalid factor flattening rate: a number is expected";
+  const char* const NEGATIVE = "invalid factor flattening rate: the flattened statistics would be negative";
+  double lambda = scalar(prhs[1], BADRATE);
+  if (!std::isfinite(lambda)) fail(BADRATE);
   const mxArray* target = nrhs == 3 ? prhs[2] : nullptr;
   if (nlhs == 0) {
     // In place: the result is made on a copy and written into the
@@ -115,12 +127,14 @@ void termwiden(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     checkflattenable(prhs[0], target);
     ArrayPtr fac = deepcopy(prhs[0]);
     termwiden1(fac.get(), target, lambda);
+    if (!statsusable(fac.get())) fail(NEGATIVE);
     writeinplace(const_cast<mxArray*>(prhs[0]), fac.get());
     warninplace();
     return;
   }
   ArrayPtr fac = deepcopy(prhs[0]);
   termwiden1(fac.get(), target, lambda);
+  if (!statsusable(fac.get())) fail(NEGATIVE);
   plhs[0] = fac.release();
 }
 

@@ -24,6 +24,12 @@ void termfade2(mxArray* fac, double lambda, const mxArray* fac0);
 // fac's and a dfm.
 void checkflattenable(const mxArray* fac, const mxArray* fac0);
 
+// Whether a factor's statistics can be used: every entry of LD finite, no
+// D_i negative, dfm finite and not negative. Commands check their result
+// with it before handing it over, so that a rate, a weight or data that
+// would corrupt a factor are refused instead.
+bool statsusable(const mxArray* fac);
+
 // Command forms: Fac = termwiden(Fac, lambda [, Fac0]) (with no output the
 // first input is changed in place) and Fac = termfade(Fac, lambda [, Fac0]).
 void termwiden(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);

@@ -8,6 +8,7 @@
 
 #include "../data/data.h"
 #include "../ld/dydr.h"
+#include "flatten.h"
 
 namespace dyad {
 
@@ -20,6 +21,9 @@ const char* const NOTREAL = "invalid structure: a real matrix is expected";
 const char* const TWOROWS = "invalid structure: two rows are expected";
 const char* const SMALLSCRATCH = "the scratch area is smaller than the factor's LD";
 const char* const INPLACE = "update in-place is not available more";
+const char* const NOTFINITE =
+    "the update would leave statistics that are not finite or negative (data too large?); "
+    "the factor is left as it was";
 
 const double EPS = 2.22045e-16;
 
@@ -106,6 +110,7 @@ void termlearn(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   ArrayPtr F = deepcopy(prhs[0]);
   dataglobals();
   double err = factorupdt(F.get(), w);
+  if (!statsusable(F.get())) fail(NOTFINITE);
   ArrayPtr e = nlhs >= 2 ? newscalar(err) : ArrayPtr();
   plhs[0] = F.release();
   if (e) plhs[1] = e.release();
@@ -167,6 +172,7 @@ void termlearnplus(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   LD[0] = V / S;
   *v.dfm = V - 2.0 > 2.0 ? V - 2.0 : 2.0;
 
+  if (!statsusable(F.get())) fail(NOTFINITE);
   ArrayPtr e2 = nlhs >= 2 ? newscalar(e * e) : ArrayPtr();
   plhs[0] = F.release();
   if (e2) plhs[1] = e2.release();

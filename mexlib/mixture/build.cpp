@@ -198,9 +198,27 @@ ArrayPtr mixcon(const mxArray* facsin, const mxArray* coms, const mxArray* dfcs,
     const mxArray* d = field(mxGetCell(cell.get(), f), FAC_DFM);
     if (!isrealdouble(d) || mxIsEmpty(d)) fail("invalid dfm of a factor");
     mxGetPr(dfm0.get())[f] = mxGetPr(d)[0];
+    // Every factor of one form, and a usable prior: a statistics-form
+    // factor with a negative dfm or a noise statistic LD(1,1) that is not
+    // positive would silently get weight 0 in every record.
+    const mxArray* fac = mxGetCell(cell.get(), f);
+    const mxArray* t = field(fac, FAC_TYPE);
+    double tf = isrealdouble(t) && !mxIsEmpty(t) ? std::trunc(mxGetPr(t)[0]) : 0.0;
+    if ((tf == 2.0 || tf == 102.0) != point || !(tf == 1.0 || tf == 2.0 || tf == 101.0 || tf == 102.0))
+      failf("factor %zu: a mixture's factors are all of statistics form or all of point form", f + 1);
+    if (!point) {
+      if (!(mxGetPr(d)[0] >= 0.0) || !std::isfinite(mxGetPr(d)[0]))
+        failf("factor %zu: dfm must be a number not below 0", f + 1);
+      const mxArray* ld = field(fac, FAC_LD);
+      if (!isrealdouble(ld) || mxIsEmpty(ld) || !(mxGetPr(ld)[0] > 0.0) || !std::isfinite(mxGetPr(ld)[0]))
+        failf("factor %zu: LD(1,1), the noise statistic of the prior, must be positive", f + 1);
+    }
   }
-  // 8. dfcs.
+  // 8. dfcs: positive counts (a count of 0 or below gives no weight or a
+  // negative one).
   if (!isrealdouble(dfcs) || rows(dfcs) != 1 || cols(dfcs) != ncom) fail(BADDFCS);
+  for (std::size_t c = 0; c < ncom; ++c)
+    if (!(mxGetPr(dfcs)[c] > 0.0) || !std::isfinite(mxGetPr(dfcs)[c])) fail(BADDFCS);
   // 9. mapping: the components that name each factor.
   ArrayPtr mapping = newcell(1, nfac);
   for (std::size_t f = 0; f < nfac; ++f) {

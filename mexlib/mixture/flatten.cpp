@@ -172,6 +172,13 @@ void mixwiden(mxArray* mix, const double* lambdain, const double* muin, const mx
     std::size_t f = static_cast<std::size_t>(p.used[k]) - 1;
     termwiden1(factorat(p, k), alt ? mxGetCell(a.facs, static_cast<mwIndex>(f)) : nullptr, lambda);
   }
+  // The mixture is a copy: a rate that corrupts it is refused.
+  for (std::size_t i = 0; i < p.ndfcs; ++i)
+    if (!(p.dfcs[i] >= 0.0 && std::isfinite(p.dfcs[i])))
+      fail("invalid dfcs flattenning rate: the flattened dfcs would be negative");
+  for (std::size_t k = 0; k < p.v; ++k)
+    if (!statsusable(factorat(p, k)))
+      fail("invalid factor flattenning rate: the flattened statistics would be negative");
 }
 
 void blendfade(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -201,6 +208,8 @@ void blendwiden(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   bool gl = given(nrhs, prhs, 1), gm = given(nrhs, prhs, 2);
   if (gl) lambda = scalar(prhs[1], "invalid factor flattenning rate");
   if (gm) mu = scalar(prhs[2], "invalid dfcs flattenning rate");
+  if (gl && !std::isfinite(lambda)) fail("invalid factor flattenning rate");
+  if (gm && !std::isfinite(mu)) fail("invalid dfcs flattenning rate");
   const mxArray* alt = given(nrhs, prhs, 3) ? prhs[3] : nullptr;
   mixwiden(mix.get(), gl ? &lambda : nullptr, gm ? &mu : nullptr, alt);
   plhs[0] = mix.release();

@@ -134,9 +134,22 @@ function check_edges
   same(td, 0);
   same(M.states.notmodelled, []);
   same(M.states.workspace, zeros(4));
-  % Negative dfcs: accepted in the factor-based form.
-  M = blendbuild(G, 1, -1);
-  same(M.dfcs, -1);
+  % Counts that are not positive are refused: they would give no weight
+  % or a negative one, and every estimation step would then fail.
+  e = @(f, msg) dyad_expect_error(f, 'blendbuild', msg);
+  e(@() blendbuild(G, 1, -1), 'invalid dfcs');
+  e(@() blendbuild({G, G}, [1; 1], [0 0]), 'invalid dfcs');
+  e(@() blendbuild({G, G}, [1; 1], [1 NaN]), 'invalid dfcs');
+  % and so are priors that would silently get no weight, and factors of
+  % both forms in one mixture
+  B = G; B.dfm = -2;
+  e(@() blendbuild({G, B}, [1; 2], [1 1]), 'factor 2: dfm must be a number not below 0');
+  B = G; B.LD(1, 1) = 0;
+  e(@() blendbuild({G, B}, [1; 2], [1 1]), ...
+    'factor 2: LD(1,1), the noise statistic of the prior, must be positive');
+  P = termcreatepoint(3, [0 0 0; 5 5 5]);
+  e(@() blendbuild({G, P}, [1; 2], [1 1]), ...
+    'factor 2: a mixture''s factors are all of statistics form or all of point form');
   % Fractional indices are truncated.
   M = blendbuild({F, F}, [1.9; 2], [1 1]);
   same(M.states.facs, [1 2]);

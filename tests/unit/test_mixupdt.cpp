@@ -283,10 +283,14 @@ Array twocomponents(std::vector<double> dfcs, std::vector<double> coms = {1, 2})
   std::size_t ncom = dfcs.size();
   Array c(mxCreateDoubleMatrix(ncom, coms.size() / ncom, mxREAL)), d(mxCreateDoubleMatrix(1, ncom, mxREAL));
   std::copy(coms.begin(), coms.end(), mxGetPr(c.get()));
-  std::copy(dfcs.begin(), dfcs.end(), mxGetPr(d.get()));
+  std::fill(mxGetPr(d.get()), mxGetPr(d.get()) + ncom, 1.0);
   Outcome o = run("blendbuild", 1, {cell.get(), c.get(), d.get()});
   EXPECT_CLEAN(o);
-  return Array(dyad::deepcopy(o[0]).release());
+  // The counts asked for are set afterwards, as a user may edit a record:
+  // blendbuild itself refuses counts that are not positive.
+  Array m(dyad::deepcopy(o[0]).release());
+  std::copy(dfcs.begin(), dfcs.end(), mxGetPr(mxGetField(m.get(), 0, "dfcs")));
+  return m;
 }
 
 }  // namespace

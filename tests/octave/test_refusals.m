@@ -1,0 +1,70 @@
+function checks = test_refusals
+  % Rates, weights and data that would corrupt a record are refused with a
+  % clear message, and the record (also one passed in place) is left as it
+  % was; finite values whose result is sound stay accepted.
+  checks = {@check_rates_and_weights, @check_updates_that_overflow};
+end
+
+function check_rates_and_weights
+  global DATA TIME
+  randn('state', 5); DATA = randn(2, 60); TIME = 1;
+  F = termcreate(2, [1 2; 1 1]);
+  for t = 2:40, TIME = t; F = termlearn(F); end
+  G = termcreate(2, [1 2; 1 1]);
+  G = G;  % nothing shared with F
+  snap = termcreate(2, [1 2; 1 1]);
+  for t = 2:40, TIME = t; snap = termlearn(snap); end
+  e = @(f, cmd, msg) dyad_expect_error(f, cmd, msg);
+  rate = 'invalid factor flattening rate: a number is expected';
+  e(@() termwiden(F, NaN), 'termwiden', rate);
+  e(@() termwiden(F, Inf), 'termwiden', rate);
+  e(@() termwiden(F, -1), 'termwiden', ...
+    'invalid factor flattening rate: the flattened statistics would be negative');
+  % in place too: the caller's F is untouched
+  warning('off', 'dyad:inplace', 'local');
+  try, termwiden(F, NaN); catch, end
+  try, termwiden(F, -1); catch, end
+  assert(isequal(F, snap));
+  % a rate above 1 that keeps the statistics positive is still accepted
+  W = termwiden(F, 1.5);
+  assert(W.dfm, 1.5 * F.dfm - 0.5 * 0.1, 1e-12 * W.dfm);
+  weights = 'invalid weights';
+  e(@() termaverage(F, G, [NaN 1]), 'termaverage', weights);
+  e(@() termaverage(F, G, Inf), 'termaverage', weights);
+  e(@() termaverage(F, G, [-5 1]), 'termaverage', ...
+    'invalid weights: the averaged statistics would be negative');
+  try, termaverage(F, G, [NaN 1]); catch, end
+  assert(isequal(F, snap));
+  A = termaverage(F, G, [0.5 0.5]);
+  assert(A.dfm, 0.5 * F.dfm + 0.5 * G.dfm, 1e-12 * A.dfm);
+  e(@() one(@termlearn, F, NaN), 'termlearn', 'invalid weight: a finite number is expected');
+  e(@() one(@termlearnplus, F, NaN), 'termlearnplus', 'invalid probability: a finite number is expected');
+  % mixtures: not-a-number rates and rates that make counts negative
+  M = dyad_twocomp();
+  e(@() one(@blendwiden, M, NaN, 0.5), 'blendwiden', 'invalid factor flattenning rate');
+  e(@() one(@blendwiden, M, 0.5, NaN), 'blendwiden', 'invalid dfcs flattenning rate');
+  e(@() one(@blendwiden, M, 0.5, -20), 'blendwiden', ...
+    'invalid dfcs flattenning rate: the flattened dfcs would be negative');
+  e(@() one(@blendwiden, M, -20, 0.5), 'blendwiden', ...
+    'invalid factor flattenning rate: the flattened statistics would be negative');
+end
+
+function check_updates_that_overflow
+  global DATA TIME
+  DATA = [1e200 * ones(1, 5); ones(1, 5)]; TIME = 3;
+  F = termcreate(1, [1 2; 1 1]);
+  F0 = termcreate(1, [1 2; 1 1]);
+  msg = ['the update would leave statistics that are not finite or negative ' ...
+         '(data too large?); the factor is left as it was'];
+  dyad_expect_error(@() one(@termlearn, F), 'termlearn', msg);
+  assert(isequal(F, F0));
+  % the same data are fine at a sane scale
+  DATA(1, :) = 1e3;
+  G = termlearn(F);
+  assert(all(isfinite(G.LD(:))));
+end
+
+function y = one(f, varargin)
+  % f called with one output asked for
+  y = f(varargin{:});
+end
