@@ -61,18 +61,7 @@ void monitor(mxArray* P, const mxArray* prior, int pass) {
   dyad::ArrayPtr t = dyad::newscalar(dyad::itime);
   dyad::datafinish();
   mxArray* in[4] = {P, const_cast<mxArray*>(prior), k.get(), t.get()};
-  mxArray* out[1] = {nullptr};
-  int status = 0;
-  try {
-#ifdef HAVE_OCTAVE
-    mexSetTrapFlag(1);
-#endif
-    status = mexCallMATLAB(0, out, 4, in, "iterplot");
-  } catch (...) {
-    status = 1;
-  }
-  if (out[0]) mxDestroyArray(out[0]);
-  if (status != 0) dyad::fail("iterplot failed");
+  dyad::callhost("iterplot", 4, in);
 }
 
 }  // namespace

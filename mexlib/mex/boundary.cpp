@@ -11,6 +11,7 @@
 
 #include "../core/interrupt.h"
 
+
 namespace dyad {
 
 namespace {
@@ -274,6 +275,24 @@ void setcell(mxArray* c, std::size_t i, ArrayPtr v) {
   if (old) mxDestroyArray(old);
 }
 
+void callhost(const char* name, int nrhs, mxArray* prhs[]) {
+  mxArray* out[1] = {nullptr};
+  std::string failure = std::string(name) + " failed";
+  int status = 0;
+  try {
+    status = mexCallMATLAB(0, out, nrhs, prhs, name);
+  } catch (const std::exception& e) {
+    // GNU Octave unwinds a failing function through the plug-in as an
+    // exception whose text is the function's message.
+    status = 1;
+    if (e.what() && *e.what()) failure += std::string(": ") + e.what();
+  } catch (...) {
+    status = 1;
+  }
+  if (out[0]) mxDestroyArray(out[0]);
+  if (status != 0) fail(failure);
+}
+
 const mxArray* getglobal(const char* name) { return mexGetVariablePtr("global", name); }
 
 void putglobal(const char* name, const mxArray* value) {
@@ -296,6 +315,7 @@ void runcommand(const char* name, CommandBody body, int nlhs, mxArray* plhs[], i
   static char message[4096];
   static char id[128];
   bool failed = false;
+  id[0] = '\0';
   current = name;
   nhooks = 0;
   try {
@@ -303,6 +323,7 @@ void runcommand(const char* name, CommandBody body, int nlhs, mxArray* plhs[], i
     runhooks(true);
   } catch (const Error& e) {
     std::snprintf(message, sizeof message, "%s", e.what());
+    if (!e.id().empty()) std::snprintf(id, sizeof id, "%s", e.id().c_str());
     failed = true;
   } catch (const std::bad_alloc&) {
     std::snprintf(message, sizeof message, "out of memory");
@@ -324,7 +345,7 @@ void runcommand(const char* name, CommandBody body, int nlhs, mxArray* plhs[], i
       mxDestroyArray(plhs[i]);
       plhs[i] = nullptr;
     }
-  std::snprintf(id, sizeof id, "dyad:%s", name);
+  if (!id[0]) std::snprintf(id, sizeof id, "dyad:%s", name);
   current = "";
   mexErrMsgIdAndTxt(id, "%s", message);
 }

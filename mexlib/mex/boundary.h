@@ -153,6 +153,14 @@ void putglobal(const char* name, const mxArray* value);
 // into an error; on the error path its failure is ignored.
 void atcommandexit(void (*hook)());
 
+// ------------------------------------------------------------------ callbacks
+
+// Calls the host function `name` with the given inputs and no output. When
+// it fails, the command ends with "<name> failed: <its message>" (where the
+// host passes the message on), so that the user sees what went wrong in
+// their function.
+void callhost(const char* name, int nrhs, mxArray* prhs[]);
+
 // ------------------------------------------------------------------ entry
 
 using CommandBody = void (*)(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);

@@ -299,7 +299,7 @@ function check_refine_iterplot
     fprintf(fid, 'function iterplot(varargin)\n  error(''broken'');\nend\n');
     fclose(fid);
     clear iterplot;
-    dyad_expect_error(@() blendrefine(M, 1, [], 2), 'blendrefine', 'iterplot failed');
+    dyad_expect_error(@() blendrefine(M, 1, [], 2), 'blendrefine', 'iterplot failed: broken');
   unwind_protect_cleanup
     rmpath(dir);
     confirm_recursive_rmdir(false, 'local');

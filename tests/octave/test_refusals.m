@@ -2,7 +2,7 @@ function checks = test_refusals
   % Rates, weights and data that would corrupt a record are refused with a
   % clear message, and the record (also one passed in place) is left as it
   % was; finite values whose result is sound stay accepted.
-  checks = {@check_rates_and_weights, @check_updates_that_overflow};
+  checks = {@check_rates_and_weights, @check_updates_that_overflow, @check_iterplot_error_reaches_the_user};
 end
 
 function check_rates_and_weights
@@ -67,4 +67,36 @@ end
 function y = one(f, varargin)
   % f called with one output asked for
   y = f(varargin{:});
+end
+
+function check_iterplot_error_reaches_the_user
+  % An error in the user's monitor function ends blendrefine with that
+  % function's message.
+  global DATA TIME DEBUG
+  randn('state', 6); DATA = randn(2, 80); TIME = 1;
+  dir = tempname(); mkdir(dir);
+  fid = fopen(fullfile(dir, 'iterplot.m'), 'w');
+  fprintf(fid, 'function iterplot(varargin)\n  error(''my:monitor'', ''the plot window is closed'');\nend\n');
+  fclose(fid);
+  addpath(dir);
+  DEBUG = 2;
+  unwind_protect
+    M = dyad_twocomp();
+    try
+      R = blendrefine(M, 1, [], 3);
+      error('blendrefine succeeded');
+    catch err
+      assert(err.message, 'blendrefine: iterplot failed: the plot window is closed');
+      assert(err.identifier, 'dyad:blendrefine');
+    end
+    % the command ended cleanly: it runs again with a working monitor
+    DEBUG = 0;
+    R = blendrefine(M, 1, [], 2);
+    assert(isstruct(R));
+  unwind_protect_cleanup
+    DEBUG = [];
+    rmpath(dir);
+    confirm_recursive_rmdir(false, 'local');
+    rmdir(dir, 's');
+  end_unwind_protect
 end
