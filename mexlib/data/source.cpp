@@ -2,6 +2,8 @@
 // stream that slides a window of a long record through DATA.
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <cstring>
 
 #include "data.h"
@@ -50,6 +52,8 @@ std::string filename(const mxArray* ndat) {
 // Opens the named file and counts its complete samples of M_DATA values.
 std::FILE* openandcount(const std::string& name, int* count) {
   if (M_DATA < 1) fail(NOROWS);
+  std::error_code ec;
+  if (std::filesystem::is_directory(name, ec)) fail("the data file is a folder, not a file of samples");
   std::FILE* f = std::fopen(name.c_str(), "rb");
   if (!f) fail("file not found");
   long bytes = -1;
@@ -62,6 +66,20 @@ std::FILE* openandcount(const std::string& name, int* count) {
   if (k > 2147483647L) {
     std::fclose(f);
     fail(LONGFILE);
+  }
+  long tail = bytes - k * 8 * M_DATA;
+  // once per command, however often it opens the file (blendrefine opens
+  // it for every pass)
+  static bool warned = false;
+  if (tail > 0 && !warned) {
+    warned = true;
+    atcommandexit([] { warned = false; });
+    char id[160], text[200];
+    std::snprintf(id, sizeof id, "dyad:%s:partialsample", commandname());
+    std::snprintf(text, sizeof text,
+                  "the data file ends in %ld bytes that make no whole sample of %d values; they are not used",
+                  tail, M_DATA);
+    warnid(id, text);
   }
   *count = static_cast<int>(k);
   return f;

@@ -248,7 +248,7 @@ void warninplace() {
 }
 
 mxArray* field(const mxArray* s, int k) {
-  if (!s || !mxIsStruct(s) || mxIsEmpty(s) || k < 0 || k >= mxGetNumberOfFields(s)) return nullptr;
+  if (!s || !mxIsStruct(s) || numel(s) != 1 || k < 0 || k >= mxGetNumberOfFields(s)) return nullptr;
   return mxGetFieldByNumber(s, 0, k);
 }
 
@@ -259,7 +259,7 @@ mxArray* needfield(const mxArray* s, int k, const char* message) {
 }
 
 mxArray* field(const mxArray* s, const char* name) {
-  if (!s || !mxIsStruct(s) || mxIsEmpty(s)) return nullptr;
+  if (!s || !mxIsStruct(s) || numel(s) != 1) return nullptr;
   return mxGetField(s, 0, name);
 }
 

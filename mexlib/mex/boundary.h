@@ -125,8 +125,10 @@ void warninplace();
 
 // ------------------------------------------------------------------ records
 
-// Field k (0-based position) of element 0 of a structure, or null when `s`
-// is not a structure or has no such field.
+// Field k (0-based position) of a record, or null when `s` is not a single
+// (1 x 1) structure or has no such field: a structure array where one
+// record is expected is refused like any other malformed record, never
+// read by its first element.
 mxArray* field(const mxArray* s, int k);
 // Field k or the error `message` when it is missing.
 mxArray* needfield(const mxArray* s, int k, const char* message);

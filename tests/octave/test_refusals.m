@@ -2,7 +2,8 @@ function checks = test_refusals
   % Rates, weights and data that would corrupt a record are refused with a
   % clear message, and the record (also one passed in place) is left as it
   % was; finite values whose result is sound stay accepted.
-  checks = {@check_rates_and_weights, @check_updates_that_overflow, @check_iterplot_error_reaches_the_user};
+  checks = {@check_rates_and_weights, @check_updates_that_overflow, @check_iterplot_error_reaches_the_user, ...
+            @check_data_files_and_record_arrays};
 end
 
 function check_rates_and_weights
@@ -99,4 +100,46 @@ function check_iterplot_error_reaches_the_user
     confirm_recursive_rmdir(false, 'local');
     rmdir(dir, 's');
   end_unwind_protect
+end
+
+function check_data_files_and_record_arrays
+  global DATA TIME
+  M = dyad_twocomp();
+  dir = tempname(); mkdir(dir);
+  unwind_protect
+    DATA = zeros(2, 20); TIME = 1;
+    dyad_expect_error(@() one(@blendlearn, M, 1, {dir, []}), 'blendlearn', ...
+                      'the data file is a folder, not a file of samples');
+    % 30 whole samples and 12 bytes more: a warning, the 30 samples used
+    randn('state', 7); X = randn(2, 30);
+    f = fullfile(dir, 'part.bin'); fid = fopen(f, 'w'); fwrite(fid, X(:), 'double');
+    fwrite(fid, [1 2 3], 'uint32'); fclose(fid);
+    lastwarn('');
+    DATA = zeros(2, 20); TIME = 1;
+    A = blendlearn(M, 1, {f, []});
+    [msg, id] = lastwarn();
+    assert(id, 'dyad:blendlearn:partialsample');
+    assert(msg, 'blendlearn: the data file ends in 12 bytes that make no whole sample of 2 values; they are not used');
+    DATA = X; TIME = 1;
+    B = blendlearn(M, 1, []);
+    assert(isequal(A.Facs, B.Facs) && isequal(A.dfcs, B.dfcs));
+  unwind_protect_cleanup
+    confirm_recursive_rmdir(false, 'local');
+    rmdir(dir, 's');
+  end_unwind_protect
+  % a structure array where one record is expected is refused, never read
+  % by its first element
+  F = termcreate(1, [1; 1]);
+  DATA = randn(1, 10); TIME = 3;
+  for c = {{@termlearn, [F F]}, {@termtopoint, [F F]}, {@blendlearn, [M M], 1}, {@blendcounts, [M M]}}
+    args = c{1};
+    failed = false;
+    try
+      y = args{1}(args{2:end});
+    catch err
+      failed = true;
+      assert(strncmp(err.identifier, 'dyad:', 5), err.identifier);
+    end
+    assert(failed, '%s accepted a structure array', func2str(args{1}));
+  end
 end
