@@ -3,11 +3,12 @@
 #   make test   builds everything and runs every test: the unit tests and the
 #               Octave tests, once in a normal build and once with
 #               AddressSanitizer + UBSan (in Octave through LD_PRELOAD)
+#   make package  writes the Octave package dyad-<version>.tar.gz here
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN ?= build-asan
 
-.PHONY: all deps build build-asan demo test unit asan octave bench clean
+.PHONY: all deps build build-asan demo test unit asan octave bench clean package
 
 all: build
 
@@ -28,6 +29,9 @@ demo: build
 test: build build-asan
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+package:
+	bash scripts/mkpackage.sh .
 
 bench: build
 	bash bench/run.sh $(BUILD)
