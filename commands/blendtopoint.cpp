@@ -25,5 +25,29 @@ DYAD_COMMAND(blendtopoint) {
   bool predictor = type > 100;
   int base = predictor ? type - 100 : type;
   if (base < 21 || base > 24) fail(notmix);
+  // The parts the conversion walks through, refused here with messages that
+  // name them.
+  const bool fbased = mxGetFieldNumber(mix, "Facs") == 0;
+  const mxArray* parts = field(mix, fbased ? "Facs" : "Coms");
+  if (!parts || !(mxIsStruct(parts) || mxIsCell(parts)) || numel(parts) == 0)
+    fail(fbased ? "Mix.Facs must be a cell row of factors"
+                : "Mix.Coms must be a cell row of components");
+  if (mxIsCell(parts))
+    for (std::size_t k = 0; k < numel(parts); ++k) {
+      const mxArray* e = mxGetCell(parts, k);
+      if (!e || !mxIsStruct(e))
+        fail(fbased ? "Mix.Facs must be a cell row of factors"
+                    : "Mix.Coms must be a cell row of components");
+    }
+  if (fbased) {
+    const mxArray* coms = field(mix, "coms");
+    const char* badcoms = "Mix.coms must name factors of Mix.Facs";
+    if (!coms || numel(coms) == 0) fail(badcoms);
+    const double* c = doubles(coms, badcoms);
+    for (std::size_t k = 0; k < numel(coms); ++k)
+      if (!(c[k] >= 1 && c[k] < static_cast<double>(numel(parts)) + 1)) fail(badcoms);
+  }
+  const mxArray* states = field(mix, "states");
+  if (!states || !mxIsStruct(states)) fail("Mix.states must be a structure (see blendbuild)");
   plhs[0] = mix2mix(mix, predictor ? 122 : 22).release();
 }
