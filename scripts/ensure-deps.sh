@@ -9,6 +9,7 @@ command -v octave-cli >/dev/null 2>&1 || need+=(octave)
 command -v mkoctfile >/dev/null 2>&1 || need+=(liboctave-dev)
 [ -f /usr/include/octave-7.3.0/octave/mex.h ] || ls /usr/include/octave-*/octave/mex.h >/dev/null 2>&1 || need+=(liboctave-dev)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+ls -d /usr/share/octave/packages/parallel-* >/dev/null 2>&1 || need+=(octave-parallel)
 # the demo saves its picture through Octave's gnuplot toolkit
 command -v gnuplot >/dev/null 2>&1 || need+=(gnuplot-nox)
 if [ ${#need[@]} -gt 0 ]; then
