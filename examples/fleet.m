@@ -19,9 +19,10 @@ function [R, info] = fleet(nseries, nworkers, N)
   %   ones bit for bit, and truth, the simulated weights of regime 1 (p)
   %   and coefficients (a, nseries x 2).
   %
-  %   Every worker is a separate process with its own globals DATA and
-  %   TIME; the commands keep nothing between calls and write no files, so
-  %   the workers need nothing else.
+  %   The estimate of one series is examples/fleetseries.m. Every worker
+  %   is a separate process with its own globals DATA and TIME; the
+  %   commands keep nothing between calls and write no files, so the
+  %   workers need nothing else.
   %
   %   Example
   %     [R, info] = fleet(300, nproc());
@@ -32,10 +33,10 @@ function [R, info] = fleet(nseries, nworkers, N)
   pkg load parallel
   [series, info.truth] = simulate(nseries, N);
   tic;
-  S = cellfun(@estimate, series);
+  S = cellfun(@fleetseries, series);
   info.tserial = toc;
   tic;
-  R = parcellfun(nworkers, @estimate, series, 'VerboseLevel', 0, 'ChunksPerProc', 2);
+  R = parcellfun(nworkers, @fleetseries, series, 'VerboseLevel', 0, 'ChunksPerProc', 2);
   info.tparallel = toc;
   info.nworkers = nworkers;
   info.speedup = info.tserial / info.tparallel;
@@ -62,21 +63,4 @@ function [series, truth] = simulate(nseries, N)
     end
     series{k} = y;
   end
-end
-
-% The estimate of one series: prior guesses of coefficients 0.5 and -0.5,
-% noise variance 0.01, then iterative estimation and a final pass.
-function r = estimate(y)
-  global DATA TIME
-  DATA = y; TIME = 1;
-  F1 = termcreate(1, [1; 1]); F1.LD = [0.01 0; 0.5 1];
-  F2 = termcreate(1, [1; 1]); F2.LD = [0.01 0; -0.5 1];
-  Prior = blendbuild({F1, F2}, [1; 2], [1 1]);
-  Mix = blendrefine(Prior, 1, [], 4);
-  Mix = blendlearn(Mix, 1, []);
-  S = blendsummary(Mix);
-  r.weight = [S.weight];
-  r.coef = [S(1).factors.coefficients, S(2).factors.coefficients];
-  r.noisevar = [S(1).factors.noisevar, S(2).factors.noisevar];
-  r.mixll = Mix.states.mixll;
 end
