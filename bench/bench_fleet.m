@@ -4,9 +4,7 @@
 % The machine's load average is printed with it: other work on the cores
 % lowers the speed-up.
 root = fileparts(fileparts(mfilename('fullpath')));
-state = warning('off', 'Octave:shadowed-function');
-addpath(fullfile(root, 'examples'));
-warning(state);
+addpath(fullfile(root, 'examples'), '-end');   % examples/ also holds demo.m
 [~, load] = system('cat /proc/loadavg');
 printf('cores %d, load average %s', nproc(), load);
 workers = unique([2 4 8 nproc()]);

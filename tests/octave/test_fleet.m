@@ -6,10 +6,9 @@ end
 
 function check_fleet_two_workers
   here = fullfile(getenv('DYAD_SOURCE_DIR'), 'examples');
-  % examples/ also holds demo.m, which would shadow Octave's demo
-  state = warning('off', 'Octave:shadowed-function');
-  addpath(here);
-  cleanup = onCleanup(@() restore(here, state));
+  % at the end of the path: examples/ also holds demo.m
+  addpath(here, '-end');
+  cleanup = onCleanup(@() rmpath(here));
   [R, info] = fleet(24, 2, 800);
   assert(info.identical, 'the parallel results differ from the serial ones');
   assert(info.nworkers, 2);
@@ -22,9 +21,4 @@ function check_fleet_two_workers
   err = abs(A - info.truth.a);
   assert(median(err(:)) < 0.1, 'median coefficient error %g', median(err(:)));
   assert(median(abs(W(:, 1) - info.truth.p)) < 0.1);
-end
-
-function restore(here, state)
-  rmpath(here);
-  warning(state);
 end
