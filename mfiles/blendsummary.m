@@ -126,3 +126,23 @@ function s = regressorname(item)
     s = sprintf('ch%d(t-%d)', item(1), item(2));
   end
 end
+
+%!test
+%! global DATA TIME
+%! randn('state', 1); y = zeros(1, 1000);
+%! for t = 2:1000, y(t) = 0.8 * y(t-1) + 0.1 * randn(); end
+%! DATA = y; TIME = 1;
+%! Mix = blendbuild({termcreate(1, [1 0; 1 1])}, 1, 1);
+%! Mix = blendlearn(Mix, 1, []);
+%! S = blendsummary(Mix);
+%! assert(S.weight, 1);
+%! % least squares of y(t) on [y(t-1) 1] with the prior's information
+%! X = [y(1:999)', ones(999, 1)]; Y = y(2:1000)';
+%! V0 = triexpand(termcreate(1, [1 0; 1 1]).LD);
+%! theta = (X' * X + V0(2:3, 2:3)) \ (X' * Y);
+%! assert(S.factors.coefficients, theta', 1e-9);
+%! assert(all(abs(S.factors.coefficients - [0.8 0]) < 4 * S.factors.stderr));
+%! assert(! isempty(strfind(evalc('blendsummary(Mix)'), 'ch1(t-1)')));
+%! clear -global DATA TIME
+%!error <blendsummary: use: S = blendsummary\(Mix\)> blendsummary()
+%!error <blendsummary: Mix must be a mixture of type 21 to 24> blendsummary(struct('type', 2))
