@@ -78,6 +78,12 @@ function check_examples_pass
 end
 
 function check_help_dyad
+  % the version Contents.m shows is the package's
+  src = getenv('DYAD_SOURCE_DIR');
+  v = regexp(fileread(fullfile(src, 'package', 'DESCRIPTION')), '(?m)^Version:\s*(\S+)', 'tokens');
+  c = regexp(fileread(fullfile(src, 'mfiles', 'Contents.m')), '(?m)^% Version (\S+)', 'tokens');
+  assert(! isempty(v) && ! isempty(c) && strcmp(v{1}{1}, c{1}{1}), ...
+         'the versions of package/DESCRIPTION and mfiles/Contents.m differ');
   text = evalc('help dyad');
   for n = contentsnames()
     assert(! isempty(strfind(text, n{1})), 'help dyad does not name %s', n{1});
