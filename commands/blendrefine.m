@@ -69,6 +69,9 @@
 %! Prior = blendbuild({F1, F2}, [1; 2], [1 1]);
 %! [Mix, mll] = blendrefine(Prior, 1, [], 5);
 %! assert(size(mll), [1 5]);
+%! % more information than the given prior, the prior's noise scale
+%! assert(blendcounts(Mix) > 10 * blendcounts(Prior));
+%! assert(Mix.Facs{1}.LD(1, 1) / Mix.Facs{1}.dfm, Prior.Facs{1}.LD(1, 1) / Prior.Facs{1}.dfm, 1e-9);
 %! % a single pass is blendlearn
 %! [One, ll1] = blendrefine(Prior, 1, [], 1);
 %! TIME = 1; Ref = blendlearn(Prior, 1, []);
