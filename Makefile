@@ -4,6 +4,7 @@
 #               Octave tests, once in a normal build and once with
 #               AddressSanitizer + UBSan (in Octave through LD_PRELOAD)
 #   make launcher   cross-builds the Windows launcher into build/launcher/
+#   make package  writes the Octave package dyad-<version>.tar.gz here
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN ?= build-asan
@@ -12,7 +13,7 @@ FUZZ ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 1
 
-.PHONY: all deps build build-asan build-fuzz demo test fuzz unit asan octave bench clean launcher
+.PHONY: all deps build build-asan build-fuzz demo test fuzz unit asan octave bench clean launcher package
 
 all: build
 
@@ -53,6 +54,9 @@ test: build build-asan
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) fuzz FUZZ_SECONDS=60
+
+package:
+	bash scripts/mkpackage.sh .
 
 bench: build
 	bash bench/run.sh $(BUILD)

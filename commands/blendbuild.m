@@ -35,4 +35,26 @@
 %     Mix = blendbuild({F1, F2}, [1; 2], [1 1]);   % two components
 %     Mix.states.facs                               % [1 2]
 %
+%   Messages ("blendbuild: " and one of; identifier dyad:blendbuild)
+%     "two or three input arguments required in blendbuild"
+%     "one or two output arguments required in blendbuild"
+%     "1st argument does not contain structures"
+%     "invalid array of factors"
+%     "invalid array of components"
+%     "invalid type of a factor"
+%     "invalid type of a component"
+%     "invalid ychns of a component"
+%     "invalid str of a component"
+%     "invalid dfcs"
+%     " 1 invalid components"
+%
 %   See also termcreate, termcreatepoint, termorder, blendlearn.
+
+%!test
+%! F1 = termcreate(1, [1 0; 1 1]);
+%! F2 = termcreate(1, [1; 2]);
+%! [Mix, maxtd] = blendbuild({F1, F2}, [1; 2], [1 1]);
+%! assert(Mix.type, 21);
+%! assert(Mix.states.facs, [1 2]);
+%! assert(maxtd, 2);
+%! assert(fieldnames(Mix)', {'Facs', 'coms', 'dfcs', 'type', 'states'});

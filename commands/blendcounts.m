@@ -9,4 +9,13 @@
 %   Example
 %     [s, s0] = blendcounts(blendbuild({termcreate(1, [1; 1])}, 1, 1))   % 1, 1
 %
+%   Messages ("blendcounts: " and one of; identifier dyad:blendcounts)
+%     "use: [s, s0] = blendcounts(Mix)"
+%     "invalid mixture"
+%     "invalid states of a mixture"
+%
 %   See also blendwiden, blendwidenset.
+
+%!test
+%! [s, s0] = blendcounts(blendbuild({termcreate(1, [1; 1])}, 1, 1));
+%! assert([s, s0], [1 1]);

@@ -26,4 +26,19 @@
 %     Mix = blendbuild({F, F}, [1; 2], [10 20]);
 %     Mix = blendfade(Mix, 0.5);        % Mix.dfcs is [5.05 10.05]
 %
+%   Messages ("blendfade: " and one of; identifier dyad:blendfade)
+%     "use: blendfade(Mix, rate[, rate1])"
+%     "in-place changes are not available"
+%     "invalid mixture"
+%     "blendfade is designed for mixture estimator only"
+%     "blendfade: the 1st argument is an estimator"
+%     "invalid factor forgetting rate"
+%     "invalid component-weights forgetting rate"
+%
 %   See also termfade, blendwiden, blendlearn.
+
+%!test
+%! F = termcreate(1, [1; 1]);
+%! Mix = blendbuild({F, F}, [1; 2], [10 20]);
+%! Mix = blendfade(Mix, 0.5);
+%! assert(Mix.dfcs, [5.05 10.05], 1e-12);

@@ -43,4 +43,46 @@
 %     Mix = blendlearn(Mix, 1, []);
 %     Mix.states.comwgs          % expected records per component
 %
+%   Messages ("blendlearn: " and one of; identifier dyad:blendlearn)
+%     "blendlearn(Mix,frg[,ndat])"
+%     "by in place, mix must by of type 21"
+%     "not a mixture"
+%     "predictor cannot be estimated"
+%     "invalid forgetting"
+%     "invalid mixture: a factor-based estimator mixture is expected"
+%     "invalid mixture: coms names a factor that is not used"
+%     "invalid mixture: states.maxtd is missing or not a number"
+%     "invalid sample size"
+%     "ndat must have 2 cells"
+%     "the file name in ndat must be text"
+%     "file not found"
+%     and the data messages of feedsample
+%
 %   See also blendbuild, blendrefine, blendtally.
+
+%!test
+%! global DATA TIME
+%! randn('state', 4); DATA = randn(1, 500); TIME = 1;
+%! Mix = blendbuild({termcreate(1, [1; 1]), termcreate(1, [1; 1], 's')}, [1; 2], [1 1]);
+%! Mix = blendlearn(Mix, 1, []);
+%! assert(sum(Mix.states.comwgs), 499, 1e-9);
+%! assert(TIME, 501);
+%! assert(sum(Mix.dfcs), 2 + 499, 1e-9);
+%! clear -global DATA TIME
+%!demo
+%! % Two regimes of an AR(1) process: weights 0.6 and 0.4, coefficients
+%! % 0.9 and -0.5. One pass of blendlearn from two different priors.
+%! global DATA TIME
+%! randn('state', 1); rand('state', 1);
+%! N = 2000; y = zeros(1, N); r = rand(1, N) < 0.6;
+%! for t = 2:N
+%!   if r(t), y(t) = 0.9 * y(t-1) + 0.1 * randn(); else, y(t) = -0.5 * y(t-1) + 0.1 * randn(); end
+%! end
+%! DATA = y; TIME = 1;
+%! % Prior guesses: coefficients -0.5 and 0.5 (L below the diagonal of LD),
+%! % noise variance 0.01 (LD(1,1) / dfm), coefficient variance 0.01.
+%! F1 = termcreate(1, [1; 1]); F1.LD = [0.01 0; -0.5 1];
+%! F2 = termcreate(1, [1; 1]); F2.LD = [0.01 0; 0.5 1];
+%! Mix = blendbuild({F1, F2}, [1; 2], [1 1]);
+%! Mix = blendlearn(Mix, 1, []);
+%! blendsummary(Mix)        % weights near 0.4 and 0.6, coefficients near -0.5, 0.9

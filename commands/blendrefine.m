@@ -5,9 +5,14 @@
 %
 %   Runs niter passes of blendlearn over the same data. Between passes the
 %   estimate is flattened by the schedule of blendwidenset, so that the
-%   next pass starts from a prior that keeps the shape learnt so far but
-%   carries no more information than the given prior; the noise scale
-%   LD(1,1)/dfm of every factor is held at its value in the given prior.
+%   next pass starts from a prior that keeps the shape learnt so far. The
+%   first flattening brings the sums of dfm and dfcs back to those of the
+%   given prior; the later ones flatten toward that first flattened
+%   estimate, so that the result carries more information than the given
+%   prior (compare blendcounts of both), and for niter >= 2 it is a prior
+%   for a further pass rather than an estimate: blendlearn over the same
+%   data gives the estimate. The noise scale LD(1,1)/dfm of every factor is
+%   held at its value in the given prior.
 %
 %   So the prior must carry a sensible noise scale: a guessed one that is
 %   off weighs more at every pass (each pass's prior carries more of the
@@ -36,7 +41,67 @@
 %   shipped iterplot.m draws the log-likelihood of the passes so far.
 %
 %   Example
-%     [Mix, mll] = blendrefine(Prior, 1, [], 10);
-%     plot(mll)
+%     global DATA TIME
+%     randn('state', 5); DATA = [randn(1, 300), 4 + randn(1, 300)]; TIME = 1;
+%     % constants -1 and 1 as prior guesses, noise variance 1 (LD(1,1)/dfm)
+%     F1 = termcreate(1, [0; 1]); F1.LD(1:2, 1) = [1; -1];
+%     F2 = termcreate(1, [0; 1]); F2.LD(1:2, 1) = [1; 1];
+%     Prior = blendbuild({F1, F2}, [1; 2], [1 1]);
+%     [Mix, mll] = blendrefine(Prior, 1, [], 5);   % mll: one value per pass
+%     Est = blendlearn(Mix, 1, []);                % estimate from the last prior
+%     blendsummary(Est)
+%
+%   Messages ("blendrefine: " and one of; identifier dyad:blendrefine)
+%     "use: mixestqb(Mix, frg, ndat, niter)"
+%     "not a mixture"
+%     "invalid forgetting"
+%     "niter must be a number"
+%     "niter must be at least 1"
+%     "niter is too large"
+%     "invalid mixture: every factor needs LD and dfm"
+%     "invalid mixture: coms names a factor that is not used"
+%     "invalid mixture: states.maxtd is missing or not a number"
+%     "the global DEBUG must be a number"
+%     "iterplot failed"
+%     "invalid sample size"
+%     "ndat must have 2 cells"
+%     "the file name in ndat must be text"
+%     "file not found"
+%     and the messages of blendlearn and the data messages of feedsample
 %
 %   See also blendlearn, blendwidenset, iterplot.
+
+%!test
+%! global DATA TIME
+%! randn('state', 5); DATA = [randn(1, 300), 4 + randn(1, 300)]; TIME = 1;
+%! F1 = termcreate(1, [0; 1]); F1.LD(1:2, 1) = [1; -1];
+%! F2 = termcreate(1, [0; 1]); F2.LD(1:2, 1) = [1; 1];
+%! Prior = blendbuild({F1, F2}, [1; 2], [1 1]);
+%! [Mix, mll] = blendrefine(Prior, 1, [], 5);
+%! assert(size(mll), [1 5]);
+%! % more information than the given prior, the prior's noise scale
+%! assert(blendcounts(Mix) > 10 * blendcounts(Prior));
+%! assert(Mix.Facs{1}.LD(1, 1) / Mix.Facs{1}.dfm, Prior.Facs{1}.LD(1, 1) / Prior.Facs{1}.dfm, 1e-9);
+%! % a single pass is blendlearn
+%! [One, ll1] = blendrefine(Prior, 1, [], 1);
+%! TIME = 1; Ref = blendlearn(Prior, 1, []);
+%! assert(ll1, Ref.states.mixll);
+%! assert(One.Facs, Ref.Facs);
+%! % the passes find the two levels 0 and 4, 300 records each (the
+%! % sequential estimate pulls them toward each other)
+%! Est = blendlearn(Mix, 1, []);
+%! S = blendsummary(Est);
+%! level = sort([S(1).factors.coefficients, S(2).factors.coefficients]);
+%! assert(level, [0 4], 0.5);
+%! assert(sort([S.weight]), [0.5 0.5], 0.05);
+%! clear -global DATA TIME
+%!demo
+%! % Iterative estimation of two levels (0 and 4) of a noisy signal.
+%! global DATA TIME
+%! randn('state', 5); DATA = [randn(1, 300), 4 + randn(1, 300)]; TIME = 1;
+%! F1 = termcreate(1, [0; 1]); F1.LD(1:2, 1) = [1; -1];
+%! F2 = termcreate(1, [0; 1]); F2.LD(1:2, 1) = [1; 1];
+%! Prior = blendbuild({F1, F2}, [1; 2], [1 1]);
+%! [Mix, mll] = blendrefine(Prior, 1, [], 5);
+%! printf('log-likelihood of the passes: %s\n', num2str(mll, '%.1f  '));
+%! blendsummary(blendlearn(Mix, 1, []))

@@ -25,6 +25,26 @@
 %     Mix    the flattened mixture
 %
 %   Example
-%     Mix = blendwiden(Mix, 0.9, 0.8);
+%     F = termcreate(1, [1; 1]);
+%     Mix = blendbuild({F, F}, [1; 2], [10 30]);
+%     Mix = blendwiden(Mix, 0.9, 0.8);     % Mix.dfcs = 0.8 * [10 30] + 0.2 * 0.1
+%
+%   Messages ("blendwiden: " and one of; identifier dyad:blendwiden)
+%     "use: blendwiden(Mix[, frate[, crate[, Alt]]])"
+%     "update in-place is not more available"
+%     "invalid mixture"
+%     "invalid states of a mixture"
+%     "invalid alternative mixture"
+%     "invalid factor flattenning rate"
+%     "invalid factor flattenning rate <rate>"
+%     "invalid dfcs flattenning rate"
+%     "invalid dfcs flattenning rate <rate>"
 %
 %   See also termwiden, blendwidenset, blendfade.
+
+%!test
+%! F = termcreate(1, [1; 1]);
+%! Mix = blendbuild({F, F}, [1; 2], [10 30]);
+%! W = blendwiden(Mix, 0.9, 0.8);
+%! assert(W.dfcs, 0.8 * [10 30] + 0.2 * 0.1, 1e-12);
+%! assert(W.Facs{1}.dfm, 0.9 * F.dfm + 0.1 * 0.1, 1e-12);

@@ -25,7 +25,31 @@
 %            else frg*(1-frg^N)/(1-frg)) and the reference mixture
 %
 %   Example
-%     [Mix, S] = blendwidenset(Mix, 3, 1000, 1);
-%     [Mix, S] = blendwidenset(Mix, S);
+%     global DATA TIME
+%     randn('state', 7); DATA = randn(1, 200); TIME = 1;
+%     Mix = blendlearn(blendbuild({termcreate(1, [1; 1])}, 1, 5), 1, []);
+%     [Mix1, S] = blendwidenset(Mix, 3, 200, 1);  % first flattening
+%     [Mix2, S] = blendwidenset(Mix1, S);          % the next one
+%
+%   Messages ("blendwidenset: " and one of; identifier dyad:blendwidenset)
+%     "invalid call"
+%     "in place changes not allowed"
+%     "invalid mixture"
+%     "invalid flattening state"
+%     "invalid number of passes: n = 1 leaves no pass to flatten toward"
+%     and the messages of blendwiden
 %
 %   See also blendwiden, blendrefine.
+
+%!test
+%! global DATA TIME
+%! randn('state', 7); DATA = randn(1, 200); TIME = 1;
+%! Mix = blendlearn(blendbuild({termcreate(1, [1; 1])}, 1, 5), 1, []);
+%! [Mix1, S] = blendwidenset(Mix, 3, 200, 1);
+%! % the first call brings the totals back to the construction-time ones
+%! assert(Mix1.Facs{1}.dfm, Mix.states.dfm0, 1e-9);
+%! assert(sum(Mix1.dfcs), sum(Mix.states.dfcs0), 1e-9);
+%! assert(iscell(S) && numel(S) == 6);
+%! [Mix2, S2] = blendwidenset(Mix1, S);
+%! assert(isstruct(Mix2) && iscell(S2));
+%! clear -global DATA TIME

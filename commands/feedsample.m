@@ -29,4 +29,34 @@
 %     DATA = magic(4); TIME = 3;
 %     psi = feedsample([1 2 0; 1 2 1])   % [DATA(1,2) DATA(2,1) 1]
 %
+%   Messages ("feedsample: " and one of; identifier dyad:feedsample)
+%     "use: psi = feedsample(Fac) or psi = feedsample(str)"
+%     "a factor or a regressor structure is expected"
+%     "invalid factor: a structure with fields ychn, str, dfm, type, LD is expected"
+%     "invalid structure: a real matrix is expected"
+%     "invalid structure: two rows are expected"
+%     "attempt to get data vector outside of global DATA"
+%
+%   Data messages (every command that reads DATA or TIME; "<command>: "
+%   and one of)
+%     "the global matrix TIME is empty"
+%     "the global matrix TIME is not a real matrix"
+%     "global matrix TIME is not defined"
+%     "the global matrix DATA is not defined"
+%     "the global matrix DATA is not a real matrix"
+%     "the global matrix DATA is too large"
+%     "TIME outside DATA range"
+%     "pointer to DATA is outside range"
+%     "data pointer outside limits"
+%
 %   See also termlearn, termforecast.
+
+%!test
+%! global DATA TIME
+%! DATA = magic(4); TIME = 3;
+%! assert(feedsample([1 2 0; 1 2 1]), [DATA(1,2) DATA(2,1) 1]);
+%! F = termcreate(4, [1 4; 0 2]);
+%! assert(feedsample(F), [DATA(4,3) DATA(1,3) DATA(4,1)]);
+%! TIME = 5;                      % one past the end: next-sample regressors
+%! assert(feedsample([1; 1]), DATA(1, 4));
+%! clear -global DATA TIME

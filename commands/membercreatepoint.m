@@ -25,4 +25,17 @@
 %                                                 % 3 at delay 1 and 1 at 2
 %     C.Cth                                       % 1e6 * eye(2)
 %
+%   Messages ("membercreatepoint: " and one of; identifier dyad:membercreatepoint)
+%     "two input arguments required in call to membercreatepoint"
+%     "one output argument required in call to membercreatepoint"
+%     "modelled channels must be a real matrix"
+%     "invalid structure: a real matrix of two rows is expected"
+%
 %   See also shapetonormal, shapefromnormal, termcreatepoint.
+
+%!test
+%! C = membercreatepoint([1 2], [3 1; 1 2]);
+%! assert(C.type, 14);
+%! assert(C.Cth, 1e6 * eye(2));
+%! assert(C.cove, 1e-4 * eye(2));
+%! assert(C.Eth, zeros(2));

@@ -20,4 +20,12 @@
 %     C = membercreatepoint([1 2], [1; 1]);  C.Eth = [0.5; 0.2];
 %     B = shapefromnormal(shapetonormal(C));   % B.Eth = C.Eth
 %
+%   Messages ("shapefromnormal: " and one of; identifier dyad:shapefromnormal)
+%     "canonical form expected"
+%
 %   See also shapetonormal, membercreatepoint.
+
+%!test
+%! C = membercreatepoint([1 2], [1; 1]);  C.Eth = [0.5; 0.2];
+%! B = shapefromnormal(shapetonormal(C));
+%! assert(B.Eth, C.Eth, 1e-12);

@@ -23,4 +23,11 @@
 %     shapematch(struct('a', [1 2]), struct('b', [3 4]))   % 1
 %     shapematch({1, [1 2]}, {2, [3; 4]})                  % 0
 %
+%   Messages ("shapematch: " and one of; identifier dyad:shapematch)
+%     "two input arguments required in shapematch"
+%
 %   See also blendbuild.
+
+%!test
+%! assert(shapematch(struct('a', [1 2]), struct('b', [3 4])), 1);
+%! assert(shapematch({1, [1 2]}, {2, [3; 4]}), 0);

@@ -26,4 +26,18 @@
 %     F2 = termcreatepoint(2, [1 0; 1 1]);      F2.Eth = [0.7 0.1];
 %     [K, inorder] = shapemembernormal({F1, F2});  % inorder = 1
 %
+%   Messages ("shapemembernormal: " and one of; identifier dyad:shapemembernormal)
+%     "one input required"
+%     "1st argument is not a cell vector"
+%     "1st argument does not contain structures"
+%     "invalid factor structure in shapemembernormal"
+%     "point-form factors (type 2 or 102) expected in shapemembernormal"
+%
 %   See also shapefromnormal, shapetonormal.
+
+%!test
+%! F1 = termcreatepoint(1, [2 1 0; 0 1 1]);  F1.Eth = [0.5 0.2 0.3];
+%! F2 = termcreatepoint(2, [1 0; 1 1]);      F2.Eth = [0.7 0.1];
+%! [K, inorder] = shapemembernormal({F1, F2});
+%! assert(inorder, 1);
+%! assert(K.type, 19);

@@ -21,6 +21,15 @@
 %   Example
 %     C = membercreatepoint([1 2], [1; 1]);
 %     C.Eth = [0.5; 0.2]; C.cove = [2 0; 0.5 3];
-%     K = shapetonormal(C);      % K.Eth = [-1 0.5 0.6; 0 -1 0.2]
+%     K = shapetonormal(C);      % K.Eth = [-1 0.5 0.4; 0 -1 0.2]
+%
+%   Messages ("shapetonormal: " and one of; identifier dyad:shapetonormal)
+%     "matrix ARX component in point form expected"
 %
 %   See also shapefromnormal, shapereduce, shapemembernormal.
+
+%!test
+%! C = membercreatepoint([1 2], [1; 1]);
+%! C.Eth = [0.5; 0.2]; C.cove = [2 0; 0.5 3];
+%! K = shapetonormal(C);
+%! assert(K.Eth, [-1 0.5 0.4; 0 -1 0.2], 1e-12);

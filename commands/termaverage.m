@@ -19,4 +19,18 @@
 %     F = termcreate(1, [1; 1]);
 %     G = termaverage(F, F, 0.5);   % the statistics of F again
 %
+%   Messages ("termaverage: " and one of; identifier dyad:termaverage)
+%     "termaverage needs 2 arguments"
+%     "too many output arguments in termaverage"
+%     "invalid factor: a structure with the fields dfm and LD is expected"
+%     "invalid factor: LD must be a non-empty square real matrix"
+%     "factors of different sizes cannot be averaged"
+%     "invalid weights"
+%
 %   See also termtopoint, termcreate.
+
+%!test
+%! F = termcreate(1, [1; 1]);
+%! G = termaverage(F, F, 0.5);
+%! assert(triexpand(G.LD), triexpand(F.LD), 1e-12 * max(abs(triexpand(F.LD)(:))));
+%! assert(G.dfm, F.dfm, 1e-12);

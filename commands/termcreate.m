@@ -32,4 +32,29 @@
 %                                     % and a constant 1
 %     F.LD                            % diag([1e-4 1e-6 1e-6])
 %
+%   Messages ("termcreate: " and one of; identifier dyad:termcreate)
+%     "use: termcreate(ychn, str, default)"
+%     "invalid output channel: it as to be natural number"
+%     "invalid structure: a real matrix is expected"
+%     "invalid structure: two rows are expected"
+%     "invalid structure: time delays must be non-negative"
+%     "invalid default type: a letter is expected"
+%     "unknown default type"
+%     "Markov factor not implemented yet"
+%
 %   See also termcreatepoint, termlearn.
+
+%!test
+%! F = termcreate(2, [1 0; 1 1]);
+%! assert(F.LD, diag([1e-4 1e-6 1e-6]));
+%! assert(fieldnames(F)', {'ychn', 'str', 'dfm', 'type', 'LD'});
+%! assert([F.ychn F.dfm F.type], [2 1 1]);
+%!demo
+%! % A factor of channel 2 on channel 1 at delay 1 and a constant, learnt
+%! % from simulated data y(t) = 2 u(t-1) + 1 + noise.
+%! global DATA TIME
+%! randn('state', 1); u = randn(1, 500); y = [0, 2 * u(1:end-1) + 1 + 0.1 * randn(1, 499)];
+%! DATA = [u; y];
+%! F = termcreate(2, [1 0; 1 1])
+%! for TIME = 2:500, F = termlearn(F); end
+%! [Eth, Cth, cove] = termtopoint(F)   % close to [2 1] and 0.01

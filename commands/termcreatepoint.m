@@ -18,4 +18,17 @@
 %     P = termcreatepoint(1, [1 2; 1 0]);
 %     P.Cth                           % 1e6 * eye(2)
 %
+%   Messages ("termcreatepoint: " and one of; identifier dyad:termcreatepoint)
+%     "use: termcreate(ychn, str, default)"
+%     "invalid output channel: a number is expected"
+%     "invalid structure: a real matrix is expected"
+%     "invalid default type: a letter is expected"
+%     and the other messages of termcreate
+%
 %   See also termcreate.
+
+%!test
+%! P = termcreatepoint(1, [1 2; 1 0]);
+%! assert(P.Cth, 1e6 * eye(2));
+%! assert(P.type, 2);
+%! assert(fieldnames(P)', {'ychn', 'str', 'dfm', 'type', 'cove', 'Eth', 'Cth'});

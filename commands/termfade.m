@@ -22,4 +22,18 @@
 %     F = termcreate(1, [1; 1]);
 %     G = termfade(F, 0.99);
 %
+%   Messages ("termfade: " and one of; identifier dyad:termfade)
+%     "termfade needs 2 or 3 arguments"
+%     "in-place changes are not available"
+%     "termfade works with estimators"
+%     "invalid LD of a factor"
+%     "invalid factor forgetting rate"
+%     "invalid target factor"
+%
 %   See also termwiden, blendfade.
+
+%!test
+%! F = termcreate(1, [1; 1]);
+%! G = termfade(F, 0.99);
+%! assert(G.dfm, 0.99 * F.dfm + 0.01 * 0.1, 1e-12);
+%! assert(size(G.LD), size(F.LD));

@@ -17,4 +17,28 @@
 %   Output
 %     lls   1 x numel(Mix.Facs) row
 %
+%   Example
+%     global DATA TIME
+%     DATA = [0.5 1 2]; TIME = 3;
+%     Mix = blendbuild({termcreate(1, [1; 1])}, 1, 1);
+%     lls = termforecast(Mix)   % log density of DATA(1,3) given DATA(1,2)
+%
+%   Messages ("termforecast: " and one of; identifier dyad:termforecast)
+%     "use: lls = termforecast(Mix)"
+%     "a factor-based estimator mixture (type 21 or 121) with fields Facs, coms, dfcs, type, states is expected"
+%     and the data messages of feedsample
+%
 %   See also termscore, termlearn, blendbuild.
+
+%!test
+%! global DATA TIME
+%! DATA = [0.5 1 2]; TIME = 3;
+%! F = termcreate(1, [1; 1]);
+%! lls = termforecast(blendbuild({F}, 1, 1));
+%! % the Student t density with dfm degrees of freedom, plus log(sqrt(pi))
+%! V = triexpand(F.LD); psi = DATA(1, 2); y = DATA(1, 3); nu = F.dfm;
+%! th = V(2, 1) / V(2, 2); D0 = V(1, 1) - V(2, 1)^2 / V(2, 2); s = D0 * (1 + psi^2 / V(2, 2));
+%! ref = gammaln((nu + 1) / 2) - gammaln(nu / 2) - 0.5 * log(pi * s) ...
+%!       - (nu + 1) / 2 * log(1 + (y - th * psi)^2 / s) + log(sqrt(pi));
+%! assert(lls, ref, 1e-10 * abs(ref));
+%! clear -global DATA TIME

@@ -24,4 +24,38 @@
 %     DATA = randn(1, 100); F = termcreate(1, [1; 1]);
 %     for TIME = 2:100, F = termlearn(F); end
 %
+%   Messages ("termlearn: " and one of; identifier dyad:termlearn)
+%     "use: [Fac, err] = termlearn(Fac, w)"
+%     "update in-place is not available more"
+%     "invalid factor: a structure with fields ychn, str, dfm, type, LD is expected"
+%     "invalid structure: two rows are expected"
+%     "invalid factor: LD must be square with one row more than str has columns"
+%     "invalid weight: a finite number is expected"
+%     and the data messages of feedsample
+%
 %   See also termlearnplus, termcreate, termscore, feedsample.
+
+%!test
+%! global DATA TIME
+%! randn('state', 8); DATA = randn(1, 100); F = termcreate(1, [1; 1]);
+%! for TIME = 2:100, F = termlearn(F); end
+%! % the statistics are the prior's plus the sum of the data products
+%! P = [DATA(2:100)', DATA(1:99)'];
+%! V = triexpand(termcreate(1, [1; 1]).LD) + P' * P;
+%! assert(triexpand(F.LD), V, 1e-12 * max(abs(V(:))));
+%! assert(F.dfm, 100);
+%! clear -global DATA TIME
+%!demo
+%! % Learning a first-order auto-regression y(t) = 0.7 y(t-1) + e(t) one
+%! % record at a time; the estimate after every 100 records.
+%! global DATA TIME
+%! randn('state', 2); y = zeros(1, 500);
+%! for t = 2:500, y(t) = 0.7 * y(t-1) + 0.2 * randn(); end
+%! DATA = y; F = termcreate(1, [1; 1]);
+%! for TIME = 2:500
+%!   F = termlearn(F);
+%!   if mod(TIME, 100) == 0
+%!     [Eth, ~, cove] = termtopoint(F);
+%!     printf('TIME %3d: coefficient %.4f, noise variance %.4f\n', TIME, Eth, cove);
+%!   end
+%! end

@@ -30,4 +30,26 @@
 %     DATA = randn(1, 10); TIME = 5;
 %     F = termlearnplus(termcreate(1, [1; 1]), 0.3, 0.5, 0.1);
 %
+%   Messages ("termlearnplus: " and one of; identifier dyad:termlearnplus)
+%     "use: [Fac, e2] = termlearnplus(Fac, alpha, e, zeta)"
+%     "update in-place is not available more"
+%     "invalid factor: a structure with fields ychn, str, dfm, type, LD is expected"
+%     "invalid structure: two rows are expected"
+%     "invalid factor: LD must be square with one row more than str has columns"
+%     "invalid probability: a finite number is expected"
+%     "invalid prediction error: a finite number is expected"
+%     "invalid zeta: a finite number is expected"
+%     and the data messages of feedsample
+%
 %   See also termlearn.
+
+%!test
+%! global DATA TIME
+%! DATA = randn(1, 10); TIME = 5;
+%! F0 = termcreate(1, [1; 1]);
+%! [F, e2] = termlearnplus(F0, 0.3, 0.5, 0.1);
+%! assert(e2, 0.25);
+%! G = termlearnplus(F0, 0);          % alpha 0 keeps LD, dfm at least 2
+%! assert(G.LD, F0.LD, 1e-9 * max(abs(F0.LD(:))));
+%! assert(G.dfm, 2);
+%! clear -global DATA TIME

@@ -20,4 +20,17 @@
 %     F3 = termcreate(3, [2; 0]);      % uses the current value of channel 2
 %     termorder({F1, F2, F3})          % [2 1 3]: F2 first, then F1, F3
 %
+%   Messages ("termorder: " and one of; identifier dyad:termorder)
+%     "one input argument required in termorder"
+%     "one output argument required in termorder"
+%     "1st argument is not a cell vector"
+%     "1st argument does not contain structures"
+%
 %   See also blendbuild, termcreate.
+
+%!test
+%! F1 = termcreate(1, [1; 1]);
+%! F2 = termcreate(2, [1; 1]);
+%! F3 = termcreate(3, [2; 0]);
+%! assert(termorder({F1, F2, F3}), [2 1 3]);
+%! assert(termorder({F1, F2}), [1 2]);

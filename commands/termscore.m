@@ -19,4 +19,16 @@
 %     for TIME = 2:50, F = termlearn(F); end
 %     vll = termscore(F, F0)
 %
+%   Messages ("termscore: " and one of; identifier dyad:termscore)
+%     "use: vll = termscore(Fac,Fac0)"
+%     "invalid factor: a structure with fields ychn, str, dfm, type, LD is expected"
+%     "invalid structure: two rows are expected"
+%     "invalid factor: LD must be square with one row more than str has columns"
+%
 %   See also termlearn, termforecast.
+
+%!test
+%! F = termcreate(1, [1; 1]); F.dfm = 3; F.LD = [2 0; 0.5 4];
+%! ref = gammaln(5 / 2) - 5 / 2 * log(2) - 0.5 * log(4 + 1e-16);
+%! assert(termscore(F), ref, 1e-12 * abs(ref));
+%! assert(termscore(F, F), -0.572365, 1e-6);

@@ -12,4 +12,16 @@
 %     F = termcreate(1, [1; 1]);
 %     [Eth, Cth, cove, dfm] = termtopoint(F)   % 0, 1e6, 1e-4, 1
 %
+%   Messages ("termtopoint: " and one of; identifier dyad:termtopoint)
+%     "one input argument required in termtopoint"
+%     "too many output arguments in termtopoint"
+%     "conversion of ARX factor only"
+%     "invalid factor: the fields str, dfm and LD are expected"
+%     "LD must be a square real matrix"
+%
 %   See also termaverage, tritopoint.
+
+%!test
+%! F = termcreate(1, [1; 1]);
+%! [Eth, Cth, cove, dfm] = termtopoint(F);
+%! assert({Eth, Cth, cove, dfm}, {0, 1e6, 1e-4, 1}, 1e-9);

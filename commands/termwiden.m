@@ -27,4 +27,20 @@
 %     F0 = termcreate(1, [1; 1], 'b');
 %     G = termwiden(F, 0.5, F0);
 %
+%   Messages ("termwiden: " and one of; identifier dyad:termwiden)
+%     "invalid number of argumensts"
+%     "invalid factor: a structure is expected"
+%     "invalid LD of a factor"
+%     "invalid factor flattening rate: a number is expected"
+%     "invalid target factor"
+%     "the target factor's LD is smaller than the factor's"
+%
 %   See also termfade, blendwiden.
+
+%!test
+%! F = termcreate(1, [1; 1]);
+%! F0 = termcreate(1, [1; 1], 'b');
+%! G = termwiden(F, 0.5, F0);
+%! V = 0.5 * triexpand(F.LD) + 0.5 * triexpand(F0.LD);
+%! assert(triexpand(G.LD), V, 1e-12 * max(abs(V(:))));
+%! assert(G.dfm, 0.5 * F.dfm + 0.5 * F0.dfm, 1e-12);

@@ -8,4 +8,13 @@
 %   Example
 %     triexpand([2 0; 3 5])      % [47 15; 15 5]
 %
+%   Messages ("triexpand: " and one of; identifier dyad:triexpand)
+%     "one input argument required in triexpand"
+%     "too many output arguments in triexpand"
+%     "LD must be a real matrix"
+%     "matice neni ctvercova"
+%
 %   See also trireciprocal, trireshape.
+
+%!test
+%! assert(triexpand([2 0; 3 5]), [47 15; 15 5]);

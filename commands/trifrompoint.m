@@ -23,4 +23,19 @@
 %     [E, C, c] = tritopoint(LD, 3, 1);
 %     trifrompoint(E, C, c, 3)      % LD again
 %
+%   Messages ("trifrompoint: " and one of; identifier dyad:trifrompoint)
+%     "four input arguments required in trifrompoint"
+%     "one or two output arguments required in trifrompoint"
+%     "Eth must be a real matrix"
+%     "Cth must be a real matrix"
+%     "cove must be a real matrix"
+%     "dfm must be a real number"
+%     "Cth must be square with one row per column of Eth"
+%     "cove must be square with one row per row of Eth"
+%
 %   See also tritopoint.
+
+%!test
+%! LD = [2 0; 0.5 4];
+%! [E, C, c] = tritopoint(LD, 3, 1);
+%! assert(trifrompoint(E, C, c, 3), LD, 1e-12);

@@ -10,4 +10,13 @@
 %     UD = [2 0.5; 0 3];
 %     triexpand(trifromupper(UD))   % [2 1; 1 3.5]
 %
+%   Messages ("trifromupper: " and one of; identifier dyad:trifromupper)
+%     "one input argument required in trifromupper"
+%     "too many output arguments in trifromupper"
+%     "LD must be a square real matrix"
+%
 %   See also triupper, triexpand.
+
+%!test
+%! UD = [2 0.5; 0 3];
+%! assert(triexpand(trifromupper(UD)), [2 1; 1 3.5], 1e-12);

@@ -21,4 +21,14 @@
 %     LD = [2 0; 0.5 4];
 %     triexpand(trireciprocal(LD)) - inv(triexpand(LD))   % zeros
 %
+%   Messages ("trireciprocal: " and one of; identifier dyad:trireciprocal)
+%     "one input argument required in trireciprocal"
+%     "one or two output arguments required in trireciprocal"
+%     "LD must be a square real matrix"
+%     "inversion of empty matrix"
+%
 %   See also triexpand, tritopoint, trireshape.
+
+%!test
+%! LD = [2 0; 0.5 4];
+%! assert(triexpand(trireciprocal(LD)), inv(triexpand(LD)), 1e-12);

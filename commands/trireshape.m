@@ -19,4 +19,20 @@
 %     LD = [2 0 0; 0.5 3 0; -0.4 0.25 1.5];
 %     R = trireshape(LD, [1 1; 1 2], [1; 2]);   % output and regressor (1,2)
 %
+%   Messages ("trireshape: " and one of; identifier dyad:trireshape)
+%     "one to three input arguments required in trireshape"
+%     "too many output arguments in trireshape"
+%     "one output argument required, usage: LD = trireshape(LD, strs, strt)"
+%     "LD must be a square real matrix"
+%     "L and D must be real matrices of the same size"
+%     "a structure must be a real matrix of two rows"
+%
 %   See also trireorder, triexpand.
+
+%!test
+%! LD = [2 0 0; 0.5 3 0; -0.4 0.25 1.5];
+%! R = trireshape(LD, [1 1; 1 2], [1; 2]);
+%! V = triexpand(LD);
+%! assert(triexpand(R), V([1 3], [1 3]), 1e-12);
+%! [L, D] = trireshape(LD);
+%! assert(trireshape(L, D), LD, 1e-15);

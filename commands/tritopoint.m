@@ -20,4 +20,18 @@
 %     F = termcreate(1, [1; 1]);
 %     [Eth, Cth, cove] = tritopoint(F.LD, F.dfm, 1)   % 0, 1e6, 1e-4
 %
+%   Messages ("tritopoint: " and one of; identifier dyad:tritopoint)
+%     "three input arguments required in tritopoint"
+%     "three output arguments required in tritopoint"
+%     "LD must be a square real matrix"
+%     "dfm must be a real number"
+%     "ny must be a number of outputs"
+%     "the number of outputs must lie between 0 and the size of LD"
+%     "inversion of empty matrix"
+%
 %   See also trifrompoint, termtopoint.
+
+%!test
+%! F = termcreate(1, [1; 1]);
+%! [Eth, Cth, cove] = tritopoint(F.LD, F.dfm, 1);
+%! assert([Eth, Cth, cove], [0, 1e6, 1e-4], 1e-9);

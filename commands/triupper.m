@@ -16,4 +16,15 @@
 %     [U, D] = triupper(E, eye(2));
 %     U' * D * U - E' * E      % zeros
 %
+%   Messages ("triupper: " and one of; identifier dyad:triupper)
+%     "2 input arguments required"
+%     "too many output arguments in triupper"
+%     "E and W must be real matrices"
+%     " uncorrect dimensions"
+%
 %   See also triupperlearn, trifromupper.
+
+%!test
+%! E = [1 2; 3 4];
+%! [U, D] = triupper(E, eye(2));
+%! assert(U' * D * U, E' * E, 1e-12);

@@ -9,4 +9,16 @@
 %   Example
 %     triupperlearn(1, 2, 1)      % 5
 %
+%   Messages ("triupperlearn: " and one of; identifier dyad:triupperlearn)
+%     "three input arguments required in triupperlearn"
+%     "too many output arguments in triupperlearn"
+%     "in-place changes are not available"
+%     "Invalid inputs into triupperlearn"
+%
 %   See also triupper, trifromupper.
+
+%!test
+%! assert(triupperlearn(1, 2, 1), 5);
+%! UD = [2 0.5; 0 3]; x = [1 -1];
+%! assert(triexpand(trifromupper(triupperlearn(UD, x, 2))), ...
+%!        triexpand(trifromupper(UD)) + 2 * x' * x, 1e-12);

@@ -24,6 +24,8 @@ have gs || need+=(ghostscript)
 have x86_64-w64-mingw32-g++ || need+=(g++-mingw-w64-x86-64)
 have i686-w64-mingw32-g++ || need+=(g++-mingw-w64-i686)
 { [ -x /usr/lib/wine/wine64 ] || have wine64; } || need+=(wine64)
+# Octave's parallel package, for running many estimations on workers.
+ls -d /usr/share/octave/packages/parallel-* >/dev/null 2>&1 || need+=(octave-parallel)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   SUDO=""
