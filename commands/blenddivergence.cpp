@@ -3,6 +3,7 @@
 // TIME changes.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "core/interrupt.h"
 #include "mexlib.h"
@@ -50,6 +51,13 @@ DYAD_COMMAND(blenddivergence) {
   double* d = mxGetPr(D.get());
   Scratch<double> ell(nfac), q(ncom);
   InterruptPoll poll(256);
+  if (!(T < n)) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "no records to accumulate: TIME (%.0f) is not before n (%.0f); the divergences are 0",
+                  T, n);
+    warnid("dyad:blenddivergence:norecords", text);
+  }
   for (double r = 0; T + r < n; r += 1) {
     poll();
     double t = t0 + r;

@@ -51,6 +51,7 @@ DYAD_COMMAND(blendfork) {
   int last = dataopen(mix.get(), nullptr);
   RunTotals totals(mix.get());
   *TIME = static_cast<double>(maxtd) + 1.0;
+  if (static_cast<double>(last) < *TIME) warnnorecords(*TIME, last);
   InterruptPoll poll(1024);
   while (*TIME <= static_cast<double>(last)) {
     poll();

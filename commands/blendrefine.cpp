@@ -3,6 +3,8 @@
 // noise scale of every factor held at its value in the given prior.
 #include <cmath>
 
+#include <cstdio>
+
 #include "mexlib.h"
 
 namespace {
@@ -106,13 +108,27 @@ DYAD_COMMAND(blendrefine) {
   ArrayPtr mll = newmatrix(1, static_cast<std::size_t>(n));
   ArrayPtr prior;   // the prior of the current pass from pass 2 on
   ArrayPtr state;   // the flattening schedule's state
+  double lastll = 0;
+  bool warned = false;
   for (int k = 1; k <= n; ++k) {
     const mxArray* from = k == 1 ? M0.get() : prior.get();
     ArrayPtr P = mixest(from, frg, ndat);
-    if (nlhs == 2) {
-      const mxArray* ll = field(field(P.get(), MIX_STATES), ST_MIXLL);
-      mxGetPr(mll.get())[k - 1] = scalar(ll, "invalid mixture states");
+    const mxArray* llfield = field(field(P.get(), MIX_STATES), ST_MIXLL);
+    double ll = scalar(llfield, "invalid mixture states");
+    if (nlhs == 2) mxGetPr(mll.get())[k - 1] = ll;
+    // Passes that fit worse and worse mostly mean a prior whose noise
+    // scale is off: it is held through the passes. Said once per call.
+    if (k > 1 && ll < lastll && !warned) {
+      warned = true;
+      char text[320];
+      std::snprintf(text, sizeof text,
+                    "the log-likelihood fell from pass %d to pass %d (%.6g to %.6g); every pass "
+                    "holds the prior's noise scale LD(1,1)/dfm, so give the prior one from the "
+                    "data (see help blendrefine)",
+                    k - 1, k, lastll, ll);
+      warnid("dyad:blendrefine:llfalls", text);
     }
+    lastll = ll;
     if (n == 1) {
       plhs[0] = P.release();
       if (nlhs == 2) plhs[1] = mll.release();

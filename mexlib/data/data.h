@@ -64,6 +64,11 @@ int dataopen(const mxArray* Mix, const mxArray* ndat);
 // only to count its samples.
 int datacount(const mxArray* ndat);
 
+// Warns (identifier "dyad:<command>:norecords") that a run from sample
+// `first` to `last` covers no record, saying why: the run ends before it
+// starts, or DATA holds its samples as rows (it is channels x samples).
+void warnnorecords(double first, double last);
+
 // Before each step of a streaming run: places the sample TIME in the
 // window (sliding it by the file when the window is used up) and sets
 // itime. Errors "TIME outside DATA range", "pointer to DATA is outside

@@ -103,6 +103,7 @@ void dataglobals() {
     if (!t) fail("global matrix TIME is not defined");
     if (numel(t) == 0) fail("the global matrix TIME is empty");
     if (!isrealdouble(t)) fail("the global matrix TIME is not a real matrix");
+    if (numel(t) != 1) fail("the global matrix TIME must hold one number, the current sample");
     const mxArray* d = getglobal("DATA");
     if (!d) fail("the global matrix DATA is not defined");
     if (!isrealdouble(d)) fail("the global matrix DATA is not a real matrix");
@@ -159,6 +160,19 @@ int dataopen(const mxArray* Mix, const mxArray* ndat) {
   }
   ndat_true = countofnumber(ndat);
   return ndat_true;
+}
+
+void warnnorecords(double first, double last) {
+  char id[160], text[400];
+  std::snprintf(id, sizeof id, "dyad:%s:norecords", commandname());
+  int n = std::snprintf(text, sizeof text, "the run covers no records: it would run from sample %.0f to %.0f",
+                        first, last);
+  if (n > 0 && M_DATA > N_DATA && static_cast<std::size_t>(n) < sizeof text)
+    std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n),
+                  "; DATA has %d rows and %d columns, but it holds one channel per row and one "
+                  "sample per column",
+                  M_DATA, N_DATA);
+  warnid(id, text);
 }
 
 int datacount(const mxArray* ndat) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "../core/limits.h"
+
 namespace dyad {
 
 namespace {
@@ -22,6 +24,21 @@ void creationdefaults(int nrhs, const mxArray* prhs[], double* a, double* b, dou
   if (nrhs < 3) return;
   std::string letter = text(prhs[2], NOTTEXT);
   defaults1(letter.empty() ? '\0' : letter[0], a, b, c);
+}
+
+// What learning would refuse later is refused when the factor is made: more
+// regressors than the data vector holds, and the factor's own channel at
+// delay 0 (a regression of a value on itself, which "learns" coefficient 1).
+void checkregressors(int ychn, const mxArray* str) {
+  if (mxIsEmpty(str)) return;
+  std::size_t n = cols(str);
+  if (n + 1 > static_cast<std::size_t>(MAXPSI))
+    failf("invalid structure: a factor has at most %d regressors (MAXPSI - 1, see mexlib)", MAXPSI - 1);
+  if (rows(str) != 2) return;
+  const double* s = mxGetPr(str);
+  for (std::size_t k = 0; k < n; ++k)
+    if (std::trunc(s[2 * k]) == static_cast<double>(ychn) && std::trunc(s[2 * k + 1]) == 0.0)
+      fail("invalid structure: the factor's own channel at delay 0 cannot be its regressor");
 }
 
 }  // namespace
@@ -89,6 +106,7 @@ void termcreate(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   }
   int ychn = toint(std::trunc(yv), BADCHANNEL);
   if (ychn < 1) fail(BADCHANNEL);
+  checkregressors(ychn, str);
   double a, b, c;
   creationdefaults(nrhs, prhs, &a, &b, &c);
   std::size_t n = cols(str) + 1;
@@ -108,6 +126,7 @@ void termcreatepoint(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
   double a, b, c;
   creationdefaults(nrhs, prhs, &a, &b, &c);
   int ychn = toint(std::trunc(yv), NOTNUMBER);
+  checkregressors(ychn, str);
   ArrayPtr eth = newmatrix(1, cols(str));
   plhs[0] = termassemblepoint(ychn, str, b, eth.get(), c, a).release();
 }

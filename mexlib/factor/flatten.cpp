@@ -118,7 +118,7 @@ void termwiden(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (nrhs != 2 && nrhs != 3) fail("invalid number of argumensts");
   const char* const BADRATE = "invalid factor flattening rate: a number is expected";
   const char* const NEGATIVE = "invalid factor flattening rate: the flattened statistics would be negative";
-  double lambda = scalar(prhs[1], BADRATE);
+  double lambda = onescalar(prhs[1], BADRATE);
   if (!std::isfinite(lambda)) fail(BADRATE);
   const mxArray* target = nrhs == 3 ? prhs[2] : nullptr;
   if (nlhs == 0) {
@@ -141,7 +141,7 @@ void termwiden(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 void termfade(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (nlhs == 0) fail("in-place changes are not available");
   if (nrhs != 2 && nrhs != 3) fail("termfade needs 2 or 3 arguments");
-  double lambda = scalar(prhs[1], "invalid factor forgetting rate");
+  double lambda = onescalar(prhs[1], "invalid factor forgetting rate");
   ArrayPtr fac = deepcopy(prhs[0]);
   if (!fac || !mxIsStruct(fac.get()) || factype(fac.get()) != 1.0)
     fail("termfade works with estimators");

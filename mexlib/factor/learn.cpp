@@ -29,7 +29,7 @@ const double EPS = 2.22045e-16;
 
 // A finite number from an input, or `message`.
 double finite(const mxArray* a, const char* message) {
-  double v = scalar(a, message);
+  double v = onescalar(a, message);
   if (!std::isfinite(v)) fail(message);
   return v;
 }

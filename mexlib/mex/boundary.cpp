@@ -98,6 +98,11 @@ double scalar(const mxArray* a, const char* message) {
   return mxGetPr(a)[0];
 }
 
+double onescalar(const mxArray* a, const char* message) {
+  if (!isrealdouble(a) || numel(a) != 1) fail(message);
+  return mxGetPr(a)[0];
+}
+
 int toint(double v, const char* message) {
   if (!(v > -2147483648.0 && v < 2147483648.0)) fail(message);
   return static_cast<int>(v);

@@ -85,6 +85,10 @@ double* mutabledoubles(mxArray* a, const char* message);
 
 // The first element of a non-empty real double array, or `message`.
 double scalar(const mxArray* a, const char* message);
+// The one element of a real double array of exactly one element (a rate, a
+// weight, TIME), or `message`: a row of rates is refused, not cut to its
+// first.
+double onescalar(const mxArray* a, const char* message);
 
 // Truncation toward zero of a record's integer value, refused with
 // `message` when it is not finite or does not fit an int.

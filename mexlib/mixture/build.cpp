@@ -191,6 +191,9 @@ ArrayPtr mixcon(const mxArray* facsin, const mxArray* coms, const mxArray* dfcs,
       }
     }
   }
+  // The channels are held in a zero-terminated list of MAXCHN entries.
+  if (modelled.size() + notmodelled.size() + 1 >= static_cast<std::size_t>(MAXCHN))
+    fail("MAXCHN exceeded. See mexlib\n");
   // 7. dfm0 of the used factors.
   ArrayPtr dfm0 = newmatrix(1, nfac);
   for (std::size_t i = 0; i < v; ++i) {

@@ -83,6 +83,7 @@ void mixestrun(mxArray* Mix, const mxArray* ndat, const RunSpec& run) {
   // the resolved step (its arrays change only in value during the run).
   MixStep step(Mix);
   *TIME = static_cast<double>(maxtd) + 1.0;
+  if (static_cast<double>(last) < *TIME) warnnorecords(*TIME, last);
   InterruptPoll poll(1024);  // a pending Ctrl-C is seen within a millisecond
   while (*TIME <= static_cast<double>(last)) {
     poll();
@@ -123,7 +124,7 @@ void mixest(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     onestep = true;
   RunSpec run;
   const mxArray* f = prhs[1];
-  run.frg = isrealdouble(f) && numel(f) > 0 ? mxGetPr(f)[0] : NAN;
+  run.frg = isrealdouble(f) && numel(f) == 1 ? mxGetPr(f)[0] : NAN;
   if (!(run.frg > 0 && run.frg <= 1)) fail("invalid forgetting");
   if (nrhs == 4) run.alt = prhs[3];
   if (onestep)

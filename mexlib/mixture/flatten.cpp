@@ -192,9 +192,9 @@ void blendfade(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const char* badrate = "invalid factor forgetting rate";
   const char* badrate1 = "invalid component-weights forgetting rate";
   // The factor rate is checked in full before the component rate is read.
-  double rate = scalar(prhs[1], badrate);
+  double rate = onescalar(prhs[1], badrate);
   if (!(rate > 0.0 && rate <= 1.0)) fail(badrate);
-  double rate1 = nrhs > 2 ? scalar(prhs[2], badrate1) : rate;
+  double rate1 = nrhs > 2 ? onescalar(prhs[2], badrate1) : rate;
   if (!(rate1 > 0.0 && rate1 <= 1.0)) fail(badrate1);
   mixfade(mix.get(), rate, rate1, nrhs == 4 ? prhs[3] : nullptr);
   plhs[0] = mix.release();
@@ -206,8 +206,8 @@ void blendwiden(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   ArrayPtr mix = deepcopy(prhs[0]);
   double lambda = 0.0, mu = 0.0;
   bool gl = given(nrhs, prhs, 1), gm = given(nrhs, prhs, 2);
-  if (gl) lambda = scalar(prhs[1], "invalid factor flattenning rate");
-  if (gm) mu = scalar(prhs[2], "invalid dfcs flattenning rate");
+  if (gl) lambda = onescalar(prhs[1], "invalid factor flattenning rate");
+  if (gm) mu = onescalar(prhs[2], "invalid dfcs flattenning rate");
   if (gl && !std::isfinite(lambda)) fail("invalid factor flattenning rate");
   if (gm && !std::isfinite(mu)) fail("invalid dfcs flattenning rate");
   const mxArray* alt = given(nrhs, prhs, 3) ? prhs[3] : nullptr;

@@ -3,7 +3,9 @@ function checks = test_refusals
   % clear message, and the record (also one passed in place) is left as it
   % was; finite values whose result is sound stay accepted.
   checks = {@check_rates_and_weights, @check_updates_that_overflow, @check_iterplot_error_reaches_the_user, ...
-            @check_data_files_and_record_arrays};
+            @check_data_files_and_record_arrays, ...
+            @check_no_silent_surprises, ...
+            @check_refine_warns_when_passes_fit_worse};
 end
 
 function check_rates_and_weights
@@ -142,4 +144,74 @@ function check_data_files_and_record_arrays
     end
     assert(failed, '%s accepted a structure array', func2str(args{1}));
   end
+end
+
+function check_no_silent_surprises
+  global DATA TIME
+  e = @(f, cmd, msg) dyad_expect_error(f, cmd, msg);
+  self = 'invalid structure: the factor''s own channel at delay 0 cannot be its regressor';
+  e(@() termcreate(1, [1; 0]), 'termcreate', self);
+  e(@() termcreatepoint(2, [1 2; 1 0]), 'termcreatepoint', self);
+  F = termcreate(1, [1 2; 1 0]);   % own channel at delay 1, another at 0: fine
+  long = 'invalid structure: a factor has at most 499 regressors (MAXPSI - 1, see mexlib)';
+  e(@() termcreate(1, [ones(1, 500); 1:500]), 'termcreate', long);
+  e(@() termcreatepoint(1, [ones(1, 500); 1:500]), 'termcreatepoint', long);
+  G = termcreate(1, [ones(1, 499); 1:499]);
+  assert(rows(G.LD), 500);
+  % 120 distinct channels in one mixture: more than the channel list holds
+  H = termcreate(1, [2:120; ones(1, 119)]);
+  try
+    blendbuild(H, 1, 1);
+    error('blendbuild accepted 120 channels');
+  catch err
+    assert(strtrim(err.message), 'blendbuild: MAXCHN exceeded. See mexlib');
+  end
+  % TIME and weights are single numbers
+  DATA = randn(2, 50); TIME = [5 6];
+  e(@() feedsample([1; 1]), 'feedsample', ...
+    'the global matrix TIME must hold one number, the current sample');
+  TIME = 5;
+  e(@() one(@termlearn, F, [1 2]), 'termlearn', 'invalid weight: a finite number is expected');
+  M = dyad_twocomp();
+  e(@() one(@blendlearn, M, [1 1]), 'blendlearn', 'invalid forgetting');
+  % runs that cover no record say why
+  DATA = randn(2000, 1); TIME = 1;       % samples as rows
+  lastwarn('');
+  R = blendlearn(M, 1, []);
+  [msg, id] = lastwarn();
+  assert(id, 'dyad:blendlearn:norecords');
+  assert(! isempty(strfind(msg, 'DATA has 2000 rows and 1 columns')), msg);
+  DATA = randn(2, 50); TIME = 1; lastwarn('');
+  R = blendlearn(M, 1, -5);
+  [msg, id] = lastwarn();
+  assert(id, 'dyad:blendlearn:norecords');
+  assert(msg, 'blendlearn: the run covers no records: it would run from sample 2 to -5');
+  TIME = 1; R = blendlearn(M, 1, []);    % leaves TIME one past the end
+  lastwarn('');
+  D = blenddivergence(R, 50);
+  [~, id] = lastwarn();
+  assert(id, 'dyad:blenddivergence:norecords');
+  assert(D, zeros(2));
+end
+
+function check_refine_warns_when_passes_fit_worse
+  % The guessed noise scales of the demo's prior make the passes fit worse.
+  global DATA TIME
+  prices = dlmread(fullfile(getenv('DYAD_SOURCE_DIR'), 'examples', 'data', 'eustockmarkets.csv'), ',', 1, 0);
+  DATA = 100 * diff(log(prices))'; TIME = 1;
+  noisevar = [0.3 4]; Facs = {}; coms = zeros(2, 4);
+  for c = 1:2
+    for i = 1:4
+      F = termcreate(i, [1:i-1 0; zeros(1, i - 1) 1]);
+      F.dfm = 10; F.LD(1, 1) = noisevar(c) * F.dfm;
+      Facs{end + 1} = F; coms(c, i) = numel(Facs);
+    end
+  end
+  Prior = blendbuild(Facs, coms, [10 10]);
+  lastwarn('');
+  [R, mll] = blendrefine(Prior, 1, [], 5);
+  assert(any(diff(mll) < 0));
+  [msg, id] = lastwarn();
+  assert(id, 'dyad:blendrefine:llfalls');
+  assert(! isempty(strfind(msg, 'noise scale')), msg);
 end
