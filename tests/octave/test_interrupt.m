@@ -27,10 +27,11 @@ function check_sigint_ends_a_streamed_run
       'catch e', ...
       '  msg = e.message;', ...
       'end', ...
+      'stoppedat = time();', ...
       'fclose(fopen(fullfile(d, ''stopped''), ''w''));', ...
       '[~, fds] = system(sprintf(''ls -l /proc/%d/fd'', getpid()));', ...
       'fid = fopen(fullfile(d, ''result''), ''w'');', ...
-      'fprintf(fid, ''%s\n%d\n%d\n'', msg, isequal(M, snap), isempty(strfind(fds, ''data.bin'')));', ...
+      'fprintf(fid, ''%s\n%d\n%d\n%.6f\n'', msg, isequal(M, snap), isempty(strfind(fds, ''data.bin'')), stoppedat);', ...
       'fclose(fid);');
     fclose(fid);
     system(sprintf('octave-cli --norc --no-history --quiet %s > %s 2>&1 &', child, fullfile(dir, 'log')));
@@ -40,15 +41,17 @@ function check_sigint_ends_a_streamed_run
     pause(1);
     assert(! exist(fullfile(dir, 'stopped'), 'file'), 'the run ended before the interrupt');
     system(sprintf('kill -INT %d', pid));
-    t0 = tic();
+    sentat = time();
     assert(waitfor(fullfile(dir, 'stopped'), 10), 'the run did not stop');
-    latency = toc(t0);
     assert(waitfor(fullfile(dir, 'result'), 30), 'no result');
     pause(0.2);
     r = strsplit(strtrim(fileread(fullfile(dir, 'result'))), "\n");
     assert(r{1}, 'blendlearn: interrupted');
     assert(str2double(r{2}), 1, 'the record changed');
     assert(str2double(r{3}), 1, 'the data file is still open');
+    % from the signal to the command's end, as the child saw it
+    latency = str2double(r{4}) - sentat;
+    printf('        (the run stopped %.3f s after the signal)\n', latency);
     assert(latency < 0.5, 'the run took %.2f s to stop', latency);
   unwind_protect_cleanup
     confirm_recursive_rmdir(false, 'local');
