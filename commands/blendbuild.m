@@ -46,6 +46,10 @@
 %     "invalid ychns of a component"
 %     "invalid str of a component"
 %     "invalid dfcs"
+%     "factor <f>: a mixture's factors are all of statistics form or all of point form"
+%     "factor <f>: dfm must be a number not below 0"
+%     "factor <f>: LD(1,1), the noise statistic of the prior, must be positive"
+%     "MAXCHN exceeded. See mexlib\n"
 %     " 1 invalid components"
 %
 %   See also termcreate, termcreatepoint, termorder, blendlearn.

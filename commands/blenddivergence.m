@@ -26,6 +26,8 @@
 %     "use: D = blenddivergence(Mix, n)"
 %     "invalid mixture: coms must name factors of Facs"
 %     "invalid factor: LD must be square with one row more than str has columns"
+%     "interrupted" (Ctrl-C)
+%     and the warning dyad:blenddivergence:norecords (TIME not before n)
 %     and the data messages of feedsample
 %
 %   See also termforecast, blendtally.

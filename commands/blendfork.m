@@ -35,6 +35,7 @@
 %     "facsel must have a row for every column of comps"
 %     "invalid component index in comps"
 %     "invalid factor index in facsel"
+%     "interrupted" (Ctrl-C during the run)
 %     and the messages of blendlearn
 %
 %   See also blendlearn.

@@ -3,6 +3,7 @@
 %   Mix = blendlearn(Mix, frg)               one step at the current TIME
 %   Mix = blendlearn(Mix, frg, ndat)         a run over many records
 %   Mix = blendlearn(Mix, frg, ndat, Alt)    forgetting toward Alt
+%   [Mix, W] = blendlearn(Mix, frg, ndat)    with every record's weights
 %   blendlearn(Mix, frg, ...)                in place (type 21 only)
 %
 %   Runs the quasi-Bayes update step of the mixture for the data record at
@@ -33,8 +34,18 @@
 %            estimated mixture. A run sets TIME to maxtd + 1 first and
 %            leaves it one past the last record.
 %
-%   With no output, a type-21 mixture is changed in place: the caller's
-%   array (and every variable sharing it) changes.
+%   W, when asked for, is the ncom x records matrix of the component
+%   weights of every record (those before its update), as the one-step
+%   calls give them in states.comwgs; it takes 8 * ncom bytes a record, and
+%   nothing is kept when it is not asked for.
+%
+%   With no output, a type-21 mixture is changed in place: the result is computed on a copy and written
+%   into the caller's record only when it is complete, so an error or
+%   Ctrl-C leaves the record as it was. Every variable that shares any part
+%   of the record's storage changes with it, also records built from it
+%   (after Backup = M; Backup.note = 'x', Backup still shares M's fields);
+%   M = blendlearn(M, ...) changes M alone. The first in-place call of a
+%   session warns once (identifier dyad:inplace).
 %
 %   Example
 %     global DATA TIME
@@ -56,6 +67,10 @@
 %     "ndat must have 2 cells"
 %     "the file name in ndat must be text"
 %     "file not found"
+%     "the data file is a folder, not a file of samples"
+%     "interrupted" (Ctrl-C during a run)
+%     and the warnings dyad:blendlearn:norecords (a run that covers no record)
+%     and dyad:blendlearn:partialsample (a data file that ends in a partial sample)
 %     and the data messages of feedsample
 %
 %   See also blendbuild, blendrefine, blendtally.

@@ -62,11 +62,14 @@
 %     "invalid mixture: coms names a factor that is not used"
 %     "invalid mixture: states.maxtd is missing or not a number"
 %     "the global DEBUG must be a number"
-%     "iterplot failed"
 %     "invalid sample size"
 %     "ndat must have 2 cells"
 %     "the file name in ndat must be text"
 %     "file not found"
+%     "the data file is a folder, not a file of samples"
+%     "iterplot failed: <its message>"
+%     "interrupted" (Ctrl-C during a pass)
+%     and the warning dyad:blendrefine:llfalls (a pass fits worse than the one before)
 %     and the messages of blendlearn and the data messages of feedsample
 %
 %   See also blendlearn, blendwidenset, iterplot.

@@ -2,6 +2,7 @@
 // step runs with status 1 (predictions and weights only) at the current
 // TIME, or over many records with the run totals; nothing is learnt.
 #include <cmath>
+#include <vector>
 
 #include "mexlib.h"
 
@@ -18,6 +19,8 @@ DYAD_COMMAND(blendtally) {
   mxArray* mix = own.get();
   RunSpec run;
   run.status = 1;
+  std::vector<double> weights;
+  if (nlhs >= 2) run.weights = &weights;
   if (nrhs == 1)
     mixeststep(mix, run);
   else
@@ -28,5 +31,8 @@ DYAD_COMMAND(blendtally) {
     warninplace();
     return;
   }
+  // [Mix, W]: W holds the component weights of every record of the run.
+  ArrayPtr W = nlhs >= 2 ? weightsmatrix(weights, rows(field(mix, MIX_COMS))) : ArrayPtr();
   plhs[0] = own.release();
+  if (W) plhs[1] = W.release();
 }

@@ -2,6 +2,7 @@
 %
 %   Mix = blendtally(Mix)          the record at the current TIME
 %   Mix = blendtally(Mix, ndat)    a run over many records
+%   [Mix, W] = blendtally(Mix, ndat)
 %   blendtally(Mix, ...)           in place
 %
 %   Computes the predictions and weights of the mixture update step without
@@ -15,8 +16,19 @@
 %   Input
 %     Mix    factor-based estimator mixture (type 21)
 %
-%   With no output the caller's array is changed in place (every variable
-%   sharing it changes too) and nothing is returned.
+%   W, when asked for, is the ncom x records matrix of the component
+%   weights of every record of the run (for one record, its ncom x 1
+%   weights), as one call per record would give them in states.comwgs; it
+%   takes 8 * ncom bytes a record (a run of 1e8 records of 3 components:
+%   2.4 GB), and nothing is kept when it is not asked for.
+%
+%   In place (no output): the result is computed on a copy and written
+%   into the caller's record only when it is complete, so an error or
+%   Ctrl-C leaves the record as it was. Every variable that shares any part
+%   of the record's storage changes with it, also records built from it
+%   (after Backup = M; Backup.note = 'x', Backup still shares M's fields);
+%   M = blendtally(M, ...) changes M alone. The first in-place call of a
+%   session warns once (identifier dyad:inplace).
 %
 %   Example
 %     global DATA TIME
@@ -35,6 +47,10 @@
 %     "ndat must have 2 cells"
 %     "the file name in ndat must be text"
 %     "file not found"
+%     "the data file is a folder, not a file of samples"
+%     "interrupted" (Ctrl-C during a run)
+%     and the warnings dyad:blendtally:norecords (a run that covers no record)
+%     and dyad:blendtally:partialsample (a data file that ends in a partial sample)
 %     and the data messages of feedsample
 %
 %   See also blendlearn.

@@ -39,6 +39,8 @@
 %     "invalid factor flattenning rate <rate>"
 %     "invalid dfcs flattenning rate"
 %     "invalid dfcs flattenning rate <rate>"
+%     "invalid dfcs flattenning rate: the flattened dfcs would be negative"
+%     "invalid factor flattenning rate: the flattened statistics would be negative"
 %
 %   See also termwiden, blendwidenset, blendfade.
 

@@ -36,6 +36,7 @@
 %     "invalid structure: a real matrix is expected"
 %     "invalid structure: two rows are expected"
 %     "attempt to get data vector outside of global DATA"
+%     "the global matrix TIME must hold one number, the current sample"
 %
 %   Data messages (every command that reads DATA or TIME; "<command>: "
 %   and one of)

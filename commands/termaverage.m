@@ -7,9 +7,14 @@
 %   F is a copy of F1 whose LD factor stands for w1*V1 + w2*V2 and whose
 %   dfm is w1*dfm1 + w2*dfm2: the statistics of the weighted geometric mean
 %   of the two factors' densities. Without w the statistics are added.
-%   Called without an output, the call writes the result into F1's own LD
-%   and dfm (every variable sharing F1's storage changes with it); an error
-%   leaves F1 as it was.
+%
+%   In place (no output): the result is computed on a copy and written
+%   into the caller's record only when it is complete, so an error leaves
+%   the record as it was. Every variable that shares any part of the
+%   record's storage changes with it, also records built from it (after
+%   B = F1; B.note = 'x', B still shares F1's fields); F1 = termaverage(F1, F2)
+%   changes F1 alone. The first in-place call of a session warns once
+%   (identifier dyad:inplace).
 %
 %   Inputs
 %     F1, F2  factors in statistics form with LD of the same size
@@ -26,6 +31,7 @@
 %     "invalid factor: LD must be a non-empty square real matrix"
 %     "factors of different sizes cannot be averaged"
 %     "invalid weights"
+%     "invalid weights: the averaged statistics would be negative"
 %
 %   See also termtopoint, termcreate.
 

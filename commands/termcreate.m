@@ -41,6 +41,8 @@
 %     "invalid default type: a letter is expected"
 %     "unknown default type"
 %     "Markov factor not implemented yet"
+%     "invalid structure: the factor's own channel at delay 0 cannot be its regressor"
+%     "invalid structure: a factor has at most 499 regressors (MAXPSI - 1, see mexlib)"
 %
 %   See also termcreatepoint, termlearn.
 

@@ -31,6 +31,7 @@
 %     "invalid structure: two rows are expected"
 %     "invalid factor: LD must be square with one row more than str has columns"
 %     "invalid weight: a finite number is expected"
+%     "the update would leave statistics that are not finite or negative (data too large?); the factor is left as it was"
 %     and the data messages of feedsample
 %
 %   See also termlearnplus, termcreate, termscore, feedsample.

@@ -9,10 +9,16 @@
 %   and dfm becomes lambda*dfm + (1-lambda)*0.1 (L is kept). With a target
 %   factor Fac0 of the same structure the extended information matrix
 %   becomes exactly lambda*V + (1-lambda)*V0 and dfm the same combination.
-%   lambda is used as given (no range test).
+%   lambda is used as given (no range test), but one that is not a finite
+%   number, or one that would make dfm or a D of LD negative, is refused.
 %
-%   Called without an output, termwiden changes the record passed as Fac
-%   in place (and every variable sharing its storage).
+%   In place (no output): the result is computed on a copy and written
+%   into the caller's record only when it is complete, so an error leaves
+%   the record as it was. Every variable that shares any part of the
+%   record's storage changes with it, also records built from it (after
+%   B = F; B.note = 'x', B still shares F's fields); F = termwiden(F, ...)
+%   changes F alone. The first in-place call of a session warns once
+%   (identifier dyad:inplace).
 %
 %   Inputs
 %     Fac     factor in statistics form (termcreate)
@@ -32,6 +38,7 @@
 %     "invalid factor: a structure is expected"
 %     "invalid LD of a factor"
 %     "invalid factor flattening rate: a number is expected"
+%     "invalid factor flattening rate: the flattened statistics would be negative"
 %     "invalid target factor"
 %     "the target factor's LD is smaller than the factor's"
 %

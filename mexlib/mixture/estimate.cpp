@@ -69,9 +69,20 @@ void RunTotals::write(bool witheps) {
   *mixll_ = s[2 * nc + 2 * nf];
 }
 
+ArrayPtr weightsmatrix(const std::vector<double>& w, std::size_t ncom) {
+  std::size_t n = ncom ? w.size() / ncom : 0;
+  ArrayPtr W = newmatrix(ncom, n);
+  if (!w.empty()) std::memcpy(mxGetPr(W.get()), w.data(), w.size() * sizeof(double));
+  return W;
+}
+
 void mixeststep(mxArray* Mix, const RunSpec& run) {
   dataglobals();
   mixupdt(Mix, run.status);
+  if (run.weights) {
+    RunTotals one(Mix);
+    run.weights->assign(one.comwgs(), one.comwgs() + one.ncom());
+  }
   if (run.status == 0 && run.frg < 1) mixfade(Mix, run.frg, run.frg, run.alt);
 }
 
@@ -84,6 +95,12 @@ void mixestrun(mxArray* Mix, const mxArray* ndat, const RunSpec& run) {
   MixStep step(Mix);
   *TIME = static_cast<double>(maxtd) + 1.0;
   if (static_cast<double>(last) < *TIME) warnnorecords(*TIME, last);
+  if (run.weights) {
+    run.weights->clear();
+    if (static_cast<double>(last) >= *TIME)
+      run.weights->reserve(static_cast<std::size_t>(static_cast<double>(last) - *TIME + 1.0) *
+                           static_cast<std::size_t>(totals.ncom()));
+  }
   InterruptPoll poll(1024);  // a pending Ctrl-C is seen within a millisecond
   while (*TIME <= static_cast<double>(last)) {
     poll();
@@ -95,6 +112,7 @@ void mixestrun(mxArray* Mix, const mxArray* ndat, const RunSpec& run) {
     if (forget) mixfade(Mix, run.frg, run.frg, run.alt);
     if (fromdisk) datastep();
     totals.add();
+    if (run.weights) run.weights->insert(run.weights->end(), totals.comwgs(), totals.comwgs() + totals.ncom());
     *TIME += 1.0;
   }
   totals.write(run.status == 0);
@@ -127,6 +145,8 @@ void mixest(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   run.frg = isrealdouble(f) && numel(f) == 1 ? mxGetPr(f)[0] : NAN;
   if (!(run.frg > 0 && run.frg <= 1)) fail("invalid forgetting");
   if (nrhs == 4) run.alt = prhs[3];
+  std::vector<double> weights;
+  if (nlhs >= 2) run.weights = &weights;
   if (onestep)
     mixeststep(mix, run);
   else
@@ -137,7 +157,10 @@ void mixest(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   }
   // The in-place form also returns the estimated mixture (as ans), which
   // never shares the caller's array.
+  // [Mix, W]: W holds the component weights of every record of the run.
+  ArrayPtr W = nlhs >= 2 ? weightsmatrix(weights, rows(field(mix, MIX_COMS))) : ArrayPtr();
   plhs[0] = own.release();
+  if (W) plhs[1] = W.release();
 }
 
 ArrayPtr mixest(const mxArray* Mix, const mxArray* frg, const mxArray* ndat) {

@@ -12,6 +12,8 @@
 #ifndef DYAD_MIXTURE_ESTIMATE_H
 #define DYAD_MIXTURE_ESTIMATE_H
 
+#include <vector>
+
 #include "../mex/boundary.h"
 
 namespace dyad {
@@ -44,7 +46,13 @@ struct RunSpec {
   int status = 0;                 // 0: estimate; any other value: predict and weigh only
   double frg = 1.0;               // forgetting after each step when below 1 (status 0)
   const mxArray* alt = nullptr;   // alternative mixture of the forgetting, or none
+  // When set, the component weights of every record are appended to it
+  // (ncom values a record): nothing is kept when no one asks for them.
+  std::vector<double>* weights = nullptr;
 };
+
+// The ncom x records matrix of the weights a run kept.
+ArrayPtr weightsmatrix(const std::vector<double>& w, std::size_t ncom);
 
 // One step at the current TIME on the estimator mixture Mix (in place),
 // with forgetting as in run.
