@@ -39,10 +39,17 @@ bool windowed(int method) { return validmethod(method) && method != 103 && metho
 bool detecting(int method) { return (method >= 101 && method <= 104) || method == 109; }
 bool forgetting(int method) { return method == 103 || method == 104 || (method >= 107 && method <= 109); }
 
-void cleanchannel(const CleanSetup& setup, ChannelState& st, std::size_t r, std::size_t M,
-                  const double* src, double* dst, const std::size_t* cols, std::size_t n) {
-  const int method = setup.method;
-  const bool detect = detecting(method);
+namespace {
+
+// The loop over the instants for one method, with the method's steps
+// chosen when it is compiled.
+template <int METHOD>
+void runmethod(const CleanSetup& setup, ChannelState& st, std::size_t r, std::size_t M,
+               const double* src, double* dst, const std::size_t* cols, std::size_t n) {
+  constexpr bool detect = METHOD <= 104 || METHOD == 109;
+  constexpr bool moments = METHOD == 101 || METHOD == 105;
+  constexpr bool ordered = METHOD == 102 || METHOD == 104 || METHOD == 106 || METHOD == 108 ||
+                           METHOD == 109;
   const double startup = std::trunc(setup.startup);
   const double level = setup.level;
   const double lam = setup.lambda;
@@ -55,80 +62,108 @@ void cleanchannel(const CleanSetup& setup, ChannelState& st, std::size_t r, std:
   std::int64_t seen = st.seen > stored ? st.seen : stored;
   MomentWindow mw;
   OrderWindow ow;
-  const bool moments = method == 101 || method == 105;
-  const bool ordered = windowed(method) && !moments;
-  if (moments) {
+  if constexpr (moments) {
     mw.reset(setup.w, seen - stored);
     for (double v : st.memory) mw.push(v);
-  } else if (ordered) {
+  } else if constexpr (ordered) {
     double lams[2] = {lam, setup.mu};
-    int sets = method == 109 ? 2 : (method == 104 || method == 108) ? 1 : 0;
+    int sets = METHOD == 109 ? 2 : (METHOD == 104 || METHOD == 108) ? 1 : 0;
     ow.reset(setup.w, sets, lams, seen - stored);
     for (double v : st.memory) ow.push(v);
   }
+
+  // The ranks the quantile levels read, for the window's present size.
+  QuantilePlan plans[3];
+  int planned = -1;
+  auto makeplans = [&](int len) {
+    plans[0] = quantileplan(len, QMID);
+    plans[1] = quantileplan(len, QHIGH);
+    plans[2] = quantileplan(len, QLOW);
+    planned = len;
+  };
 
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t at = r + cols[i] * M;
     const double x = src[at];
     // Step 1: the value against the location before it is taken in.
-    if (detect) {
-      double count = moments ? mw.ring().len : ordered ? ow.size() : static_cast<double>(seen);
+    if constexpr (detect) {
+      double count;
+      if constexpr (moments)
+        count = mw.ring().len;
+      else if constexpr (ordered)
+        count = ow.size();
+      else
+        count = static_cast<double>(seen);
       if (count > startup && std::fabs(H - x) > level * S) dst[at] = H;
     } else {
       dst[at] = H;
     }
     ++seen;
     // Steps 2 and 3: the window takes the value in; the estimates follow.
-    switch (method) {
-      case 101:
-      case 105: {
-        mw.push(x);
-        Moments mo = mw.moments();
-        H = mo.mean;
-        if (method == 101 && mw.ring().len >= 2) S = std::sqrt(mo.m2 / (mo.n - 1.0));
-        break;
+    if constexpr (moments) {
+      mw.push(x);
+      Moments mo = mw.moments();
+      H = mo.mean;
+      if (METHOD == 101 && mw.ring().len >= 2) S = std::sqrt(mo.m2 * mw.reciprocal(mw.ring().len - 1));
+    } else if constexpr (METHOD == 102 || METHOD == 106) {
+      ow.push(x);
+      int len = ow.size();
+      if (len != planned) makeplans(len);
+      if (METHOD == 102 && len >= 2 && len <= 10) S = ringdeviation(ow.ring());
+      H = ow.quantile(plans[0]);
+      if (METHOD == 102 && len >= 11) S = std::fabs(ow.quantile(plans[1]) - ow.quantile(plans[2])) * 0.5;
+    } else if constexpr (METHOD == 103) {
+      S = std::sqrt(lam * S * S + (1.0 - lam) * (H - x) * (H - x));
+      H = lam * H + (1.0 - lam) * x;
+    } else if constexpr (METHOD == 107) {
+      H = lam * H + (1.0 - lam) * x;
+    } else if constexpr (METHOD == 104) {
+      ow.push(x);
+      double tot = ow.total(0);
+      if (ow.size() > 1) {
+        // The three levels of one set of weights in one walk.
+        double xs[3] = {QLOW * tot, QMID * tot, QHIGH * tot}, q[3];
+        ow.wquantiles(0, xs, 3, q);
+        H = q[1];
+        S = std::fabs(q[2] - q[0]) * 0.5;
+      } else {
+        H = ow.wquantile(0, QMID * tot);
       }
-      case 102: {
-        ow.push(x);
-        int len = ow.size();
-        if (len >= 2 && len <= 10) S = ringdeviation(ow.ring());
-        H = ow.quantile(QMID);
-        if (len >= 11) S = std::fabs(ow.quantile(QHIGH) - ow.quantile(QLOW)) * 0.5;
-        break;
+    } else {  // 108, 109
+      ow.push(x);
+      H = ow.wquantile(0, QMID * ow.total(0));
+      if (METHOD == 109 && ow.size() > 1) {
+        double tot = ow.total(1);
+        double xs[2] = {QLOW * tot, QHIGH * tot}, q[2];
+        ow.wquantiles(1, xs, 2, q);
+        S = std::fabs(q[1] - q[0]) * 0.5;
       }
-      case 106:
-        ow.push(x);
-        H = ow.quantile(QMID);
-        break;
-      case 103:
-        S = std::sqrt(lam * S * S + (1.0 - lam) * (H - x) * (H - x));
-        H = lam * H + (1.0 - lam) * x;
-        break;
-      case 107:
-        H = lam * H + (1.0 - lam) * x;
-        break;
-      case 104:
-      case 108:
-      case 109: {
-        ow.push(x);
-        H = ow.wquantile(0, QMID * ow.total(0));
-        if (method != 108 && ow.size() > 1) {
-          int set = method == 109 ? 1 : 0;
-          double tot = ow.total(set);
-          S = std::fabs(ow.wquantile(set, QHIGH * tot) - ow.wquantile(set, QLOW * tot)) * 0.5;
-        }
-        break;
-      }
-      default:
-        break;
     }
   }
 
   st.m = H;
   st.s = S;
   st.seen = seen;
-  if (moments) savering(mw.ring(), st.memory);
-  if (ordered) savering(ow.ring(), st.memory);
+  if constexpr (moments) savering(mw.ring(), st.memory);
+  if constexpr (ordered) savering(ow.ring(), st.memory);
+}
+
+}  // namespace
+
+void cleanchannel(const CleanSetup& setup, ChannelState& st, std::size_t r, std::size_t M,
+                  const double* src, double* dst, const std::size_t* cols, std::size_t n) {
+  switch (setup.method) {
+    case 101: return runmethod<101>(setup, st, r, M, src, dst, cols, n);
+    case 102: return runmethod<102>(setup, st, r, M, src, dst, cols, n);
+    case 103: return runmethod<103>(setup, st, r, M, src, dst, cols, n);
+    case 104: return runmethod<104>(setup, st, r, M, src, dst, cols, n);
+    case 105: return runmethod<105>(setup, st, r, M, src, dst, cols, n);
+    case 106: return runmethod<106>(setup, st, r, M, src, dst, cols, n);
+    case 107: return runmethod<107>(setup, st, r, M, src, dst, cols, n);
+    case 108: return runmethod<108>(setup, st, r, M, src, dst, cols, n);
+    case 109: return runmethod<109>(setup, st, r, M, src, dst, cols, n);
+    default: return;
+  }
 }
 
 }  // namespace feed

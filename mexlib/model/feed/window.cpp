@@ -9,8 +9,6 @@ namespace dyad {
 namespace feed {
 
 namespace {
-// Windows up to this size keep their slots in a sorted array.
-constexpr int SMALLWINDOW = 48;
 const std::uint64_t NANKEY = ~0ULL;
 }  // namespace
 
@@ -44,22 +42,26 @@ void Ring::put(double x, std::int64_t id) {
 
 // ------------------------------------------------------------------ moments
 
-Moments Moments::join(const Moments& a, const Moments& b) {
+Moments Moments::join(const Moments& a, const Moments& b, const double* inv) {
   if (a.n == 0.0) return b;
   if (b.n == 0.0) return a;
   Moments r;
   r.n = a.n + b.n;
   double d = b.mean - a.mean;
-  r.mean = a.mean + d * (b.n / r.n);
-  r.m2 = a.m2 + b.m2 + d * d * (a.n * b.n / r.n);
+  double f = b.n * inv[static_cast<int>(r.n)];
+  r.mean = a.mean + d * f;
+  r.m2 = a.m2 + b.m2 + d * d * (a.n * f);
   return r;
 }
 
 void MomentWindow::reset(int w, std::int64_t first) {
   ring_.reset(w);
   suffix_.assign(static_cast<std::size_t>(w), Moments());
+  inv_.assign(2 * static_cast<std::size_t>(w) + 1, 0.0);
+  for (int c = 1; c <= 2 * w; ++c) inv_[static_cast<std::size_t>(c)] = 1.0 / c;
   next_ = first;
   headstart_ = first - first % w;
+  toblock_ = static_cast<int>(w - first % w);
   head_ = Moments();
 }
 
@@ -67,28 +69,31 @@ void MomentWindow::closeblock() {
   // The head block becomes the tail: the moments of each of its remaining
   // values together with those after it in the block, newest first.
   Moments acc;
+  const double* inv = inv_.data();
   for (int age = 0; age < ring_.len; ++age) {
     int s = ring_.slotofage(age);
     if (ring_.ids[static_cast<std::size_t>(s)] < headstart_) break;
-    acc.add(ring_.vals[static_cast<std::size_t>(s)]);
+    acc.add(ring_.vals[static_cast<std::size_t>(s)], inv);
     suffix_[static_cast<std::size_t>(s)] = acc;
   }
   head_ = Moments();
   headstart_ = next_;
+  toblock_ = ring_.w;
 }
 
 void MomentWindow::push(double x) {
-  if (next_ % ring_.w == 0 && next_ != headstart_) closeblock();
+  if (toblock_ == 0) closeblock();
   ring_.put(x, next_);
-  head_.add(x);
+  head_.add(x, inv_.data());
   ++next_;
+  --toblock_;
 }
 
 Moments MomentWindow::moments() const {
   if (ring_.len == 0) return Moments();
   int oldest = ring_.slotofage(ring_.len - 1);
   if (ring_.ids[static_cast<std::size_t>(oldest)] >= headstart_) return head_;
-  return Moments::join(suffix_[static_cast<std::size_t>(oldest)], head_);
+  return Moments::join(suffix_[static_cast<std::size_t>(oldest)], head_, inv_.data());
 }
 
 // ------------------------------------------------------------------ order statistics
@@ -96,205 +101,155 @@ Moments MomentWindow::moments() const {
 void OrderWindow::reset(int w, int nweights, const double* lambdas, std::int64_t first) {
   ring_.reset(w);
   next_ = first;
-  small_ = w <= SMALLWINDOW;
   nsets_ = nweights;
-  keys_.assign(static_cast<std::size_t>(w), 0);
-  order_.clear();
-  order_.reserve(static_cast<std::size_t>(w));
+  // About 2 sqrt(w) values per block: a walk over the blocks and one
+  // within a block cost alike.
+  int cap = static_cast<int>(std::ceil(2.0 * std::sqrt(static_cast<double>(w))));
+  cap_ = cap < 16 ? 16 : cap > MAXBLOCK ? MAXBLOCK : cap;
   for (int k = 0; k < nsets_; ++k) {
     double lam = lambdas[k];
     monotone_[k] = lam >= 0.0 && lam <= 1.0;
-    pw_[k].assign(static_cast<std::size_t>(w) + 1, 1.0);
-    totals_[k].assign(static_cast<std::size_t>(w) + 1, 0.0);
-    for (int a = 1; a <= w; ++a) pw_[k][static_cast<std::size_t>(a)] = pw_[k][static_cast<std::size_t>(a - 1)] * lam;
-    for (int a = 1; a <= w; ++a)
-      totals_[k][static_cast<std::size_t>(a)] =
-          totals_[k][static_cast<std::size_t>(a - 1)] + pw_[k][static_cast<std::size_t>(a - 1)];
-    wsum_[k].assign(static_cast<std::size_t>(w), 0.0);
+    std::vector<double>& p = pw_[k];
+    std::vector<double>& t = totals_[k];
+    p.assign(static_cast<std::size_t>(w) + 1, 1.0);
+    t.assign(static_cast<std::size_t>(w) + 1, 0.0);
+    for (std::size_t a = 1; a <= static_cast<std::size_t>(w); ++a) p[a] = p[a - 1] * lam;
+    for (std::size_t a = 1; a <= static_cast<std::size_t>(w); ++a) t[a] = t[a - 1] + p[a - 1];
   }
-  root_ = -1;
-  if (!small_) {
-    left_.assign(static_cast<std::size_t>(w), -1);
-    right_.assign(static_cast<std::size_t>(w), -1);
-    size_.assign(static_cast<std::size_t>(w), 0);
-    prio_.assign(static_cast<std::size_t>(w), 0);
-    newest_.assign(static_cast<std::size_t>(w), 0);
-    path_.assign(static_cast<std::size_t>(w) + 1, -1);
-  }
+  blocks_.clear();
+  // Adjacent blocks together hold more than cap/2 values, so there are
+  // at most 4w/cap + 1 of them.
+  blocks_.reserve(4 * static_cast<std::size_t>(w) / static_cast<std::size_t>(cap_) + 2);
+  blocks_.emplace_back();
 }
 
 void OrderWindow::push(double x) {
   int s = ring_.nextslot();
-  if (ring_.len == ring_.w) erase(s);
+  const std::uint64_t key = orderkey(x);
+  if (ring_.len == ring_.w) {
+    const std::uint64_t oldkey = orderkey(ring_.vals[static_cast<std::size_t>(s)]);
+    const std::int64_t oldid = ring_.ids[static_cast<std::size_t>(s)];
+    if (blocks_.size() == 1 && replace(blocks_[0], oldkey, oldid, key, x)) {
+      ring_.put(x, next_);
+      ++next_;
+      return;
+    }
+    erase(oldkey, oldid);
+  }
   ring_.put(x, next_);
+  insert(key, x, next_);
   ++next_;
-  keys_[static_cast<std::size_t>(s)] = orderkey(x);
-  insert(s);
 }
 
-void OrderWindow::insert(int slot) {
-  if (small_) {
-    // Shift the larger slots up by one, from the top.
-    int i = static_cast<int>(order_.size());
-    order_.push_back(slot);
-    while (i > 0 && less(slot, order_[static_cast<std::size_t>(i - 1)])) {
-      order_[static_cast<std::size_t>(i)] = order_[static_cast<std::size_t>(i - 1)];
-      --i;
-    }
-    order_[static_cast<std::size_t>(i)] = slot;
-    return;
+bool OrderWindow::replace(Block& b, std::uint64_t oldkey, std::int64_t oldid, std::uint64_t key,
+                          double x) {
+  // The value leaving is the first of its equals; the new one goes after
+  // all its equals, its place counted without the value leaving. Only the
+  // values between the two places move.
+  int at = 0, to = 0;
+  for (int i = 0; i < b.n; ++i) {
+    at += b.it[i].key < oldkey;
+    to += b.it[i].key <= key;
   }
-  std::size_t u = static_cast<std::size_t>(slot);
-  seed_ ^= seed_ << 13;
-  seed_ ^= seed_ >> 7;
-  seed_ ^= seed_ << 17;
-  prio_[u] = static_cast<std::uint32_t>(seed_ >> 32);
-  left_[u] = right_[u] = -1;
-  update(slot);
-  int l, r;
-  split(root_, slot, l, r);
-  root_ = merge(merge(l, slot), r);
+  if (at >= b.n || b.it[at].id != oldid) return false;
+  to -= oldkey <= key;
+  for (int i = at; i < to; ++i) {
+    b.it[i] = b.it[i + 1];
+  }
+  for (int i = at; i > to; --i) {
+    b.it[i] = b.it[i - 1];
+  }
+  b.it[to] = Item{key, x, next_};
+  refresh(b);
+  return true;
 }
 
-void OrderWindow::erase(int slot) {
-  if (small_) {
-    // Binary search for the slot's place, then close the gap.
-    int lo = 0, hi = static_cast<int>(order_.size());
-    while (lo < hi) {
-      int mid = (lo + hi) / 2;
-      if (less(order_[static_cast<std::size_t>(mid)], slot))
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
-    order_.erase(order_.begin() + lo);
-    return;
-  }
-  // Walk down to the node, keeping the path (at most w nodes), and
-  // replace it by the merge of its children.
-  int depth = 0;
-  int t = root_;
-  int parent = -1;
-  while (t != slot && t >= 0) {
-    path_[static_cast<std::size_t>(depth++)] = t;
-    parent = t;
-    t = less(slot, t) ? left_[static_cast<std::size_t>(t)] : right_[static_cast<std::size_t>(t)];
-  }
-  if (t < 0) return;  // not in the tree: nothing to remove
-  int joined = merge(left_[static_cast<std::size_t>(t)], right_[static_cast<std::size_t>(t)]);
-  if (parent < 0)
-    root_ = joined;
-  else if (left_[static_cast<std::size_t>(parent)] == t)
-    left_[static_cast<std::size_t>(parent)] = joined;
-  else
-    right_[static_cast<std::size_t>(parent)] = joined;
-  for (int i = depth - 1; i >= 0; --i) update(path_[static_cast<std::size_t>(i)]);
-}
-
-double OrderWindow::subtreeweight(int set, int t) const {
-  if (t < 0) return 0.0;
-  std::size_t u = static_cast<std::size_t>(t);
-  return wsum_[set][u] * pw_[set][static_cast<std::size_t>(next_ - 1 - newest_[u])];
-}
-
-void OrderWindow::update(int t) {
-  std::size_t u = static_cast<std::size_t>(t);
-  int l = left_[u], r = right_[u];
-  std::int64_t nw = ring_.ids[u];
-  int sz = 1;
-  if (l >= 0) {
-    sz += size_[static_cast<std::size_t>(l)];
-    if (newest_[static_cast<std::size_t>(l)] > nw) nw = newest_[static_cast<std::size_t>(l)];
-  }
-  if (r >= 0) {
-    sz += size_[static_cast<std::size_t>(r)];
-    if (newest_[static_cast<std::size_t>(r)] > nw) nw = newest_[static_cast<std::size_t>(r)];
-  }
-  size_[u] = sz;
-  newest_[u] = nw;
+void OrderWindow::refresh(Block& b) {
+  if (nsets_ == 0 || b.n == 0) return;
+  std::int64_t nw = b.it[0].id;
+  for (int i = 1; i < b.n; ++i) nw = b.it[i].id > nw ? b.it[i].id : nw;
+  b.newest = nw;
   for (int k = 0; k < nsets_; ++k) {
-    const std::vector<double>& p = pw_[k];
-    double s = p[static_cast<std::size_t>(nw - ring_.ids[u])];
-    if (l >= 0)
-      s += wsum_[k][static_cast<std::size_t>(l)] * p[static_cast<std::size_t>(nw - newest_[static_cast<std::size_t>(l)])];
-    if (r >= 0)
-      s += wsum_[k][static_cast<std::size_t>(r)] * p[static_cast<std::size_t>(nw - newest_[static_cast<std::size_t>(r)])];
-    wsum_[k][u] = s;
+    const double* p = pw_[k].data();
+    double s = 0.0;
+    for (int i = 0; i < b.n; ++i) s += p[nw - b.it[i].id];
+    b.wsum[k] = s;
   }
 }
 
-void OrderWindow::split(int t, int key, int& l, int& r) {
-  if (t < 0) {
-    l = r = -1;
+void OrderWindow::insert(std::uint64_t key, double x, std::int64_t id) {
+  // The newest value goes after every value with a key not above its own:
+  // into the first block whose last key is above it (or the last block).
+  std::size_t nb = blocks_.size(), bi = 0;
+  for (std::size_t j = 0; j + 1 < nb; ++j) bi += blocks_[j].it[blocks_[j].n - 1].key <= key;
+  Block& b = blocks_[bi];
+  int at = 0;
+  for (int i = 0; i < b.n; ++i) at += b.it[i].key <= key;
+  for (int i = b.n; i > at; --i) {
+    b.it[i] = b.it[i - 1];
+  }
+  b.it[at] = Item{key, x, id};
+  ++b.n;
+  if (b.n < cap_) {
+    refresh(b);
     return;
   }
-  std::size_t u = static_cast<std::size_t>(t);
-  if (less(t, key)) {
-    split(right_[u], key, right_[u], r);
-    l = t;
-  } else {
-    split(left_[u], key, l, left_[u]);
-    r = t;
-  }
-  update(t);
+  // A full block splits in halves.
+  Block upper;
+  int half = b.n / 2;
+  upper.n = b.n - half;
+  std::memcpy(upper.it, b.it + half, static_cast<std::size_t>(upper.n) * sizeof b.it[0]);
+  b.n = half;
+  refresh(b);
+  refresh(upper);
+  blocks_.insert(blocks_.begin() + static_cast<long>(bi) + 1, upper);
 }
 
-int OrderWindow::merge(int l, int r) {
-  if (l < 0) return r;
-  if (r < 0) return l;
-  if (prio_[static_cast<std::size_t>(l)] > prio_[static_cast<std::size_t>(r)]) {
-    right_[static_cast<std::size_t>(l)] = merge(right_[static_cast<std::size_t>(l)], r);
-    update(l);
-    return l;
+void OrderWindow::erase(std::uint64_t key, std::int64_t id) {
+  // The oldest value is the first of its equals: in the first block whose
+  // last key is not below its key, after the keys below it.
+  std::size_t nb = blocks_.size(), bi = 0;
+  for (std::size_t j = 0; j + 1 < nb; ++j) bi += blocks_[j].n > 0 && blocks_[j].it[blocks_[j].n - 1].key < key;
+  Block& b = blocks_[bi];
+  int at = 0;
+  for (int i = 0; i < b.n; ++i) at += b.it[i].key < key;
+  while (at < b.n && b.it[at].id != id) ++at;  // equal keys of the same arrival: never more than one
+  if (at >= b.n) return;                     // not held: nothing to remove
+  for (int i = at; i + 1 < b.n; ++i) {
+    b.it[i] = b.it[i + 1];
   }
-  left_[static_cast<std::size_t>(r)] = merge(l, left_[static_cast<std::size_t>(r)]);
-  update(r);
-  return r;
-}
-
-int OrderWindow::inorder(std::vector<int>& out) const {
-  out.clear();
-  if (small_) {
-    out = order_;
-    return static_cast<int>(out.size());
-  }
-  std::vector<int> stack;
-  int t = root_;
-  while (t >= 0 || !stack.empty()) {
-    while (t >= 0) {
-      stack.push_back(t);
-      t = left_[static_cast<std::size_t>(t)];
+  --b.n;
+  if (nb > 1) {
+    if (b.n == 0) {
+      blocks_.erase(blocks_.begin() + static_cast<long>(bi));
+      return;
     }
-    t = stack.back();
-    stack.pop_back();
-    out.push_back(t);
-    t = right_[static_cast<std::size_t>(t)];
+    // Join with a neighbour when both together fill at most half a block.
+    std::size_t lo = bi + 1 < nb ? bi : bi - 1, hi = lo + 1;
+    Block& a = blocks_[lo];
+    const Block& c = blocks_[hi];
+    if (a.n + c.n <= cap_ / 2) {
+      std::memcpy(a.it + a.n, c.it, static_cast<std::size_t>(c.n) * sizeof a.it[0]);
+      a.n += c.n;
+      refresh(a);
+      blocks_.erase(blocks_.begin() + static_cast<long>(hi));
+      return;
+    }
   }
-  return static_cast<int>(out.size());
+  refresh(b);
 }
 
 std::vector<double> OrderWindow::sorted() const {
-  std::vector<int> ix;
-  inorder(ix);
   std::vector<double> v;
-  for (int s : ix) v.push_back(ring_.vals[static_cast<std::size_t>(s)]);
+  for (const Block& b : blocks_) for (int i = 0; i < b.n; ++i) v.push_back(b.it[i].val);
   return v;
 }
 
 double OrderWindow::kth(int k) const {
-  if (small_) return ring_.vals[static_cast<std::size_t>(order_[static_cast<std::size_t>(k)])];
-  int t = root_;
-  while (t >= 0) {
-    std::size_t u = static_cast<std::size_t>(t);
-    int ls = left_[u] >= 0 ? size_[static_cast<std::size_t>(left_[u])] : 0;
-    if (k < ls) {
-      t = left_[u];
-    } else if (k == ls) {
-      return ring_.vals[u];
-    } else {
-      k -= ls + 1;
-      t = right_[u];
-    }
+  if (blocks_.size() == 1) return blocks_[0].it[k].val;
+  for (const Block& b : blocks_) {
+    if (k < b.n) return b.it[k].val;
+    k -= b.n;
   }
   return 0.0;  // k outside the window: not reached by the callers
 }
@@ -304,70 +259,91 @@ double OrderWindow::quantile(double q) const {
 }
 
 double OrderWindow::plainwquantile(int set, double x) const {
-  std::vector<int> ix;
-  inorder(ix);
+  const double* p = pw_[set].data();
+  const std::int64_t now = next_ - 1;
   double cum = 0.0;
-  for (int s : ix) {
-    cum += weightof(set, s);
-    if (cum > x) return ring_.vals[static_cast<std::size_t>(s)];
-  }
-  return ring_.vals[static_cast<std::size_t>(ix.back())];
+  for (const Block& b : blocks_)
+    for (int i = 0; i < b.n; ++i) {
+      cum += p[now - b.it[i].id];
+      if (cum > x) return b.it[i].val;
+    }
+  const Block& b = blocks_.back();
+  return b.it[b.n - 1].val;
 }
 
 double OrderWindow::exactwquantile(int set, double x) const {
-  std::vector<int> ix;
-  inorder(ix);
+  const double* p = pw_[set].data();
+  const std::int64_t now = next_ - 1;
   std::vector<double> w;
-  w.reserve(ix.size());
-  for (int s : ix) {
-    w.push_back(weightof(set, s));
-    if (exactsumexceeds(static_cast<int>(w.size()), w.data(), x))
-      return ring_.vals[static_cast<std::size_t>(s)];
-  }
-  return ring_.vals[static_cast<std::size_t>(ix.back())];
+  w.reserve(static_cast<std::size_t>(ring_.len));
+  for (const Block& b : blocks_)
+    for (int i = 0; i < b.n; ++i) {
+      w.push_back(p[now - b.it[i].id]);
+      if (exactsumexceeds(static_cast<int>(w.size()), w.data(), x)) return b.it[i].val;
+    }
+  const Block& b = blocks_.back();
+  return b.it[b.n - 1].val;
 }
 
-double OrderWindow::wquantile(int set, double x) const {
-  if (ring_.len == 0) return 0.0;
-  if (!monotone_[set] || !std::isfinite(x)) return plainwquantile(set, x);
-  // The search runs on sums in doubles, each within far less than `margin`
+void OrderWindow::wquantiles(int set, const double* xs, int k, double* out) const {
+  if (ring_.len == 0) {
+    for (int j = 0; j < k; ++j) out[j] = 0.0;
+    return;
+  }
+  bool finite = true;
+  for (int j = 0; j < k; ++j) finite = finite && std::isfinite(xs[j]);
+  if (!monotone_[set] || !finite) {
+    for (int j = 0; j < k; ++j) out[j] = plainwquantile(set, xs[j]);
+    return;
+  }
+  // The walk runs on sums in doubles, each within far less than `margin`
   // of its exact value (the total is at least 1); a comparison closer
   // than that is decided by the exact sums.
   const double margin = 1e-9 * total(set);
-  auto clear = [&](double c) { return std::fabs(c - x) > margin; };
-  if (small_) {
-    double cum = 0.0, before = 0.0;
-    for (int s : order_) {
-      before = cum;
-      cum += weightof(set, s);
-      if (cum > x) {
-        if (clear(cum) && clear(before)) return ring_.vals[static_cast<std::size_t>(s)];
-        return exactwquantile(set, x);
+  const double* p = pw_[set].data();
+  const std::int64_t now = next_ - 1;
+  int j = 0;
+  double cum = 0.0;  // weight of the blocks passed
+  for (const Block& b : blocks_) {
+    if (j == k) return;
+    double after = cum + b.wsum[set] * p[now - b.newest];
+    int i = 0;
+    double icum = cum;  // weight before value i of this block
+    while (j < k && !(after < xs[j] - margin)) {
+      // Threshold j is crossed within this block, or too near its end.
+      double x = xs[j];
+      if (std::fabs(after - x) <= margin) {
+        out[j++] = exactwquantile(set, x);
+        continue;
       }
+      bool found = false;
+      while (i < b.n) {
+        double c = icum + p[now - b.it[i].id];
+        if (c > x) {
+          out[j] = std::fabs(c - x) > margin && std::fabs(icum - x) > margin ? b.it[i].val
+                                                                              : exactwquantile(set, x);
+          found = true;
+          break;
+        }
+        if (std::fabs(c - x) <= margin) {
+          out[j] = exactwquantile(set, x);
+          found = true;
+          break;
+        }
+        icum = c;
+        ++i;
+      }
+      // The sums within the block fell short of the block's sum: rounding
+      // too near x.
+      if (!found) out[j] = exactwquantile(set, x);
+      ++j;
     }
-    if (clear(cum)) return ring_.vals[static_cast<std::size_t>(order_.back())];
-    return exactwquantile(set, x);
+    cum = after;
   }
-  double base = 0.0;
-  int t = root_;
-  int last = -1;
-  while (t >= 0) {
-    std::size_t u = static_cast<std::size_t>(t);
-    double cl = base + subtreeweight(set, left_[u]);
-    if (!clear(cl)) return exactwquantile(set, x);
-    if (cl > x) {
-      t = left_[u];
-      continue;
-    }
-    double cn = cl + weightof(set, t);
-    if (!clear(cn)) return exactwquantile(set, x);
-    if (cn > x) return ring_.vals[u];
-    base = cn;
-    last = t;
-    t = right_[u];
-  }
-  // No value's cumulative weight exceeds x: the largest value.
-  return last >= 0 ? ring_.vals[static_cast<std::size_t>(last)] : exactwquantile(set, x);
+  // No value's cumulative weight exceeds the rest: the largest value.
+  const Block& b = blocks_.back();
+  for (; j < k; ++j)
+    out[j] = std::fabs(cum - xs[j]) > margin ? b.it[b.n - 1].val : exactwquantile(set, xs[j]);
 }
 
 }  // namespace feed

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "quantile.h"
+
 namespace dyad {
 namespace feed {
 
@@ -47,18 +49,19 @@ struct Ring {
 };
 
 // Count, mean and sum of squared deviations from the mean of some values.
+// The divisions by counts use the reciprocals inv[c] = 1/c of a table.
 struct Moments {
   double n = 0.0;
   double mean = 0.0;
   double m2 = 0.0;
-  void add(double x) {
+  void add(double x, const double* inv) {
     n += 1.0;
     double d = x - mean;
-    mean += d / n;
+    mean += d * inv[static_cast<int>(n)];
     m2 += d * (x - mean);
   }
   // The moments of the values of a followed by those of b.
-  static Moments join(const Moments& a, const Moments& b);
+  static Moments join(const Moments& a, const Moments& b, const double* inv);
 };
 
 // Mean and deviation of a ring of capacity w. The values are split into
@@ -76,6 +79,8 @@ class MomentWindow {
   void push(double x);
   // The moments of the values in the window.
   Moments moments() const;
+  // 1/c for counts c = 1..w.
+  double reciprocal(int c) const { return inv_[static_cast<std::size_t>(c)]; }
   const Ring& ring() const { return ring_; }
   std::int64_t next() const { return next_; }
 
@@ -84,6 +89,8 @@ class MomentWindow {
   Ring ring_;
   std::int64_t next_ = 0;       // arrival number of the next value
   std::int64_t headstart_ = 0;  // first arrival number of the head block
+  int toblock_ = 0;             // values until the next block starts
+  std::vector<double> inv_;     // inv_[c] = 1/c for c = 0..2w
   Moments head_;
   std::vector<Moments> suffix_;  // per slot: moments from that value to the tail's end
 };
@@ -91,11 +98,19 @@ class MomentWindow {
 // Order statistics of a ring of capacity w, with up to two sets of
 // forgetting weights (weight lambda^a for the value of age a).
 //
-// Small windows keep the slots sorted in an array; larger ones in a treap
-// whose nodes are the slots, each holding its subtree's size, its newest
-// arrival number and its subtree's weights relative to that newest value.
+// The values are kept in ascending order (ties by arrival) in a list of
+// blocks of at most cap values (cap about 2 sqrt(w), at most MAXBLOCK);
+// each block holds its values' keys, values and arrival numbers together, its newest arrival and its weights relative to that newest value,
+// refreshed when its values change. As the window is first in, first out,
+// a new value goes after all equal ones and the value leaving is the first
+// of its equals, so places are found by counting keys. An insertion or a
+// removal moves at most cap values and refreshes one or two blocks; an
+// order statistic or a set of weighted quantiles walks the blocks and
+// then within them: O(sqrt w).
 class OrderWindow {
  public:
+  static constexpr int MAXBLOCK = 64;
+
   // Empty window of capacity w (1..MAXWINDOW) with nweights (0..2) sets
   // of forgetting weights of the factors lambdas[0..nweights-1]; first is
   // the arrival number the next value gets.
@@ -109,6 +124,10 @@ class OrderWindow {
   double kth(int k) const;
   // The quantile rule of the plain methods at level q over the window.
   double quantile(double q) const;
+  // The same by a plan made for the window's present size.
+  double quantile(const QuantilePlan& pl) const {
+    return quantilevalue(pl, [this](int j) { return kth(j); });
+  }
   // Sum of the weights of set `set` over the window (lambda^0 + ... +
   // lambda^(len-1), summed in that order).
   double total(int set) const { return totals_[set][static_cast<std::size_t>(ring_.len)]; }
@@ -117,48 +136,48 @@ class OrderWindow {
   // does. For factors in [0, 1] the cumulative weights are compared with x
   // exactly (weights lambda^a as the doubles powers(set)[a]); otherwise
   // they are summed in doubles in ascending order.
-  double wquantile(int set, double x) const;
+  double wquantile(int set, double x) const {
+    double r;
+    wquantiles(set, &x, 1, &r);
+    return r;
+  }
+  // The same for the k thresholds xs[0] <= xs[1] <= ... in one walk.
+  void wquantiles(int set, const double* xs, int k, double* out) const;
   const std::vector<double>& powers(int set) const { return pw_[set]; }
 
   // The values in ascending order (ties by arrival), for checks.
   std::vector<double> sorted() const;
+  int blocks() const { return static_cast<int>(blocks_.size()); }
 
  private:
-  bool less(int a, int b) const {
-    return keys_[a] != keys_[b] ? keys_[a] < keys_[b] : ring_.ids[a] < ring_.ids[b];
-  }
-  void insert(int slot);
-  void erase(int slot);
-  // treap
-  void update(int t);
-  void split(int t, int key, int& l, int& r);  // l: nodes less than slot key
-  int merge(int l, int r);
-  double weightof(int set, int slot) const {
-    return pw_[set][static_cast<std::size_t>(next_ - 1 - ring_.ids[slot])];
-  }
-  double subtreeweight(int set, int t) const;
-  int inorder(std::vector<int>& out) const;
+  struct Item {
+    std::uint64_t key;
+    double val;
+    std::int64_t id;
+  };
+  struct Block {
+    int n = 0;
+    std::int64_t newest = 0;
+    double wsum[2] = {0.0, 0.0};
+    Item it[MAXBLOCK];
+  };
+  void insert(std::uint64_t key, double x, std::int64_t id);
+  // Within one block: the value (oldkey, oldid) leaves, (key, x) arrives as
+  // value next_; false (nothing changed) when the value is not found.
+  bool replace(Block& b, std::uint64_t oldkey, std::int64_t oldid, std::uint64_t key, double x);
+  void erase(std::uint64_t key, std::int64_t id);
+  void refresh(Block& b);
   double exactwquantile(int set, double x) const;
   double plainwquantile(int set, double x) const;
 
   Ring ring_;
   std::int64_t next_ = 0;
-  bool small_ = true;
+  int cap_ = MAXBLOCK;
   int nsets_ = 0;
   bool monotone_[2] = {true, true};
   std::vector<double> pw_[2];
   std::vector<double> totals_[2];
-  std::vector<std::uint64_t> keys_;
-  // small windows: slots in ascending order
-  std::vector<int> order_;
-  // treap
-  int root_ = -1;
-  std::uint64_t seed_ = 0x9e3779b97f4a7c15ULL;
-  std::vector<int> left_, right_, size_;
-  std::vector<std::uint32_t> prio_;
-  std::vector<std::int64_t> newest_;
-  std::vector<int> path_;
-  std::vector<double> wsum_[2];
+  std::vector<Block> blocks_;
 };
 
 }  // namespace feed
