@@ -95,8 +95,10 @@ void readpre(const mxArray* Pre, int method, std::size_t M, PreRecord& rec) {
   rec.rows.resize(nc);
   for (std::size_t k = 0; k < nc; ++k) {
     double r = std::trunc(cv[k]);
-    if (!(r >= 1.0 && r <= static_cast<double>(M)))
+    if (!(r >= 1.0 && r <= static_cast<double>(M))) {
+      if (cv[k] != cv[k]) failf("channel NaN in c is not a row of DATA (1 to %zu)", M);
       failf("channel %g in c is not a row of DATA (1 to %zu)", cv[k], M);
+    }
     rec.rows[k] = static_cast<std::size_t>(r) - 1;
   }
   // The count of values seen: optional, one whole number per channel.
