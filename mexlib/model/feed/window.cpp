@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "quantile.h"
 
@@ -153,19 +154,19 @@ bool OrderWindow::replace(Block& b, std::uint64_t oldkey, std::int64_t oldid, st
   }
   if (at >= b.n || b.it[at].id != oldid) return false;
   to -= oldkey <= key;
-  for (int i = at; i < to; ++i) {
-    b.it[i] = b.it[i + 1];
-  }
-  for (int i = at; i > to; --i) {
-    b.it[i] = b.it[i - 1];
-  }
-  b.it[to] = Item{key, x, next_};
+  // The new value takes the old one's place and moves to its own by
+  // exchanges (a few at a time; cheaper than a call to move memory).
+  b.it[at] = Item{key, x, next_};
+  for (int i = at; i < to; ++i) std::swap(b.it[i], b.it[i + 1]);
+  for (int i = at; i > to; --i) std::swap(b.it[i], b.it[i - 1]);
   refresh(b);
   return true;
 }
 
 void OrderWindow::refresh(Block& b) {
-  if (nsets_ == 0 || b.n == 0) return;
+  // A single block's weights are never read: the walk goes straight into
+  // it (and a split refreshes both halves).
+  if (nsets_ == 0 || b.n == 0 || blocks_.size() == 1) return;
   std::int64_t nw = b.it[0].id;
   for (int i = 1; i < b.n; ++i) nw = b.it[i].id > nw ? b.it[i].id : nw;
   b.newest = nw;
@@ -200,9 +201,9 @@ void OrderWindow::insert(std::uint64_t key, double x, std::int64_t id) {
   upper.n = b.n - half;
   std::memcpy(upper.it, b.it + half, static_cast<std::size_t>(upper.n) * sizeof b.it[0]);
   b.n = half;
-  refresh(b);
-  refresh(upper);
   blocks_.insert(blocks_.begin() + static_cast<long>(bi) + 1, upper);
+  refresh(blocks_[bi]);
+  refresh(blocks_[bi + 1]);
 }
 
 void OrderWindow::erase(std::uint64_t key, std::int64_t id) {
@@ -245,8 +246,7 @@ std::vector<double> OrderWindow::sorted() const {
   return v;
 }
 
-double OrderWindow::kth(int k) const {
-  if (blocks_.size() == 1) return blocks_[0].it[k].val;
+double OrderWindow::kthblocks(int k) const {
   for (const Block& b : blocks_) {
     if (k < b.n) return b.it[k].val;
     k -= b.n;
@@ -304,9 +304,11 @@ void OrderWindow::wquantiles(int set, const double* xs, int k, double* out) cons
   const std::int64_t now = next_ - 1;
   int j = 0;
   double cum = 0.0;  // weight of the blocks passed
+  const bool single = blocks_.size() == 1;
   for (const Block& b : blocks_) {
     if (j == k) return;
-    double after = cum + b.wsum[set] * p[now - b.newest];
+    // A single block holds the total weight.
+    double after = single ? total(set) : cum + b.wsum[set] * p[now - b.newest];
     int i = 0;
     double icum = cum;  // weight before value i of this block
     while (j < k && !(after < xs[j] - margin)) {

@@ -121,7 +121,7 @@ class OrderWindow {
   std::int64_t next() const { return next_; }
 
   // The k-th smallest value (0-based, 0 <= k < size()).
-  double kth(int k) const;
+  double kth(int k) const { return blocks_.size() == 1 ? blocks_[0].it[k].val : kthblocks(k); }
   // The quantile rule of the plain methods at level q over the window.
   double quantile(double q) const;
   // The same by a plan made for the window's present size.
@@ -161,6 +161,7 @@ class OrderWindow {
     double wsum[2] = {0.0, 0.0};
     Item it[MAXBLOCK];
   };
+  double kthblocks(int k) const;
   void insert(std::uint64_t key, double x, std::int64_t id);
   // Within one block: the value (oldkey, oldid) leaves, (key, x) arrives as
   // value next_; false (nothing changed) when the value is not found.
