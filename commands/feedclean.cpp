@@ -32,8 +32,9 @@ DYAD_COMMAND(feedclean) {
   if (!dyad::isrealdouble(time)) dyad::fail("parameter time must hold real double numbers");
   const std::size_t n = dyad::numel(time);
   std::vector<std::size_t> cols(n);
+  const double* tv = mxGetPr(time);
   for (std::size_t i = 0; i < n; ++i) {
-    double t = mxGetPr(time)[i];
+    double t = tv[i];
     if (!(t >= 1.0 && t <= static_cast<double>(N)))
       dyad::fail("time parameter is referencing data above the top of DATA matrix");
     cols[i] = static_cast<std::size_t>(std::trunc(t)) - 1;

@@ -117,11 +117,38 @@ void OrderWindow::reset(int w, int nweights, const double* lambdas, std::int64_t
     for (std::size_t a = 1; a <= static_cast<std::size_t>(w); ++a) p[a] = p[a - 1] * lam;
     for (std::size_t a = 1; a <= static_cast<std::size_t>(w); ++a) t[a] = t[a - 1] + p[a - 1];
   }
-  blocks_.clear();
   // Adjacent blocks together hold more than cap/2 values, so there are
-  // at most 4w/cap + 1 of them.
-  blocks_.reserve(4 * static_cast<std::size_t>(w) / static_cast<std::size_t>(cap_) + 2);
-  blocks_.emplace_back();
+  // at most 4w/cap + 1 of them (the pool grows if ever needed).
+  std::size_t most = 4 * static_cast<std::size_t>(w) / static_cast<std::size_t>(cap_) + 2;
+  pool_.assign(most, Block());
+  free_.clear();
+  for (std::size_t i = most; i-- > 1;) free_.push_back(static_cast<int>(i));
+  order_.assign(1, 0);
+  last_.assign(1, 0);
+  count_.assign(1, 0);
+}
+
+std::size_t OrderWindow::addblock(std::size_t j) {
+  int id;
+  if (free_.empty()) {
+    id = static_cast<int>(pool_.size());
+    pool_.emplace_back();
+  } else {
+    id = free_.back();
+    free_.pop_back();
+  }
+  pool_[static_cast<std::size_t>(id)].n = 0;
+  order_.insert(order_.begin() + static_cast<long>(j) + 1, id);
+  last_.insert(last_.begin() + static_cast<long>(j) + 1, 0);
+  count_.insert(count_.begin() + static_cast<long>(j) + 1, 0);
+  return j + 1;
+}
+
+void OrderWindow::dropblock(std::size_t j) {
+  free_.push_back(order_[j]);
+  order_.erase(order_.begin() + static_cast<long>(j));
+  last_.erase(last_.begin() + static_cast<long>(j));
+  count_.erase(count_.begin() + static_cast<long>(j));
 }
 
 void OrderWindow::push(double x) {
@@ -130,7 +157,8 @@ void OrderWindow::push(double x) {
   if (ring_.len == ring_.w) {
     const std::uint64_t oldkey = orderkey(ring_.vals[static_cast<std::size_t>(s)]);
     const std::int64_t oldid = ring_.ids[static_cast<std::size_t>(s)];
-    if (blocks_.size() == 1 && replace(blocks_[0], oldkey, oldid, key, x)) {
+    if (order_.size() == 1 && replace(blockat(0), oldkey, oldid, key, x)) {
+      sync(0);
       ring_.put(x, next_);
       ++next_;
       return;
@@ -166,7 +194,7 @@ bool OrderWindow::replace(Block& b, std::uint64_t oldkey, std::int64_t oldid, st
 void OrderWindow::refresh(Block& b) {
   // A single block's weights are never read: the walk goes straight into
   // it (and a split refreshes both halves).
-  if (nsets_ == 0 || b.n == 0 || blocks_.size() == 1) return;
+  if (nsets_ == 0 || b.n == 0 || order_.size() == 1) return;
   std::int64_t nw = b.it[0].id;
   for (int i = 1; i < b.n; ++i) nw = b.it[i].id > nw ? b.it[i].id : nw;
   b.newest = nw;
@@ -178,62 +206,76 @@ void OrderWindow::refresh(Block& b) {
   }
 }
 
+int OrderWindow::countbelow(const Block& b, std::uint64_t key, bool orequal) {
+  // Binary search without branches on the comparisons: the number of keys
+  // below key (or not above it).
+  int pos = 0, n = b.n;
+  while (n > 0) {
+    int half = n / 2;
+    std::uint64_t k = b.it[pos + half].key;
+    bool below = orequal ? k <= key : k < key;
+    pos = below ? pos + half + 1 : pos;
+    n = below ? n - half - 1 : half;
+  }
+  return pos;
+}
+
 void OrderWindow::insert(std::uint64_t key, double x, std::int64_t id) {
   // The newest value goes after every value with a key not above its own:
   // into the first block whose last key is above it (or the last block).
-  std::size_t nb = blocks_.size(), bi = 0;
-  for (std::size_t j = 0; j + 1 < nb; ++j) bi += blocks_[j].it[blocks_[j].n - 1].key <= key;
-  Block& b = blocks_[bi];
-  int at = 0;
-  for (int i = 0; i < b.n; ++i) at += b.it[i].key <= key;
-  for (int i = b.n; i > at; --i) {
-    b.it[i] = b.it[i - 1];
-  }
+  std::size_t nb = order_.size(), bi = 0;
+  for (std::size_t j = 0; j + 1 < nb; ++j) bi += last_[j] <= key;
+  Block& b = blockat(bi);
+  int at = countbelow(b, key, true);
+  for (int i = b.n; i > at; --i) b.it[i] = b.it[i - 1];
   b.it[at] = Item{key, x, id};
   ++b.n;
   if (b.n < cap_) {
+    sync(bi);
     refresh(b);
     return;
   }
   // A full block splits in halves.
-  Block upper;
-  int half = b.n / 2;
-  upper.n = b.n - half;
-  std::memcpy(upper.it, b.it + half, static_cast<std::size_t>(upper.n) * sizeof b.it[0]);
-  b.n = half;
-  blocks_.insert(blocks_.begin() + static_cast<long>(bi) + 1, upper);
-  refresh(blocks_[bi]);
-  refresh(blocks_[bi + 1]);
+  std::size_t ui = addblock(bi);
+  Block& lower = blockat(bi);
+  Block& upper = blockat(ui);
+  int half = lower.n / 2;
+  upper.n = lower.n - half;
+  std::memcpy(upper.it, lower.it + half, static_cast<std::size_t>(upper.n) * sizeof lower.it[0]);
+  lower.n = half;
+  sync(bi);
+  sync(ui);
+  refresh(lower);
+  refresh(upper);
 }
 
 void OrderWindow::erase(std::uint64_t key, std::int64_t id) {
   // The oldest value is the first of its equals: in the first block whose
   // last key is not below its key, after the keys below it.
-  std::size_t nb = blocks_.size(), bi = 0;
-  for (std::size_t j = 0; j + 1 < nb; ++j) bi += blocks_[j].n > 0 && blocks_[j].it[blocks_[j].n - 1].key < key;
-  Block& b = blocks_[bi];
-  int at = 0;
-  for (int i = 0; i < b.n; ++i) at += b.it[i].key < key;
+  std::size_t nb = order_.size(), bi = 0;
+  for (std::size_t j = 0; j + 1 < nb; ++j) bi += count_[j] > 0 && last_[j] < key;
+  Block& b = blockat(bi);
+  int at = countbelow(b, key, false);
   while (at < b.n && b.it[at].id != id) ++at;  // equal keys of the same arrival: never more than one
-  if (at >= b.n) return;                     // not held: nothing to remove
-  for (int i = at; i + 1 < b.n; ++i) {
-    b.it[i] = b.it[i + 1];
-  }
+  if (at >= b.n) return;                       // not held: nothing to remove
+  for (int i = at; i + 1 < b.n; ++i) b.it[i] = b.it[i + 1];
   --b.n;
+  sync(bi);
   if (nb > 1) {
     if (b.n == 0) {
-      blocks_.erase(blocks_.begin() + static_cast<long>(bi));
+      dropblock(bi);
       return;
     }
     // Join with a neighbour when both together fill at most half a block.
     std::size_t lo = bi + 1 < nb ? bi : bi - 1, hi = lo + 1;
-    Block& a = blocks_[lo];
-    const Block& c = blocks_[hi];
+    Block& a = blockat(lo);
+    const Block& c = blockat(hi);
     if (a.n + c.n <= cap_ / 2) {
       std::memcpy(a.it + a.n, c.it, static_cast<std::size_t>(c.n) * sizeof a.it[0]);
       a.n += c.n;
+      sync(lo);
+      dropblock(hi);
       refresh(a);
-      blocks_.erase(blocks_.begin() + static_cast<long>(hi));
       return;
     }
   }
@@ -242,14 +284,15 @@ void OrderWindow::erase(std::uint64_t key, std::int64_t id) {
 
 std::vector<double> OrderWindow::sorted() const {
   std::vector<double> v;
-  for (const Block& b : blocks_) for (int i = 0; i < b.n; ++i) v.push_back(b.it[i].val);
+  for (std::size_t j = 0; j < order_.size(); ++j)
+    for (int i = 0; i < blockat(j).n; ++i) v.push_back(blockat(j).it[i].val);
   return v;
 }
 
 double OrderWindow::kthblocks(int k) const {
-  for (const Block& b : blocks_) {
-    if (k < b.n) return b.it[k].val;
-    k -= b.n;
+  for (std::size_t j = 0; j < order_.size(); ++j) {
+    if (k < count_[j]) return blockat(j).it[k].val;
+    k -= count_[j];
   }
   return 0.0;  // k outside the window: not reached by the callers
 }
@@ -262,12 +305,14 @@ double OrderWindow::plainwquantile(int set, double x) const {
   const double* p = pw_[set].data();
   const std::int64_t now = next_ - 1;
   double cum = 0.0;
-  for (const Block& b : blocks_)
+  for (int bid : order_) {
+    const Block& b = pool_[static_cast<std::size_t>(bid)];
     for (int i = 0; i < b.n; ++i) {
       cum += p[now - b.it[i].id];
       if (cum > x) return b.it[i].val;
     }
-  const Block& b = blocks_.back();
+  }
+  const Block& b = pool_[static_cast<std::size_t>(order_.back())];
   return b.it[b.n - 1].val;
 }
 
@@ -276,12 +321,14 @@ double OrderWindow::exactwquantile(int set, double x) const {
   const std::int64_t now = next_ - 1;
   std::vector<double> w;
   w.reserve(static_cast<std::size_t>(ring_.len));
-  for (const Block& b : blocks_)
+  for (int bid : order_) {
+    const Block& b = pool_[static_cast<std::size_t>(bid)];
     for (int i = 0; i < b.n; ++i) {
       w.push_back(p[now - b.it[i].id]);
       if (exactsumexceeds(static_cast<int>(w.size()), w.data(), x)) return b.it[i].val;
     }
-  const Block& b = blocks_.back();
+  }
+  const Block& b = pool_[static_cast<std::size_t>(order_.back())];
   return b.it[b.n - 1].val;
 }
 
@@ -304,8 +351,9 @@ void OrderWindow::wquantiles(int set, const double* xs, int k, double* out) cons
   const std::int64_t now = next_ - 1;
   int j = 0;
   double cum = 0.0;  // weight of the blocks passed
-  const bool single = blocks_.size() == 1;
-  for (const Block& b : blocks_) {
+  const bool single = order_.size() == 1;
+  for (int bid : order_) {
+    const Block& b = pool_[static_cast<std::size_t>(bid)];
     if (j == k) return;
     // A single block holds the total weight.
     double after = single ? total(set) : cum + b.wsum[set] * p[now - b.newest];
@@ -343,7 +391,7 @@ void OrderWindow::wquantiles(int set, const double* xs, int k, double* out) cons
     cum = after;
   }
   // No value's cumulative weight exceeds the rest: the largest value.
-  const Block& b = blocks_.back();
+  const Block& b = pool_[static_cast<std::size_t>(order_.back())];
   for (; j < k; ++j)
     out[j] = std::fabs(cum - xs[j]) > margin ? b.it[b.n - 1].val : exactwquantile(set, xs[j]);
 }

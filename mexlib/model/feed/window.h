@@ -121,7 +121,9 @@ class OrderWindow {
   std::int64_t next() const { return next_; }
 
   // The k-th smallest value (0-based, 0 <= k < size()).
-  double kth(int k) const { return blocks_.size() == 1 ? blocks_[0].it[k].val : kthblocks(k); }
+  double kth(int k) const {
+    return order_.size() == 1 ? pool_[static_cast<std::size_t>(order_[0])].it[k].val : kthblocks(k);
+  }
   // The quantile rule of the plain methods at level q over the window.
   double quantile(double q) const;
   // The same by a plan made for the window's present size.
@@ -147,7 +149,7 @@ class OrderWindow {
 
   // The values in ascending order (ties by arrival), for checks.
   std::vector<double> sorted() const;
-  int blocks() const { return static_cast<int>(blocks_.size()); }
+  int blocks() const { return static_cast<int>(order_.size()); }
 
  private:
   struct Item {
@@ -162,6 +164,7 @@ class OrderWindow {
     Item it[MAXBLOCK];
   };
   double kthblocks(int k) const;
+  static int countbelow(const Block& b, std::uint64_t key, bool orequal);
   void insert(std::uint64_t key, double x, std::int64_t id);
   // Within one block: the value (oldkey, oldid) leaves, (key, x) arrives as
   // value next_; false (nothing changed) when the value is not found.
@@ -178,7 +181,25 @@ class OrderWindow {
   bool monotone_[2] = {true, true};
   std::vector<double> pw_[2];
   std::vector<double> totals_[2];
-  std::vector<Block> blocks_;
+  // The blocks live in a pool; order_ lists them in ascending order, with
+  // each one's last key and count beside it, so that finding a block reads
+  // two short arrays and a split or a join moves only those.
+  std::vector<Block> pool_;
+  std::vector<int> free_;
+  std::vector<int> order_;
+  std::vector<std::uint64_t> last_;
+  std::vector<int> count_;
+  Block& blockat(std::size_t j) { return pool_[static_cast<std::size_t>(order_[j])]; }
+  const Block& blockat(std::size_t j) const { return pool_[static_cast<std::size_t>(order_[j])]; }
+  void sync(std::size_t j) {
+    const Block& b = blockat(j);
+    count_[j] = b.n;
+    last_[j] = b.n ? b.it[b.n - 1].key : 0;
+  }
+  // A new block after position j (from the pool), or the block at
+  // position j back to the pool.
+  std::size_t addblock(std::size_t j);
+  void dropblock(std::size_t j);
 };
 
 }  // namespace feed
