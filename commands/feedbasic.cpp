@@ -19,6 +19,8 @@ double whole(const mxArray* a, const char* message) {
 }  // namespace
 
 DYAD_COMMAND(feedbasic) {
+  // Its only effect is on DATA: an output asked for could never be given.
+  if (nlhs > 0) dyad::fail("feedbasic has no output: it writes the global DATA");
   if (nrhs < 1) dyad::fail(USAGE);
   if (!dyad::isrealdouble(prhs[0]) || dyad::numel(prhs[0]) < 1) dyad::fail(USAGE);
   const double mode = std::trunc(mxGetPr(prhs[0])[0]);

@@ -32,7 +32,9 @@
 %     feedbasic(2, DATA, 2, 6);
 %     DATA                          % [1.5 3.5 5.5 4 5 6]
 %
-%   Errors: "use: feedbasic(1, A, k) or feedbasic(2, B, k, m)", "the global
+%   Errors: "feedbasic has no output: it writes the global DATA" (for any
+%   call that asks for an output), "use: feedbasic(1, A, k) or
+%   feedbasic(2, B, k, m)", "the global
 %   matrix DATA is not defined", "the global matrix DATA must be a real
 %   double matrix", "the source array must be a real double matrix", "the
 %   block length k must be a number", "the block length k must be at

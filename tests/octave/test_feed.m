@@ -521,6 +521,8 @@ function check_basic_errors
   DATA = zeros(2, 3);
   D0 = DATA;
   b(@() feedbasic(), 'use: feedbasic(1, A, k) or feedbasic(2, B, k, m)');
+  b(@() disp(feedbasic(1, [1 2], 1)), 'feedbasic has no output: it writes the global DATA');
+  b(@() disp(feedbasic(3)), 'feedbasic has no output: it writes the global DATA');
   b(@() feedbasic(1, [1 2]), 'use: feedbasic(1, A, k) or feedbasic(2, B, k, m)');
   b(@() feedbasic(2, [1 2], 1), 'use: feedbasic(1, A, k) or feedbasic(2, B, k, m)');
   b(@() feedbasic('a', 1, 1), 'use: feedbasic(1, A, k) or feedbasic(2, B, k, m)');
