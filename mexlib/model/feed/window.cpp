@@ -126,6 +126,26 @@ void OrderWindow::reset(int w, int nweights, const double* lambdas, std::int64_t
   order_.assign(1, 0);
   last_.assign(1, 0);
   count_.assign(1, 0);
+  start_.assign(1, 0);
+}
+
+void OrderWindow::restart() {
+  int c = 0;
+  for (std::size_t j = 0; j < count_.size(); ++j) {
+    start_[j] = c;
+    c += count_[j];
+  }
+}
+
+std::size_t OrderWindow::blockofkey(std::uint64_t key, bool orequal) const {
+  // The first block (but the last) whose last key is above key (not below
+  // it), counted; empty blocks exist only alone.
+  std::size_t nb = last_.size(), pos = 0;
+  if (orequal)
+    for (std::size_t j = 0; j + 1 < nb; ++j) pos += last_[j] <= key;
+  else
+    for (std::size_t j = 0; j + 1 < nb; ++j) pos += last_[j] < key;
+  return pos;
 }
 
 std::size_t OrderWindow::addblock(std::size_t j) {
@@ -141,6 +161,7 @@ std::size_t OrderWindow::addblock(std::size_t j) {
   order_.insert(order_.begin() + static_cast<long>(j) + 1, id);
   last_.insert(last_.begin() + static_cast<long>(j) + 1, 0);
   count_.insert(count_.begin() + static_cast<long>(j) + 1, 0);
+  start_.insert(start_.begin() + static_cast<long>(j) + 1, 0);
   return j + 1;
 }
 
@@ -149,6 +170,8 @@ void OrderWindow::dropblock(std::size_t j) {
   order_.erase(order_.begin() + static_cast<long>(j));
   last_.erase(last_.begin() + static_cast<long>(j));
   count_.erase(count_.begin() + static_cast<long>(j));
+  start_.erase(start_.begin() + static_cast<long>(j));
+  restart();
 }
 
 void OrderWindow::push(double x) {
@@ -207,29 +230,26 @@ void OrderWindow::refresh(Block& b) {
 }
 
 int OrderWindow::countbelow(const Block& b, std::uint64_t key, bool orequal) {
-  // Binary search without branches on the comparisons: the number of keys
-  // below key (or not above it).
-  int pos = 0, n = b.n;
-  while (n > 0) {
-    int half = n / 2;
-    std::uint64_t k = b.it[pos + half].key;
-    bool below = orequal ? k <= key : k < key;
-    pos = below ? pos + half + 1 : pos;
-    n = below ? n - half - 1 : half;
-  }
+  // The number of keys below key (or not above it), counted without a
+  // branch per key (blocks are short).
+  int pos = 0;
+  if (orequal)
+    for (int i = 0; i < b.n; ++i) pos += b.it[i].key <= key;
+  else
+    for (int i = 0; i < b.n; ++i) pos += b.it[i].key < key;
   return pos;
 }
 
 void OrderWindow::insert(std::uint64_t key, double x, std::int64_t id) {
   // The newest value goes after every value with a key not above its own:
   // into the first block whose last key is above it (or the last block).
-  std::size_t nb = order_.size(), bi = 0;
-  for (std::size_t j = 0; j + 1 < nb; ++j) bi += last_[j] <= key;
+  std::size_t nb = order_.size(), bi = blockofkey(key, true);
   Block& b = blockat(bi);
   int at = countbelow(b, key, true);
   for (int i = b.n; i > at; --i) b.it[i] = b.it[i - 1];
   b.it[at] = Item{key, x, id};
   ++b.n;
+  for (std::size_t j = bi + 1; j < nb; ++j) ++start_[j];
   if (b.n < cap_) {
     sync(bi);
     refresh(b);
@@ -245,6 +265,7 @@ void OrderWindow::insert(std::uint64_t key, double x, std::int64_t id) {
   lower.n = half;
   sync(bi);
   sync(ui);
+  restart();
   refresh(lower);
   refresh(upper);
 }
@@ -252,14 +273,14 @@ void OrderWindow::insert(std::uint64_t key, double x, std::int64_t id) {
 void OrderWindow::erase(std::uint64_t key, std::int64_t id) {
   // The oldest value is the first of its equals: in the first block whose
   // last key is not below its key, after the keys below it.
-  std::size_t nb = order_.size(), bi = 0;
-  for (std::size_t j = 0; j + 1 < nb; ++j) bi += count_[j] > 0 && last_[j] < key;
+  std::size_t nb = order_.size(), bi = blockofkey(key, false);
   Block& b = blockat(bi);
   int at = countbelow(b, key, false);
   while (at < b.n && b.it[at].id != id) ++at;  // equal keys of the same arrival: never more than one
   if (at >= b.n) return;                       // not held: nothing to remove
   for (int i = at; i + 1 < b.n; ++i) b.it[i] = b.it[i + 1];
   --b.n;
+  for (std::size_t j = bi + 1; j < nb; ++j) --start_[j];
   sync(bi);
   if (nb > 1) {
     if (b.n == 0) {
@@ -274,7 +295,7 @@ void OrderWindow::erase(std::uint64_t key, std::int64_t id) {
       std::memcpy(a.it + a.n, c.it, static_cast<std::size_t>(c.n) * sizeof a.it[0]);
       a.n += c.n;
       sync(lo);
-      dropblock(hi);
+      dropblock(hi);  // and the starts anew
       refresh(a);
       return;
     }
@@ -290,11 +311,12 @@ std::vector<double> OrderWindow::sorted() const {
 }
 
 double OrderWindow::kthblocks(int k) const {
-  for (std::size_t j = 0; j < order_.size(); ++j) {
-    if (k < count_[j]) return blockat(j).it[k].val;
-    k -= count_[j];
-  }
-  return 0.0;  // k outside the window: not reached by the callers
+  // The last block starting at or before k.
+  std::size_t nb = start_.size(), pos = 0;
+  for (std::size_t j = 1; j < nb; ++j) pos += start_[j] <= k;
+  const Block& b = blockat(pos);
+  int i = k - start_[pos];
+  return i >= 0 && i < b.n ? b.it[i].val : 0.0;  // outside: not reached by the callers
 }
 
 double OrderWindow::quantile(double q) const {
@@ -357,36 +379,29 @@ void OrderWindow::wquantiles(int set, const double* xs, int k, double* out) cons
     if (j == k) return;
     // A single block holds the total weight.
     double after = single ? total(set) : cum + b.wsum[set] * p[now - b.newest];
-    int i = 0;
-    double icum = cum;  // weight before value i of this block
-    while (j < k && !(after < xs[j] - margin)) {
-      // Threshold j is crossed within this block, or too near its end.
-      double x = xs[j];
-      if (std::fabs(after - x) <= margin) {
-        out[j++] = exactwquantile(set, x);
-        continue;
+    if (j < k && !(after < xs[j] - margin)) {
+      // A threshold is crossed within this block (or too near its end):
+      // the cumulative weights of its values, then for each threshold the
+      // count of those not above it (they ascend: the weights are not
+      // negative), without a branch per value.
+      double c[MAXBLOCK];
+      double run = cum;
+      for (int i = 0; i < b.n; ++i) {
+        run += p[now - b.it[i].id];
+        c[i] = run;
       }
-      bool found = false;
-      while (i < b.n) {
-        double c = icum + p[now - b.it[i].id];
-        if (c > x) {
-          out[j] = std::fabs(c - x) > margin && std::fabs(icum - x) > margin ? b.it[i].val
-                                                                              : exactwquantile(set, x);
-          found = true;
-          break;
+      while (j < k && !(after < xs[j] - margin)) {
+        double x = xs[j];
+        if (std::fabs(after - x) <= margin) {
+          out[j++] = exactwquantile(set, x);
+          continue;
         }
-        if (std::fabs(c - x) <= margin) {
-          out[j] = exactwquantile(set, x);
-          found = true;
-          break;
-        }
-        icum = c;
-        ++i;
+        int pos = 0;
+        for (int i = 0; i < b.n; ++i) pos += c[i] <= x;
+        double before = pos > 0 ? c[pos - 1] : cum;
+        bool sure = pos < b.n && std::fabs(c[pos] - x) > margin && std::fabs(before - x) > margin;
+        out[j++] = sure ? b.it[pos].val : exactwquantile(set, x);
       }
-      // The sums within the block fell short of the block's sum: rounding
-      // too near x.
-      if (!found) out[j] = exactwquantile(set, x);
-      ++j;
     }
     cum = after;
   }

@@ -124,6 +124,9 @@ class OrderWindow {
   double kth(int k) const {
     return order_.size() == 1 ? pool_[static_cast<std::size_t>(order_[0])].it[k].val : kthblocks(k);
   }
+  // Position of the block holding the k-th smallest value, and of the
+  // block a key goes into (after its equals when orequal, before them
+  // otherwise).
   // The quantile rule of the plain methods at level q over the window.
   double quantile(double q) const;
   // The same by a plan made for the window's present size.
@@ -165,6 +168,8 @@ class OrderWindow {
   };
   double kthblocks(int k) const;
   static int countbelow(const Block& b, std::uint64_t key, bool orequal);
+  std::size_t blockofkey(std::uint64_t key, bool orequal) const;
+  void restart();  // start_ from count_
   void insert(std::uint64_t key, double x, std::int64_t id);
   // Within one block: the value (oldkey, oldid) leaves, (key, x) arrives as
   // value next_; false (nothing changed) when the value is not found.
@@ -189,6 +194,7 @@ class OrderWindow {
   std::vector<int> order_;
   std::vector<std::uint64_t> last_;
   std::vector<int> count_;
+  std::vector<int> start_;  // values in the blocks before each block
   Block& blockat(std::size_t j) { return pool_[static_cast<std::size_t>(order_[j])]; }
   const Block& blockat(std::size_t j) const { return pool_[static_cast<std::size_t>(order_[j])]; }
   void sync(std::size_t j) {
