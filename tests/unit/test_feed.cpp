@@ -84,6 +84,44 @@ TEST(FeedOrder, WindowOrderStatisticsMatchASortOfTheWindow) {
   }
 }
 
+// Runs the window over xs and checks every order statistic of each window
+// against a sort of it.
+void checkorder(const std::vector<double>& xs, int w, const char* what) {
+  OrderWindow ow;
+  ow.reset(w, 0, nullptr, 0);
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    ow.push(xs[i]);
+    std::vector<double> s = windowof(xs, i, w);
+    std::stable_sort(s.begin(), s.end(), [](double a, double b) { return orderkey(a) < orderkey(b); });
+    std::vector<double> got = ow.sorted();
+    ASSERT_EQ(got.size(), s.size()) << what << " w " << w << " i " << i;
+    for (std::size_t k = 0; k < s.size(); ++k) {
+      ASSERT_TRUE(same(got[k], s[k])) << what << " w " << w << " i " << i << " k " << k;
+      ASSERT_TRUE(same(ow.kth(static_cast<int>(k)), s[k])) << what << " w " << w << " i " << i;
+    }
+  }
+}
+
+// Series that put every new value at one end of the order, or among many
+// equal ones: the blocks split, join and empty in their extreme patterns.
+TEST(FeedOrder, BlocksHoldTheOrderForOrderedAndConstantSeries) {
+  for (int w : {16, 17, 100, 1000}) {
+    std::size_t n = 3 * static_cast<std::size_t>(w);
+    std::vector<double> up(n), down(n), flat(n, 2.0), saw(n), twoval(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      up[i] = static_cast<double>(i);
+      down[i] = -static_cast<double>(i);
+      saw[i] = static_cast<double>(i % 37);
+      twoval[i] = (i / 50) % 2 ? NaN : 1.0;
+    }
+    checkorder(up, w, "ascending");
+    checkorder(down, w, "descending");
+    checkorder(flat, w, "constant");
+    checkorder(saw, w, "saw");
+    checkorder(twoval, w, "two values");
+  }
+}
+
 TEST(FeedQuantile, RuleTakesTheMiddleOrInterpolates) {
   std::vector<double> five = {5, 1, 4, 2, 3}, four = {4, 1, 3, 2};
   EXPECT_EQ(winquant(5, five.data(), 0.5), 3.0);  // p = 2.5: the third smallest
