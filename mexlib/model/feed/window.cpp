@@ -127,6 +127,8 @@ void OrderWindow::reset(int w, int nweights, const double* lambdas, std::int64_t
   last_.assign(1, 0);
   count_.assign(1, 0);
   start_.assign(1, 0);
+  newest_.assign(1, 0);
+  for (int k = 0; k < 2; ++k) wsum_[k].assign(1, 0.0);
 }
 
 void OrderWindow::restart() {
@@ -162,6 +164,8 @@ std::size_t OrderWindow::addblock(std::size_t j) {
   last_.insert(last_.begin() + static_cast<long>(j) + 1, 0);
   count_.insert(count_.begin() + static_cast<long>(j) + 1, 0);
   start_.insert(start_.begin() + static_cast<long>(j) + 1, 0);
+  newest_.insert(newest_.begin() + static_cast<long>(j) + 1, 0);
+  for (int k = 0; k < nsets_; ++k) wsum_[k].insert(wsum_[k].begin() + static_cast<long>(j) + 1, 0.0);
   return j + 1;
 }
 
@@ -171,6 +175,8 @@ void OrderWindow::dropblock(std::size_t j) {
   last_.erase(last_.begin() + static_cast<long>(j));
   count_.erase(count_.begin() + static_cast<long>(j));
   start_.erase(start_.begin() + static_cast<long>(j));
+  newest_.erase(newest_.begin() + static_cast<long>(j));
+  for (int k = 0; k < nsets_; ++k) wsum_[k].erase(wsum_[k].begin() + static_cast<long>(j));
   restart();
 }
 
@@ -210,22 +216,23 @@ bool OrderWindow::replace(Block& b, std::uint64_t oldkey, std::int64_t oldid, st
   b.it[at] = Item{key, x, next_};
   for (int i = at; i < to; ++i) std::swap(b.it[i], b.it[i + 1]);
   for (int i = at; i > to; --i) std::swap(b.it[i], b.it[i - 1]);
-  refresh(b);
-  return true;
+  return true;  // a single block keeps no weights
 }
 
-void OrderWindow::refresh(Block& b) {
+void OrderWindow::refresh(std::size_t j) {
+  Block& b = blockat(j);
+  b.stale = 0;
   // A single block's weights are never read: the walk goes straight into
   // it (and a split refreshes both halves).
   if (nsets_ == 0 || b.n == 0 || order_.size() == 1) return;
   std::int64_t nw = b.it[0].id;
   for (int i = 1; i < b.n; ++i) nw = b.it[i].id > nw ? b.it[i].id : nw;
-  b.newest = nw;
+  newest_[j] = nw;
   for (int k = 0; k < nsets_; ++k) {
     const double* p = pw_[k].data();
     double s = 0.0;
     for (int i = 0; i < b.n; ++i) s += p[nw - b.it[i].id];
-    b.wsum[k] = s;
+    wsum_[k][j] = s;
   }
 }
 
@@ -252,7 +259,15 @@ void OrderWindow::insert(std::uint64_t key, double x, std::int64_t id) {
   for (std::size_t j = bi + 1; j < nb; ++j) ++start_[j];
   if (b.n < cap_) {
     sync(bi);
-    refresh(b);
+    if (b.n == 1 || b.stale >= RESUM) {
+      refresh(bi);
+    } else if (nsets_ > 0 && nb > 1) {
+      // The newest value of all: the block's weights move to it.
+      for (int s = 0; s < nsets_; ++s)
+        wsum_[s][bi] = wsum_[s][bi] * pw_[s][static_cast<std::size_t>(id - newest_[bi])] + 1.0;
+      newest_[bi] = id;
+      ++b.stale;
+    }
     return;
   }
   // A full block splits in halves.
@@ -266,8 +281,8 @@ void OrderWindow::insert(std::uint64_t key, double x, std::int64_t id) {
   sync(bi);
   sync(ui);
   restart();
-  refresh(lower);
-  refresh(upper);
+  refresh(bi);
+  refresh(ui);
 }
 
 void OrderWindow::erase(std::uint64_t key, std::int64_t id) {
@@ -282,6 +297,13 @@ void OrderWindow::erase(std::uint64_t key, std::int64_t id) {
   --b.n;
   for (std::size_t j = bi + 1; j < nb; ++j) --start_[j];
   sync(bi);
+  // The oldest value of all weighs least in its block: its weight comes
+  // off the block's sum (refreshed whole now and then).
+  const bool fresh = b.stale >= RESUM || b.n == 0;
+  if (!fresh && nsets_ > 0 && nb > 1) {
+    for (int s = 0; s < nsets_; ++s) wsum_[s][bi] -= pw_[s][static_cast<std::size_t>(newest_[bi] - id)];
+    ++b.stale;
+  }
   if (nb > 1) {
     if (b.n == 0) {
       dropblock(bi);
@@ -296,11 +318,11 @@ void OrderWindow::erase(std::uint64_t key, std::int64_t id) {
       a.n += c.n;
       sync(lo);
       dropblock(hi);  // and the starts anew
-      refresh(a);
+      refresh(lo);
       return;
     }
   }
-  refresh(b);
+  if (fresh) refresh(bi);
 }
 
 std::vector<double> OrderWindow::sorted() const {
@@ -374,30 +396,33 @@ void OrderWindow::wquantiles(int set, const double* xs, int k, double* out) cons
   int j = 0;
   double cum = 0.0;  // weight of the blocks passed
   const bool single = order_.size() == 1;
-  for (int bid : order_) {
-    const Block& b = pool_[static_cast<std::size_t>(bid)];
+  const double* ws = wsum_[set].data();
+  const std::int64_t* nw = newest_.data();
+  for (std::size_t bj = 0; bj < order_.size(); ++bj) {
+    const Block& b = blockat(bj);
     if (j == k) return;
     // A single block holds the total weight.
-    double after = single ? total(set) : cum + b.wsum[set] * p[now - b.newest];
+    double after = single ? total(set) : cum + ws[bj] * p[now - nw[bj]];
     if (j < k && !(after < xs[j] - margin)) {
       // A threshold is crossed within this block (or too near its end):
-      // the cumulative weights of its values, then for each threshold the
-      // count of those not above it (they ascend: the weights are not
-      // negative), without a branch per value.
+      // the cumulative weights of its values ascend (the weights are not
+      // negative); the first above a threshold is its quantile.
       double c[MAXBLOCK];
       double run = cum;
-      for (int i = 0; i < b.n; ++i) {
-        run += p[now - b.it[i].id];
-        c[i] = run;
-      }
+      int built = 0;
       while (j < k && !(after < xs[j] - margin)) {
         double x = xs[j];
         if (std::fabs(after - x) <= margin) {
           out[j++] = exactwquantile(set, x);
           continue;
         }
-        int pos = 0;
-        for (int i = 0; i < b.n; ++i) pos += c[i] <= x;
+        // The cumulative weights as far as the first above x (those built
+        // for a lower threshold are not above this one).
+        while (built < b.n && (built == 0 || c[built - 1] <= x)) {
+          run += p[now - b.it[built].id];
+          c[built++] = run;
+        }
+        int pos = c[built - 1] > x ? built - 1 : b.n;
         double before = pos > 0 ? c[pos - 1] : cum;
         bool sure = pos < b.n && std::fabs(c[pos] - x) > margin && std::fabs(before - x) > margin;
         out[j++] = sure ? b.it[pos].val : exactwquantile(set, x);

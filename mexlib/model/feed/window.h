@@ -160,10 +160,11 @@ class OrderWindow {
     double val;
     std::int64_t id;
   };
+  // Changes a block's weights take one by one before they are summed anew.
+  static constexpr int RESUM = 32;
   struct Block {
     int n = 0;
-    std::int64_t newest = 0;
-    double wsum[2] = {0.0, 0.0};
+    int stale = 0;  // changes since the weights were summed
     Item it[MAXBLOCK];
   };
   double kthblocks(int k) const;
@@ -175,7 +176,8 @@ class OrderWindow {
   // value next_; false (nothing changed) when the value is not found.
   bool replace(Block& b, std::uint64_t oldkey, std::int64_t oldid, std::uint64_t key, double x);
   void erase(std::uint64_t key, std::int64_t id);
-  void refresh(Block& b);
+  // Sums block j's weights anew (and its newest arrival).
+  void refresh(std::size_t j);
   double exactwquantile(int set, double x) const;
   double plainwquantile(int set, double x) const;
 
@@ -195,6 +197,9 @@ class OrderWindow {
   std::vector<std::uint64_t> last_;
   std::vector<int> count_;
   std::vector<int> start_;  // values in the blocks before each block
+  // Per block in order: its newest arrival and its weights relative to it.
+  std::vector<std::int64_t> newest_;
+  std::vector<double> wsum_[2];
   Block& blockat(std::size_t j) { return pool_[static_cast<std::size_t>(order_[j])]; }
   const Block& blockat(std::size_t j) const { return pool_[static_cast<std::size_t>(order_[j])]; }
   void sync(std::size_t j) {
