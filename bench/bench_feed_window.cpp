@@ -13,8 +13,8 @@ int main() {
   std::normal_distribution<double> nd;
   std::vector<double> x(N);
   for (std::size_t i = 0; i < N; ++i) x[i] = i % 997 == 0 ? 40.0 : nd(g);
-  std::vector<std::size_t> cols(N);
-  for (std::size_t i = 0; i < N; ++i) cols[i] = i;
+  std::vector<double> cols(N);
+  for (std::size_t i = 0; i < N; ++i) cols[i] = static_cast<double>(i + 1);
   std::printf("%6s %8s %14s\n", "window", "method", "samples/s");
   for (int w : {11, 101, 1000})
     for (int method : {101, 102, 104, 105, 106, 108, 109}) {

@@ -31,13 +31,11 @@ DYAD_COMMAND(feedclean) {
   if (!mxIsNumeric(time)) dyad::fail("parameter time have to be numeric");
   if (!dyad::isrealdouble(time)) dyad::fail("parameter time must hold real double numbers");
   const std::size_t n = dyad::numel(time);
-  std::vector<std::size_t> cols(n);
   const double* tv = mxGetPr(time);
   for (std::size_t i = 0; i < n; ++i) {
     double t = tv[i];
     if (!(t >= 1.0 && t <= static_cast<double>(N)))
       dyad::fail("time parameter is referencing data above the top of DATA matrix");
-    cols[i] = static_cast<std::size_t>(std::trunc(t)) - 1;
   }
 
   const mxArray* Pre = prhs[2];
@@ -52,12 +50,11 @@ DYAD_COMMAND(feedclean) {
   // the values are read from the copy itself (a value met twice is read
   // as already cleaned) and the copy replaces the global.
   const bool separate = nlhs >= 2;
-  dyad::ArrayPtr clean = dyad::newmatrix(M, N);
-  if (M * N != 0) std::memcpy(mxGetPr(clean.get()), mxGetPr(g), M * N * sizeof(double));
+  dyad::ArrayPtr clean = dyad::deepcopy(g);
   double* dst = mxGetPr(clean.get());
   const double* src = separate ? mxGetPr(g) : dst;
   for (std::size_t k = 0; k < rec.chan.size(); ++k)
-    dyad::feed::cleanchannel(rec.setup, rec.chan[k], rec.rows[k], M, src, dst, cols.data(), n);
+    dyad::feed::cleanchannel(rec.setup, rec.chan[k], rec.rows[k], M, src, dst, tv, n);
 
   dyad::ArrayPtr out = dyad::writepre(Pre, method, rec, n);
   if (separate) {

@@ -255,8 +255,8 @@ TEST(FeedClean, RestartFromStoredStateContinuesBitForBit) {
       s.mu = 0.8;
       s.w = w;
       std::size_t n = xs.size();
-      std::vector<std::size_t> cols(n);
-      for (std::size_t i = 0; i < n; ++i) cols[i] = i;
+      std::vector<double> cols(n);
+      for (std::size_t i = 0; i < n; ++i) cols[i] = static_cast<double>(i + 1) + 0.5;  // truncated
       std::vector<double> one = xs, three = xs;
       ChannelState a, b;
       cleanchannel(s, a, 0, 1, one.data(), one.data(), cols.data(), n);

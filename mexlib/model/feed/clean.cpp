@@ -45,7 +45,7 @@ namespace {
 // chosen when it is compiled.
 template <int METHOD>
 void runmethod(const CleanSetup& setup, ChannelState& st, std::size_t r, std::size_t M,
-               const double* src, double* dst, const std::size_t* cols, std::size_t n) {
+               const double* src, double* dst, const double* times, std::size_t n) {
   constexpr bool detect = METHOD <= 104 || METHOD == 109;
   constexpr bool moments = METHOD == 101 || METHOD == 105;
   constexpr bool ordered = METHOD == 102 || METHOD == 104 || METHOD == 106 || METHOD == 108 ||
@@ -83,7 +83,7 @@ void runmethod(const CleanSetup& setup, ChannelState& st, std::size_t r, std::si
   };
 
   for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t at = r + cols[i] * M;
+    const std::size_t at = r + (static_cast<std::size_t>(times[i]) - 1) * M;
     const double x = src[at];
     // Step 1: the value against the location before it is taken in.
     if constexpr (detect) {
@@ -151,17 +151,17 @@ void runmethod(const CleanSetup& setup, ChannelState& st, std::size_t r, std::si
 }  // namespace
 
 void cleanchannel(const CleanSetup& setup, ChannelState& st, std::size_t r, std::size_t M,
-                  const double* src, double* dst, const std::size_t* cols, std::size_t n) {
+                  const double* src, double* dst, const double* times, std::size_t n) {
   switch (setup.method) {
-    case 101: return runmethod<101>(setup, st, r, M, src, dst, cols, n);
-    case 102: return runmethod<102>(setup, st, r, M, src, dst, cols, n);
-    case 103: return runmethod<103>(setup, st, r, M, src, dst, cols, n);
-    case 104: return runmethod<104>(setup, st, r, M, src, dst, cols, n);
-    case 105: return runmethod<105>(setup, st, r, M, src, dst, cols, n);
-    case 106: return runmethod<106>(setup, st, r, M, src, dst, cols, n);
-    case 107: return runmethod<107>(setup, st, r, M, src, dst, cols, n);
-    case 108: return runmethod<108>(setup, st, r, M, src, dst, cols, n);
-    case 109: return runmethod<109>(setup, st, r, M, src, dst, cols, n);
+    case 101: return runmethod<101>(setup, st, r, M, src, dst, times, n);
+    case 102: return runmethod<102>(setup, st, r, M, src, dst, times, n);
+    case 103: return runmethod<103>(setup, st, r, M, src, dst, times, n);
+    case 104: return runmethod<104>(setup, st, r, M, src, dst, times, n);
+    case 105: return runmethod<105>(setup, st, r, M, src, dst, times, n);
+    case 106: return runmethod<106>(setup, st, r, M, src, dst, times, n);
+    case 107: return runmethod<107>(setup, st, r, M, src, dst, times, n);
+    case 108: return runmethod<108>(setup, st, r, M, src, dst, times, n);
+    case 109: return runmethod<109>(setup, st, r, M, src, dst, times, n);
     default: return;
   }
 }

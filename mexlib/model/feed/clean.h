@@ -39,12 +39,13 @@ struct ChannelState {
 };
 
 // Cleans row r (0-based) of the M-row column-major matrix src at the n
-// columns cols[0..n-1] (0-based, in order), writing replacements into dst
+// samples times[0..n-1] (1-based column numbers, in order; truncated
+// toward zero), writing replacements into dst
 // (which may be src; dst shares src's layout). A windowed method starts its
 // window from st.memory (at most w values) and leaves the window there.
-// The caller has checked r, the columns and w.
+// The caller has checked r, that every time lies in 1..columns, and w.
 void cleanchannel(const CleanSetup& setup, ChannelState& st, std::size_t r, std::size_t M,
-                  const double* src, double* dst, const std::size_t* cols, std::size_t n);
+                  const double* src, double* dst, const double* times, std::size_t n);
 
 }  // namespace feed
 }  // namespace dyad
