@@ -39,7 +39,7 @@ function [ms, ss] = stepwise(method, x, P)
   end
 end
 
-function q = partquantile(v, q)
+function q = rulequantile(v, q)
   % The quantile rule of the cleaning methods, written out: the k-th
   % smallest (0-based) for a fractional n*q, else the interpolation
   % between the lo-th and hi-th smallest at (n-1)*q.
@@ -278,17 +278,17 @@ function check_window_median_against_movmedian
   [ms, ss] = stepwise(102, x, pre('window_size', w, 'level', 1e9));
   for t = 1:numel(x)
     v = x(max(1, t-w+1):t);
-    assert(ms(t), partquantile(v, 0.5));
+    assert(ms(t), rulequantile(v, 0.5));
     if numel(v) >= 2 && numel(v) <= 10
       assert(ss(t), std(v), 1e-14);
     elseif numel(v) >= 11
-      assert(ss(t), abs(partquantile(v, 0.84135) - partquantile(v, 0.15865)) * 0.5);
+      assert(ss(t), abs(rulequantile(v, 0.84135) - rulequantile(v, 0.15865)) * 0.5);
     end
   end
   % The rule differs from Octave's quantile: at n = 20 the 0.84135 level is
   % the 17th smallest (0-based 16), not an interpolation.
   v = (1:20)';
-  assert(partquantile(v, 0.84135), 17);
+  assert(rulequantile(v, 0.84135), 17);
   assert(quantile(v, 0.84135) != 17);
 end
 
@@ -354,7 +354,7 @@ function check_planted_outliers
     if method == 102
       % each replaced by the median of the window before it
       for t = spikes
-        assert(D(t), partquantile(x(t-w:t-1), 0.5));
+        assert(D(t), rulequantile(x(t-w:t-1), 0.5));
       end
     end
   end
