@@ -1,0 +1,36 @@
+// Samples per second of the cleaning estimators on one channel of 1e6
+// samples, in the library alone (no host), for windows of 11, 101 and 1000.
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "model/feed/clean.h"
+
+int main() {
+  const std::size_t N = 1000000;
+  std::mt19937 g(3);
+  std::normal_distribution<double> nd;
+  std::vector<double> x(N);
+  for (std::size_t i = 0; i < N; ++i) x[i] = i % 997 == 0 ? 40.0 : nd(g);
+  std::vector<double> cols(N);
+  for (std::size_t i = 0; i < N; ++i) cols[i] = static_cast<double>(i + 1);
+  std::printf("%6s %8s %14s\n", "window", "method", "samples/s");
+  for (int w : {11, 101, 1000})
+    for (int method : {101, 102, 104, 105, 106, 108, 109}) {
+      dyad::feed::CleanSetup s;
+      s.method = method;
+      s.startup = 10;
+      s.level = 3;
+      s.lambda = 0.99;
+      s.mu = 0.95;
+      s.w = w;
+      dyad::feed::ChannelState st;
+      std::vector<double> out = x;
+      auto t0 = std::chrono::steady_clock::now();
+      dyad::feed::cleanchannel(s, st, 0, 1, x.data(), out.data(), cols.data(), N);
+      double sec = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      std::printf("%6d %8d %14.3g\n", w, method, N / sec);
+    }
+  return 0;
+}

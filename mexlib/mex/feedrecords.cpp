@@ -1,0 +1,167 @@
+#include "feedrecords.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "../model/feed/window.h"
+
+namespace dyad {
+
+namespace {
+
+// A field of Pre by name, with the messages of a missing one.
+const mxArray* prefield(const mxArray* Pre, const char* name) {
+  int k = mxGetFieldNumber(Pre, name);
+  if (k < 0) {
+    mexPrintf("Field %s ...", name);
+    fail("is missing in structure Pre");
+  }
+  const mxArray* v = mxGetFieldByNumber(Pre, 0, k);
+  if (!v) fail("this should not happen: correct fieldnumber points to incorrect field in structure Pre");
+  return v;
+}
+
+const double* numbers(const mxArray* v, const char* name) {
+  if (!isrealdouble(v)) failf("field %s of Pre must hold real double numbers", name);
+  return mxGetPr(v);
+}
+
+double one(const mxArray* v, const char* name) { return numbers(v, name)[0]; }
+
+}  // namespace
+
+void readpre(const mxArray* Pre, int method, std::size_t M, PreRecord& rec) {
+  const bool detect = feed::detecting(method);
+  const bool forget = feed::forgetting(method);
+  const bool window = feed::windowed(method);
+
+  const mxArray* c = prefield(Pre, "c");
+  const mxArray* m = prefield(Pre, "m");
+  const mxArray* sp = prefield(Pre, "startup_period");
+  if (numel(sp) != 1) fail("startup_period must be scalar");
+  const std::size_t nc = numel(c);
+  if (numel(m) != nc) fail("inconsistent number of channels and size of m");
+  const mxArray* s = nullptr;
+  const mxArray* level = nullptr;
+  if (detect) {
+    s = prefield(Pre, "s");
+    level = prefield(Pre, "level");
+    if (numel(level) != 1) fail("level must be scalar");
+    if (numel(s) != nc) fail("inconsistent number of channels and size of s");
+  }
+  const mxArray* lam = nullptr;
+  const mxArray* mu = nullptr;
+  if (forget) {
+    lam = prefield(Pre, "forgetting_constant");
+    if (numel(lam) != 1) fail("forgetting_constant must be scalar");
+  }
+  if (method == 109) {
+    mu = prefield(Pre, "range_forgetting_constant");
+    if (numel(mu) != 1) fail("range_forgetting_constant must be scalar");
+  }
+  const mxArray* mem = nullptr;
+  if (window) {
+    mem = prefield(Pre, "data_memory");
+    const mxArray* ws = prefield(Pre, "window_size");
+    if (numel(ws) != 1) fail("window_size must be scalar");
+    double w = std::trunc(one(ws, "window_size"));
+    if (!(w >= 1.0 && w <= feed::MAXWINDOW)) fail("incorrect window size");
+    rec.setup.w = static_cast<int>(w);
+    if (rows(mem) != 0 && rows(mem) != nc) fail("incorrect number of channels in data_memory");
+  }
+
+  // The kinds of the fields, and what no message above covers.
+  rec.setup.method = method;
+  const double* cv = numbers(c, "c");
+  const double* mv = numbers(m, "m");
+  rec.setup.startup = one(sp, "startup_period");
+  const double* sv = nullptr;
+  if (detect) {
+    sv = numbers(s, "s");
+    rec.setup.level = one(level, "level");
+  }
+  if (forget) rec.setup.lambda = one(lam, "forgetting_constant");
+  if (mu) rec.setup.mu = one(mu, "range_forgetting_constant");
+  const double* memv = nullptr;
+  std::size_t memrows = 0, L0 = 0;
+  if (window) {
+    if (!mxIsEmpty(mem)) memv = numbers(mem, "data_memory");
+    memrows = rows(mem);
+    if (memrows != 0 && memv) {
+      L0 = cols(mem);
+      if (L0 > static_cast<std::size_t>(rec.setup.w)) L0 = static_cast<std::size_t>(rec.setup.w);
+    }
+  }
+  rec.rows.resize(nc);
+  for (std::size_t k = 0; k < nc; ++k) {
+    double r = std::trunc(cv[k]);
+    if (!(r >= 1.0 && r <= static_cast<double>(M))) {
+      if (cv[k] != cv[k]) failf("channel NaN in c is not a row of DATA (1 to %zu)", M);
+      failf("channel %g in c is not a row of DATA (1 to %zu)", cv[k], M);
+    }
+    rec.rows[k] = static_cast<std::size_t>(r) - 1;
+  }
+  // The count of values seen: optional, one whole number per channel.
+  const double* seenv = nullptr;
+  int ks = mxGetFieldNumber(Pre, "seen");
+  if (ks >= 0) {
+    const mxArray* sn = mxGetFieldByNumber(Pre, 0, ks);
+    if (!sn || !isrealdouble(sn) || numel(sn) != nc)
+      fail("field seen of Pre must hold one count of values per channel");
+    seenv = mxGetPr(sn);
+    for (std::size_t k = 0; k < nc; ++k)
+      if (!(seenv[k] >= 0.0 && seenv[k] <= 9007199254740992.0 && seenv[k] == std::trunc(seenv[k])))
+        fail("field seen of Pre must hold whole numbers from 0 on");
+    rec.hasseen = true;
+  }
+  rec.stored = L0;
+  rec.chan.assign(nc, feed::ChannelState());
+  for (std::size_t k = 0; k < nc; ++k) {
+    feed::ChannelState& ch = rec.chan[k];
+    ch.m = mv[k];
+    ch.s = sv ? sv[k] : 0.0;
+    ch.seen = seenv ? static_cast<std::int64_t>(seenv[k]) : 0;
+    if (L0) {
+      ch.memory.resize(L0);
+      for (std::size_t j = 0; j < L0; ++j) ch.memory[j] = memv[k + j * memrows];
+    }
+  }
+}
+
+ArrayPtr writepre(const mxArray* Pre, int method, const PreRecord& rec, std::size_t n) {
+  ArrayPtr out = deepcopy(Pre);
+  const std::size_t nc = rec.chan.size();
+  int km = mxGetFieldNumber(out.get(), "m");
+  mxArray* m = km >= 0 ? mxGetFieldByNumber(out.get(), 0, km) : nullptr;
+  if (!m || !isrealdouble(m) || numel(m) != nc) fail("this should not happen (output structure Pre does not have m)");
+  for (std::size_t k = 0; k < nc; ++k) mxGetPr(m)[k] = rec.chan[k].m;
+  if (feed::detecting(method)) {
+    int ks = mxGetFieldNumber(out.get(), "s");
+    mxArray* s = ks >= 0 ? mxGetFieldByNumber(out.get(), 0, ks) : nullptr;
+    if (!s || !isrealdouble(s) || numel(s) != nc)
+      fail("this should not happen (output structure Pre does not have s)");
+    for (std::size_t k = 0; k < nc; ++k) mxGetPr(s)[k] = rec.chan[k].s;
+  }
+  if (feed::windowed(method)) {
+    int kd = mxGetFieldNumber(out.get(), "data_memory");
+    if (kd < 0) fail("this should not happen (output structure Pre does not have data_memory)");
+    std::size_t L = rec.stored + n;
+    if (L > static_cast<std::size_t>(rec.setup.w)) L = static_cast<std::size_t>(rec.setup.w);
+    ArrayPtr mem = newmatrix(nc, L);
+    double* d = mxGetPr(mem.get());
+    for (std::size_t k = 0; k < nc; ++k) {
+      if (rec.chan[k].memory.size() != L) fail("this should never happen (out_data_memory_size!=lastlen)");
+      for (std::size_t j = 0; j < L; ++j) d[k + j * nc] = rec.chan[k].memory[j];
+    }
+    setfield(out.get(), kd, std::move(mem));
+  }
+  int kn = mxGetFieldNumber(out.get(), "seen");
+  if (kn < 0) kn = mxAddField(out.get(), "seen");
+  if (kn < 0) throw std::bad_alloc();
+  ArrayPtr seen = newmatrix(rows(mxGetFieldByNumber(out.get(), 0, km)), cols(mxGetFieldByNumber(out.get(), 0, km)));
+  for (std::size_t k = 0; k < nc; ++k) mxGetPr(seen.get())[k] = static_cast<double>(rec.chan[k].seen);
+  setfield(out.get(), kn, std::move(seen));
+  return out;
+}
+
+}  // namespace dyad

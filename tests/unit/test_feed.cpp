@@ -1,0 +1,273 @@
+// Cleaning windows: the order-statistics structure against a sort of the
+// window, the quantile rules, the exact weighted comparison, the window
+// moments against a two-pass sum, and restarts from a stored window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "model/feed/clean.h"
+#include "model/feed/quantile.h"
+#include "model/feed/window.h"
+
+using namespace dyad::feed;
+
+namespace {
+
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+const double Inf = std::numeric_limits<double>::infinity();
+
+// The last len values of xs up to (and with) index i, oldest first.
+std::vector<double> windowof(const std::vector<double>& xs, std::size_t i, int w) {
+  std::size_t from = i + 1 >= static_cast<std::size_t>(w) ? i + 1 - w : 0;
+  return std::vector<double>(xs.begin() + static_cast<long>(from), xs.begin() + static_cast<long>(i) + 1);
+}
+
+// A series with repeated values and a few NaNs and infinities.
+std::vector<double> series(std::size_t n, unsigned seed) {
+  std::mt19937 g(seed);
+  std::normal_distribution<double> nd;
+  std::uniform_int_distribution<int> small(-3, 3);
+  std::vector<double> xs(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    int kind = static_cast<int>(g() % 20);
+    xs[i] = kind == 0 ? small(g) : kind == 1 ? NaN : kind == 2 ? (g() % 2 ? Inf : -Inf) : nd(g);
+  }
+  return xs;
+}
+
+bool same(double a, double b) { return (a != a && b != b) || a == b; }
+
+// The weighted rule with exact cumulative weights, by sorting: the first
+// value (ascending, ties in window order) whose exact prefix sum exceeds x.
+double exactrule(const std::vector<double>& v, const std::vector<double>& wt, double x) {
+  std::vector<std::size_t> ix(v.size());
+  for (std::size_t i = 0; i < ix.size(); ++i) ix[i] = i;
+  std::stable_sort(ix.begin(), ix.end(), [&](std::size_t a, std::size_t b) { return orderkey(v[a]) < orderkey(v[b]); });
+  std::vector<double> prefix;
+  for (std::size_t i : ix) {
+    prefix.push_back(wt[i]);
+    if (exactsumexceeds(static_cast<int>(prefix.size()), prefix.data(), x)) return v[i];
+  }
+  return v[ix.back()];
+}
+
+}  // namespace
+
+TEST(FeedOrder, KeysOrderNumbersWithNaNOnTop) {
+  std::vector<double> v = {-Inf, -1e300, -1.0, -5e-324, 0.0, 5e-324, 1.0, 1e300, Inf, NaN};
+  for (std::size_t i = 0; i + 1 < v.size(); ++i) EXPECT_LT(orderkey(v[i]), orderkey(v[i + 1])) << i;
+  EXPECT_EQ(orderkey(-0.0), orderkey(0.0));
+  EXPECT_EQ(orderkey(-NaN), orderkey(NaN));
+}
+
+TEST(FeedOrder, WindowOrderStatisticsMatchASortOfTheWindow) {
+  for (int w : {1, 2, 5, 63, 64, 65, 137, 1000}) {
+    std::vector<double> xs = series(3 * static_cast<std::size_t>(w) + 50, static_cast<unsigned>(w));
+    OrderWindow ow;
+    ow.reset(w, 0, nullptr, 0);
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+      ow.push(xs[i]);
+      std::vector<double> win = windowof(xs, i, w);
+      std::vector<double> s = win;
+      std::stable_sort(s.begin(), s.end(), [](double a, double b) { return orderkey(a) < orderkey(b); });
+      ASSERT_EQ(ow.size(), static_cast<int>(win.size()));
+      // every order statistic on the small windows, a few on the large
+      int step = w > 100 ? 97 : 1;
+      for (int k = 0; k < ow.size(); k += step) ASSERT_TRUE(same(ow.kth(k), s[static_cast<std::size_t>(k)])) << w << " " << i << " " << k;
+      for (double q : {0.5, 0.84135, 0.15865})
+        ASSERT_TRUE(same(ow.quantile(q), winquant(static_cast<int>(win.size()), win.data(), q))) << w << " " << i;
+    }
+  }
+}
+
+// Runs the window over xs and checks every order statistic of each window
+// against a sort of it.
+void checkorder(const std::vector<double>& xs, int w, const char* what) {
+  OrderWindow ow;
+  ow.reset(w, 0, nullptr, 0);
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    ow.push(xs[i]);
+    std::vector<double> s = windowof(xs, i, w);
+    std::stable_sort(s.begin(), s.end(), [](double a, double b) { return orderkey(a) < orderkey(b); });
+    std::vector<double> got = ow.sorted();
+    ASSERT_EQ(got.size(), s.size()) << what << " w " << w << " i " << i;
+    for (std::size_t k = 0; k < s.size(); ++k) {
+      ASSERT_TRUE(same(got[k], s[k])) << what << " w " << w << " i " << i << " k " << k;
+      ASSERT_TRUE(same(ow.kth(static_cast<int>(k)), s[k])) << what << " w " << w << " i " << i;
+    }
+  }
+}
+
+// Series that put every new value at one end of the order, or among many
+// equal ones: the blocks split, join and empty in their extreme patterns.
+TEST(FeedOrder, BlocksHoldTheOrderForOrderedAndConstantSeries) {
+  for (int w : {16, 17, 100, 1000}) {
+    std::size_t n = 3 * static_cast<std::size_t>(w);
+    std::vector<double> up(n), down(n), flat(n, 2.0), saw(n), twoval(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      up[i] = static_cast<double>(i);
+      down[i] = -static_cast<double>(i);
+      saw[i] = static_cast<double>(i % 37);
+      twoval[i] = (i / 50) % 2 ? NaN : 1.0;
+    }
+    checkorder(up, w, "ascending");
+    checkorder(down, w, "descending");
+    checkorder(flat, w, "constant");
+    checkorder(saw, w, "saw");
+    checkorder(twoval, w, "two values");
+  }
+}
+
+TEST(FeedQuantile, RuleTakesTheMiddleOrInterpolates) {
+  std::vector<double> five = {5, 1, 4, 2, 3}, four = {4, 1, 3, 2};
+  EXPECT_EQ(winquant(5, five.data(), 0.5), 3.0);  // p = 2.5: the third smallest
+  EXPECT_EQ(winquant(4, four.data(), 0.5), 2.5);  // p = 2: mean of the 2nd and 3rd
+  EXPECT_EQ(winquant(1, five.data(), 0.5), 5.0);
+  // p = 11*0.84135 = 9.25: the 10th smallest; p = 1.745: the 2nd
+  std::vector<double> eleven = {11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+  EXPECT_EQ(winquant(11, eleven.data(), 0.84135), 10.0);
+  EXPECT_EQ(winquant(11, eleven.data(), 0.15865), 2.0);
+  // a level whose p is within 0.0001 above a whole number interpolates:
+  // n = 20, q = 0.500004: p = 10.00008, m = 9.500076
+  std::vector<double> twenty(20);
+  for (int i = 0; i < 20; ++i) twenty[static_cast<std::size_t>(i)] = 20 - i;
+  EXPECT_DOUBLE_EQ(winquant(20, twenty.data(), 0.500004), (10.0 - 9.500076) * 10 + (9.500076 - 9.0) * 11);
+  // q = 1: m = n - 1 whole; nothing past the last value is read
+  EXPECT_EQ(winquant(4, four.data(), 1.0), 4.0);
+  EXPECT_EQ(winquant(4, four.data(), 0.0), 1.0);
+}
+
+TEST(FeedQuantile, WeightedRuleIsStrictlyAbove) {
+  std::vector<double> v = {3, 1, 2, 4}, w = {1, 1, 1, 1};
+  EXPECT_EQ(winwquant(4, v.data(), w.data(), 2.0), 3.0);  // cum 2 at value 2 is not above 2
+  EXPECT_EQ(winwquant(4, v.data(), w.data(), 1.5), 2.0);
+  EXPECT_EQ(winwquant(4, v.data(), w.data(), 4.0), 4.0);  // none above: the largest
+}
+
+TEST(FeedQuantile, ExactSumSeesWhatRoundingHides) {
+  std::vector<double> a = {1.0, std::ldexp(1.0, -60)};
+  EXPECT_TRUE(exactsumexceeds(2, a.data(), 1.0));  // 1 + 2^-60 rounds to 1
+  std::vector<double> b = {0.1, 0.2};
+  EXPECT_FALSE(exactsumexceeds(2, b.data(), 0.1 + 0.2));  // fl(0.1+0.2) is above the exact sum
+  EXPECT_TRUE(exactsumexceeds(2, b.data(), 0.3));
+  std::vector<double> c = {1.0, 1.0};
+  EXPECT_FALSE(exactsumexceeds(2, c.data(), 2.0));
+  EXPECT_FALSE(exactsumexceeds(0, c.data(), 0.0));
+  std::vector<double> d = {1e300, 1.0, -1e300};
+  EXPECT_TRUE(exactsumexceeds(3, d.data(), 0.5));
+}
+
+TEST(FeedQuantile, WeightedWindowMatchesTheSortBasedRule) {
+  int exactcases = 0;
+  for (int w : {3, 64, 65, 500}) {
+    for (double lam : {1.0, 0.97, 0.5, 0.0, 1.5, -0.5}) {
+      std::mt19937 g(static_cast<unsigned>(w * 7 + 1));
+      std::normal_distribution<double> nd;
+      std::vector<double> xs(2 * static_cast<std::size_t>(w) + 30);
+      for (double& x : xs) x = (g() % 5 == 0) ? std::round(nd(g)) : nd(g);
+      OrderWindow ow;
+      double lams[2] = {lam, 0.9};
+      ow.reset(w, 2, lams, 0);
+      for (std::size_t i = 0; i < xs.size(); ++i) {
+        ow.push(xs[i]);
+        std::vector<double> win = windowof(xs, i, w);
+        int len = static_cast<int>(win.size());
+        for (int set = 0; set < 2; ++set) {
+          double l = set ? 0.9 : lam;
+          std::vector<double> wt(win.size());
+          double p = 1.0, tot = 0.0;
+          for (int a = 0; a < len; ++a) {  // age a is win[len-1-a]
+            wt[static_cast<std::size_t>(len - 1 - a)] = p;
+            tot += p;
+            p *= l;
+          }
+          ASSERT_EQ(ow.total(set), tot);
+          ASSERT_EQ(ow.powers(set)[static_cast<std::size_t>(len - 1)], wt[0]);
+          for (double q : {0.5, 0.84135, 0.15865}) {
+            double x = q * tot;
+            double got = ow.wquantile(set, x);
+            double plain = winwquant(len, win.data(), wt.data(), x);
+            if (got == plain) continue;
+            // The sums in doubles differ from the exact ones only within
+            // rounding of x; there the exact cumulative weights decide.
+            ASSERT_TRUE(l >= 0.0 && l <= 1.0) << "w " << w << " lambda " << l << " i " << i;
+            ++exactcases;
+            ASSERT_EQ(got, exactrule(win, wt, x)) << "w " << w << " lambda " << l << " i " << i;
+          }
+        }
+      }
+    }
+  }
+  RecordProperty("decided_by_exact_sums", exactcases);
+}
+
+TEST(FeedMoments, WindowMomentsMatchTwoPassSums) {
+  for (int w : {1, 2, 7, 100}) {
+    std::mt19937 g(static_cast<unsigned>(w));
+    std::normal_distribution<double> nd(1e4, 3.0);
+    MomentWindow mw;
+    mw.reset(w, 0);
+    std::vector<double> xs(5 * static_cast<std::size_t>(w) + 11);
+    for (double& x : xs) x = nd(g);
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+      mw.push(xs[i]);
+      std::vector<double> win = windowof(xs, i, w);
+      double sum = 0.0;
+      for (double v : win) sum += v;
+      double mean = sum / win.size(), ss = 0.0;
+      for (double v : win) ss += (v - mean) * (v - mean);
+      Moments mo = mw.moments();
+      ASSERT_EQ(mo.n, static_cast<double>(win.size()));
+      ASSERT_NEAR(mo.mean, mean, 1e-12 * 1e4);
+      // squared deviations of size 9 per value, from values of 1e4
+      ASSERT_NEAR(mo.m2, ss, 1e-9 * (ss + 1.0)) << w << " " << i;
+    }
+  }
+}
+
+TEST(FeedMoments, NaNStaysOnlyWhileInTheWindow) {
+  MomentWindow mw;
+  mw.reset(3, 0);
+  for (double x : {1.0, NaN, 2.0, 3.0}) mw.push(x);
+  EXPECT_TRUE(std::isnan(mw.moments().mean));
+  mw.push(4.0);  // window 2, 3, 4
+  EXPECT_EQ(mw.moments().mean, 3.0);
+  EXPECT_EQ(mw.moments().m2, 2.0);
+}
+
+// A restarted estimator (from the stored window and the count of values
+// seen) continues bit for bit.
+TEST(FeedClean, RestartFromStoredStateContinuesBitForBit) {
+  std::vector<double> xs = series(700, 3);
+  for (double& x : xs)
+    if (!std::isfinite(x)) x = 50.0;  // outliers
+  for (int method = 101; method <= 109; ++method)
+    for (int w : {1, 10, 64, 200}) {
+      CleanSetup s;
+      s.method = method;
+      s.startup = 2;
+      s.level = 2.0;
+      s.lambda = 0.93;
+      s.mu = 0.8;
+      s.w = w;
+      std::size_t n = xs.size();
+      std::vector<double> cols(n);
+      for (std::size_t i = 0; i < n; ++i) cols[i] = static_cast<double>(i + 1) + 0.5;  // truncated
+      std::vector<double> one = xs, three = xs;
+      ChannelState a, b;
+      cleanchannel(s, a, 0, 1, one.data(), one.data(), cols.data(), n);
+      std::size_t cut[] = {0, 77, 301, n};
+      for (int p = 0; p < 3; ++p)
+        cleanchannel(s, b, 0, 1, three.data(), three.data(), cols.data() + cut[p], cut[p + 1] - cut[p]);
+      for (std::size_t i = 0; i < n; ++i) ASSERT_TRUE(same(one[i], three[i])) << method << " w " << w << " i " << i;
+      EXPECT_TRUE(same(a.m, b.m)) << method;
+      EXPECT_TRUE(same(a.s, b.s)) << method;
+      EXPECT_EQ(a.seen, b.seen);
+      EXPECT_EQ(a.memory.size(), b.memory.size());
+      for (std::size_t j = 0; j < a.memory.size(); ++j) EXPECT_TRUE(same(a.memory[j], b.memory[j]));
+    }
+}
