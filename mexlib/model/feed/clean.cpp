@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/interrupt.h"
+
 #include "window.h"
 
 namespace dyad {
@@ -82,7 +84,9 @@ void runmethod(const CleanSetup& setup, ChannelState& st, std::size_t r, std::si
     planned = len;
   };
 
+  InterruptPoll poll(8192);
   for (std::size_t i = 0; i < n; ++i) {
+    poll();
     const std::size_t at = r + (static_cast<std::size_t>(times[i]) - 1) * M;
     const double x = src[at];
     // Step 1: the value against the location before it is taken in.
