@@ -21,7 +21,7 @@ double debuglevel() {
 }
 
 // The first element of a factor's LD and of its dfm.
-double& lead(mxArray* fac, int k) {
+double& lead(mxArray* fac, const dyad::Field& k) {
   mxArray* a = dyad::field(fac, k);
   if (!a || !dyad::isrealdouble(a) || dyad::numel(a) == 0) dyad::fail(BADFAC);
   return mxGetPr(a)[0];

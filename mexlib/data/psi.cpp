@@ -84,8 +84,8 @@ int fillfactorraw(double ychn, const double* str, int n) {
 }
 
 int fillfactor(const mxArray* Fac) {
-  const mxArray* y = field(Fac, 0);
-  const mxArray* s = field(Fac, 1);
+  const mxArray* y = field(Fac, FAC_YCHN);
+  const mxArray* s = field(Fac, FAC_STR);
   if (!y || !s) fail(BADFAC);
   double ychn = std::trunc(scalar(y, BADFAC));
   int n = strcolumns(s);

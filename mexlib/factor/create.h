@@ -9,9 +9,7 @@
 
 namespace dyad {
 
-// Field positions of the factor records.
-enum FacField { FAC_YCHN = 0, FAC_STR = 1, FAC_DFM = 2, FAC_TYPE = 3, FAC_LD = 4 };
-enum FacPointField { FACP_COVE = 4, FACP_ETH = 5, FACP_CTH = 6 };
+// The fields of the factor records: FAC_*, FACP_* in mex/records.h.
 
 // Default statistics of a type letter: writes the values the letter sets
 // through a, b and c and leaves the others untouched. Letter 'e' sets

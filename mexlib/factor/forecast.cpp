@@ -36,14 +36,14 @@ struct MixView {
 // factors its states.facs names.
 MixView mixview(const mxArray* Mix) {
   if (!Mix || !mxIsStruct(Mix) || mxIsEmpty(Mix) || mxGetNumberOfFields(Mix) < 5) fail(NOTMIX);
-  const mxArray* Facs = field(Mix, 0);
-  const mxArray* type = field(Mix, 3);
-  const mxArray* states = field(Mix, 4);
+  const mxArray* Facs = field(Mix, MIX_FACS);
+  const mxArray* type = field(Mix, MIX_TYPE);
+  const mxArray* states = field(Mix, MIX_STATES);
   if (!Facs || !mxIsCell(Facs) || !type || !isrealdouble(type) || mxIsEmpty(type)) fail(NOTMIX);
   double t = std::trunc(mxGetPr(type)[0]);
   if (t != 21.0 && t != 121.0) fail(NOTMIX);
   if (!states || !mxIsStruct(states) || mxGetNumberOfFields(states) < 14) fail(NOTMIX);
-  const mxArray* facs = field(states, 4);
+  const mxArray* facs = field(states, ST_FACS);
   if (!facs || !isrealdouble(facs)) fail(NOTMIX);
   MixView v{Facs, mxGetPr(facs), numel(facs), cols(Facs)};
   for (std::size_t i = 0; i < v.nfacs; ++i) {
@@ -262,7 +262,7 @@ void facsforecast(const mxArray* Mix, double* out, std::size_t nout, double* scr
 
 void facsforecast(mxArray* Mix, double* out, std::size_t nout) {
   MixView v = mixview(Mix);
-  mxArray* work = field(field(Mix, 4), 13);
+  mxArray* work = field(field(Mix, MIX_STATES), ST_WORKSPACE);
   if (!work || !isrealdouble(work)) fail(BADWORK);
   for (std::size_t i = 0; i < v.nfacs; ++i) {
     FactorView fv = factorview(factorof(v, i));

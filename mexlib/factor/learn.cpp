@@ -34,11 +34,12 @@ double finite(const mxArray* a, const char* message) {
 
 FactorView factorview(const mxArray* Fac) {
   if (!Fac || !mxIsStruct(Fac) || mxIsEmpty(Fac) || mxGetNumberOfFields(Fac) < 5) fail(BADFAC);
-  const mxArray* y = field(Fac, 0);
-  const mxArray* s = field(Fac, 1);
-  const mxArray* dfm = field(Fac, 2);
-  const mxArray* LD = field(Fac, 4);
-  if (!y || !isrealdouble(y) || mxIsEmpty(y)) fail(BADFAC);
+  const mxArray* y = field(Fac, FAC_YCHN);
+  const mxArray* s = field(Fac, FAC_STR);
+  const mxArray* dfm = field(Fac, FAC_DFM);
+  const mxArray* LD = field(Fac, FAC_LD);
+  if (!y || !s || !dfm || !LD) fail(BADFAC);  // a field missing
+  if (!isrealdouble(y) || mxIsEmpty(y)) fail(BADFAC);
   if (!dfm || !isrealdouble(dfm) || mxIsEmpty(dfm)) fail(BADDFM);
   if (!s || !isrealdouble(s)) fail(NOTREAL);
   std::size_t n = 0;

@@ -60,7 +60,7 @@ ArrayPtr fromPoint(const mxArray* Eth, const mxArray* Cth, const mxArray* cove, 
 
 // Sets field k of s to the scalar v through copyfield (the record made by
 // a creation already holds a scalar there).
-void copyscalar(mxArray* s, int k, double v) {
+void copyscalar(mxArray* s, const Field& k, double v) {
   ArrayPtr a = newscalar(v);
   copyfield(s, k, a.get());
 }
@@ -176,7 +176,7 @@ ArrayPtr factormixture(const mxArray* mix, int type) {
   if (type < 100) {
     const mxArray* src = field(mix, MIX_STATES);
     mxArray* dst = field(result.get(), MIX_STATES);
-    for (int k : {ST_DFM0, ST_DFCS0}) {
+    for (const Field& k : {ST_DFM0, ST_DFCS0}) {
       const mxArray* v = src ? field(src, k) : nullptr;
       if (!v) fail("copyfield: target is not double");
       copyfield(dst, k, v);
@@ -208,12 +208,15 @@ ArrayPtr arx2arx(const mxArray* x) {
     case 21: case 22: case 121: case 122: return factormixture(x, type);
     default: break;
   }
-  // Component-based mixtures (and any other record): the first field is
-  // converted, the type follows.
-  const mxArray* first = field(x, 0);
-  ArrayPtr conv = arx2arx(first);
+  // Component-based mixtures: their components are converted, the type
+  // follows. (Any other record is treated alike through its first field.)
+  const bool commix = type == 23 || type == 24 || type == 123 || type == 124;
+  const Field first =
+      commix ? MIXC_COMS
+             : Field{0, mxGetNumberOfFields(x) > 0 ? mxGetFieldNameByNumber(x, 0) : nullptr};
+  ArrayPtr conv = arx2arx(field(x, first));
   ArrayPtr r = deepcopy(x);
-  setfield(r.get(), 0, std::move(conv));
+  setfield(r.get(), first, std::move(conv));
   int to = type;
   switch (type) {
     case 23: to = 24; break;
@@ -222,7 +225,7 @@ ArrayPtr arx2arx(const mxArray* x) {
     case 124: to = 123; break;
     default: break;
   }
-  forms::setscalar(r.get(), 3, to);
+  forms::setscalar(r.get(), TYPE, to);
   return r;
 }
 
@@ -377,7 +380,7 @@ void fac2arxc(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (!str) fail(BAD);
     ArrayPtr y = newscalar(scalar(ychn, BAD));
     C = membercreatepoint(y.get(), str);
-    for (int k : {FACP_ETH, FACP_COVE, FACP_CTH}) {
+    for (const Field& k : {FACP_ETH, FACP_COVE, FACP_CTH}) {
       const mxArray* v = forms::realfield(f, k, BAD);
       copyfield(C.get(), k, v);
     }
@@ -622,7 +625,7 @@ void mix2mix(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   else
     r = deepcopy(mix);
   if (f0 > 100) {
-    if (f == 23 || f == 24) forms::setscalar(r.get(), 3, e0);
+    if (f == 23 || f == 24) forms::setscalar(r.get(), TYPE, e0);
     const mxArray* st = field(mix, MIX_STATES);
     if (st) setfield(r.get(), MIX_STATES, deepcopy(st));
   }

@@ -12,15 +12,8 @@
 
 namespace dyad {
 
-// Field positions of the matrix ARX component. Statistics form (type 13):
-// ychns, str, dfm, type, LD. Point form (type 14): ychns, str, dfm, type,
-// cove, Eth, Cth.
-enum ComField { COM_YCHNS = 0, COM_STR = 1, COM_DFM = 2, COM_TYPE = 3, COM_LD = 4 };
-enum ComPointField { COMP_COVE = 4, COMP_ETH = 5, COMP_CTH = 6 };
-// Field positions of the canonical form (type 19): ychns, str, dfm, type,
-// cove, Eth.
-enum CanField { CAN_YCHNS = 0, CAN_STR = 1, CAN_DFM = 2, CAN_TYPE = 3, CAN_COVE = 4,
-                CAN_ETH = 5 };
+// The fields of the matrix ARX component (COM_*, COMP_*) and of the
+// canonical form (CAN_*): mex/records.h.
 
 // ------------------------------------------------ matrix ARX component record
 

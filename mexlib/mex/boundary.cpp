@@ -129,23 +129,24 @@ ArrayPtr deepcopy(const mxArray* a) {
   return checked(mxDuplicateArray(a));
 }
 
-mxArray* field(const mxArray* s, int k) {
-  if (!s || !mxIsStruct(s) || mxIsEmpty(s) || k < 0 || k >= mxGetNumberOfFields(s)) return nullptr;
-  return mxGetFieldByNumber(s, 0, k);
-}
+mxArray* field(const mxArray* s, const Field& f) { return field(s, f.name); }
 
-mxArray* needfield(const mxArray* s, int k, const char* message) {
-  mxArray* f = field(s, k);
-  if (!f) fail(message);
-  return f;
+mxArray* needfield(const mxArray* s, const Field& f, const char* message) {
+  mxArray* a = field(s, f);
+  if (!a) fail(message);
+  return a;
 }
 
 mxArray* field(const mxArray* s, const char* name) {
-  if (!s || !mxIsStruct(s) || mxIsEmpty(s)) return nullptr;
+  if (!s || !name || !mxIsStruct(s) || mxIsEmpty(s)) return nullptr;
   return mxGetField(s, 0, name);
 }
 
-void setfield(mxArray* s, int k, ArrayPtr v) {
+void setfield(mxArray* s, const Field& f, ArrayPtr v) {
+  if (!s || !mxIsStruct(s) || mxIsEmpty(s)) fail("cannot add ");
+  int k = mxGetFieldNumber(s, f.name);
+  if (k < 0) k = mxAddField(s, f.name);
+  if (k < 0) fail("cannot add ");
   mxArray* old = mxGetFieldByNumber(s, 0, k);
   mxSetFieldByNumber(s, 0, k, v.release());
   if (old) mxDestroyArray(old);

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "../core/error.h"
+#include "records.h"
 #include "mex.h"
 
 #define DYAD_EXPORT __attribute__((visibility("default")))
@@ -102,15 +103,16 @@ ArrayPtr deepcopy(const mxArray* a);
 
 // ------------------------------------------------------------------ records
 
-// Field k (0-based position) of element 0 of a structure, or null when `s`
-// is not a structure or has no such field.
-mxArray* field(const mxArray* s, int k);
-// Field k or the error `message` when it is missing.
-mxArray* needfield(const mxArray* s, int k, const char* message);
-// Field by name, or null.
+// Field `f` of element 0 of a structure, found by its name (see
+// mex/records.h), or null when `s` is not a structure or has no such field.
+mxArray* field(const mxArray* s, const Field& f);
+// Field `f` or the error `message` when it is missing.
+mxArray* needfield(const mxArray* s, const Field& f, const char* message);
+// Field by name, or null (also for a null name).
 mxArray* field(const mxArray* s, const char* name);
-// Sets field k of element 0, destroying the value it replaces.
-void setfield(mxArray* s, int k, ArrayPtr v);
+// Sets field `f` (by name) of element 0, destroying the value it replaces;
+// a structure that lacks the field gets it added at its end.
+void setfield(mxArray* s, const Field& f, ArrayPtr v);
 // Sets cell element i, destroying the value it replaces.
 void setcell(mxArray* c, std::size_t i, ArrayPtr v);
 

@@ -63,7 +63,7 @@ std::vector<double> channelsof(const mxArray* cell, const std::vector<std::size_
   return std::vector<double>(p, p + numel(u.get()));
 }
 
-const mxArray* needdouble(const mxArray* fac, int k, const char* message) {
+const mxArray* needdouble(const mxArray* fac, const Field& k, const char* message) {
   const mxArray* f = field(fac, k);
   if (!isrealdouble(f)) fail(message);
   return f;
@@ -267,12 +267,12 @@ ArrayPtr mixcon1(const mxArray* comsin, const mxArray* dfcs) {
     if (!(dv[i] >= 0.0)) fail(BADDFCS);
   const mxArray* first = numel(cell.get()) ? mxGetCell(cell.get(), 0) : nullptr;
   if (!first || !mxIsStruct(first) || mxIsEmpty(first)) fail(NOSTRUCTS);
-  const mxArray* t = field(first, 3);
+  const mxArray* t = field(first, COM_TYPE);
   if (!isrealdouble(t) || mxIsEmpty(t)) fail("invalid type of a component");
   double type = std::trunc(mxGetPr(t)[0]) + 10.0;
-  const mxArray* ychns = field(first, 0);
+  const mxArray* ychns = field(first, COM_YCHNS);
   if (!isrealdouble(ychns)) fail("invalid ychns of a component");
-  const mxArray* str = field(first, 1);
+  const mxArray* str = field(first, COM_STR);
   if (!isrealdouble(str) || (!mxIsEmpty(str) && rows(str) != 2))
     fail("invalid str of a component");
   // The distinct positive channels of str in order of first occurrence, in

@@ -19,7 +19,7 @@ const char* const USAGE = "blendlearn(Mix,frg[,ndat])";
 const char* const BADSTATES = "invalid mixture: its states do not fit its components and factors";
 
 // A per-record field of states: a real double array of at least n values.
-double* statesfield(mxArray* states, int k, std::size_t n) {
+double* statesfield(mxArray* states, const Field& k, std::size_t n) {
   mxArray* a = field(states, k);
   if (!a || !isrealdouble(a) || numel(a) < n) fail(BADSTATES);
   return mxGetPr(a);

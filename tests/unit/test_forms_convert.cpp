@@ -53,7 +53,7 @@ TEST(FormsConvert, CountsAndMalformedRecords) {
     dyad::setcell(cell.get(), 0, dyad::deepcopy(F.get()));
     Array coms = mat(1, 1, {2}), dfcs = mat(1, 1, {1});
     dyad::ArrayPtr mix = dyad::mixcon(cell.get(), mat(1, 1, {1}).get(), dfcs.get());
-    dyad::setfield(mix.get(), 1, dyad::deepcopy(coms.get()));  // names a missing factor
+    dyad::setfield(mix.get(), dyad::MIX_COMS, dyad::deepcopy(coms.get()));  // names a missing factor
     Array t23 = scalar(23);
 
     struct Case {
@@ -121,14 +121,14 @@ TEST(FormsConvert, MixtureThroughEveryFormAndBack) {
     std::string snap = dyadhost::serialise(mix.get());
     for (double e : {22.0, 23.0, 24.0}) {
       dyad::ArrayPtr to = dyad::mix2mix(mix.get(), e);
-      EXPECT_EQ(mxGetScalar(dyad::field(to.get(), 3)), e);
+      EXPECT_EQ(mxGetScalar(dyad::field(to.get(), dyad::TYPE)), e);
       dyad::ArrayPtr back = dyad::mix2mix(to.get(), 21);
-      EXPECT_EQ(mxGetScalar(dyad::field(back.get(), 3)), 21.0);
-      const mxArray* bf = dyad::field(back.get(), 0);
+      EXPECT_EQ(mxGetScalar(dyad::field(back.get(), dyad::TYPE)), 21.0);
+      const mxArray* bf = dyad::field(back.get(), dyad::MIX_FACS);
       ASSERT_EQ(mxGetNumberOfElements(bf), 4u);
       // Statistics come back (the factors are in chain order).
       for (std::size_t i = 0; i < 4; ++i) {
-        const mxArray* a = dyad::field(mxGetCell(dyad::field(mix.get(), 0), i), dyad::FAC_LD);
+        const mxArray* a = dyad::field(mxGetCell(dyad::field(mix.get(), dyad::MIX_FACS), i), dyad::FAC_LD);
         const mxArray* b = dyad::field(mxGetCell(bf, i), dyad::FAC_LD);
         ASSERT_EQ(mxGetNumberOfElements(a), mxGetNumberOfElements(b));
         std::vector<double> va(mxGetPr(a), mxGetPr(a) + mxGetNumberOfElements(a));
