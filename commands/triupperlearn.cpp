@@ -16,6 +16,6 @@ DYAD_COMMAND(triupperlearn) {
   for (std::size_t i = 0; i < n; ++i) v[i] = x[i];
   double* ud = mxGetPr(UD.get());
   int sn = static_cast<int>(n);
-  dyad::reduutx(ud, ud, v.data(), &w, sn, sn, 1);
+  dyad::udupdtset(ud, ud, v.data(), &w, sn, sn, 1);
   plhs[0] = UD.release();
 }

@@ -18,15 +18,15 @@ const char* const NOTTEXT = "invalid default type: a letter is expected";
 // a, b, c of the creation commands: letter 'a', then the third input's
 // first character when there is one.
 void creationdefaults(int nrhs, const mxArray* prhs[], double* a, double* b, double* c) {
-  defaults1('a', a, b, c);
+  termdefaults('a', a, b, c);
   if (nrhs < 3) return;
   std::string letter = text(prhs[2], NOTTEXT);
-  defaults1(letter.empty() ? '\0' : letter[0], a, b, c);
+  termdefaults(letter.empty() ? '\0' : letter[0], a, b, c);
 }
 
 }  // namespace
 
-void defaults1(char letter, double* a, double* b, double* c) {
+void termdefaults(char letter, double* a, double* b, double* c) {
   switch (letter) {
     case 'a': case 'A': *a = 1e6; *b = 1e-4; *c = 1.0; break;
     case 'B': *a = 1e32; *b = 1e-15; *c = 1e-5; break;

@@ -15,7 +15,7 @@ namespace dyad {
 // through a, b and c and leaves the others untouched. Letter 'e' sets
 // a = 3, b = 3, c = 10 (its three values, in order). Unknown letters and
 // 'm' end the command with their messages.
-void defaults1(char letter, double* a, double* b, double* c);
+void termdefaults(char letter, double* a, double* b, double* c);
 
 // The statistics-form record from copies of str and LD: ychn as a double,
 // the given dfm, type 1, and LD(0,0) multiplied by dfm.

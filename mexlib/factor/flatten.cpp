@@ -68,7 +68,7 @@ void termfade2(mxArray* fac, double lambda, const mxArray* fac0) {
     // Row j of the target's L with its unit diagonal.
     for (std::size_t k = 0; k < r; ++k) x[k] = k < j ? t.ld[j + k * t.ld0] : (k == j ? 1.0 : 0.0);
     double w = (1.0 - lambda) * t.ld[j + j * t.ld0];
-    redultx(work.data(), work.data(), x.data(), &w, n, n, 1);
+    ldupdtset(work.data(), work.data(), x.data(), &w, n, n, 1);
   }
   for (std::size_t i = 0; i < r * r; ++i) s.ld[i] = work[i];
   s.dfm[0] = lambda * s.dfm[0] + (1.0 - lambda) * t.dfm[0];
@@ -82,7 +82,7 @@ void termwiden1(mxArray* fac, const mxArray* fac0, double lambda) {
     termfade2(fac, lambda, fac0);
   } else {
     double a = 0.0, b = 0.0, c = 0.0;
-    defaults1('b', &a, &b, &c);
+    termdefaults('b', &a, &b, &c);
     for (std::size_t i = 0; i < s.r; ++i) s.ld[i + i * s.r] = lambda * s.ld[i + i * s.r] + (1.0 - lambda) / a;
     s.dfm[0] = lambda * s.dfm[0] + (1.0 - lambda) * b;
   }
@@ -93,14 +93,14 @@ void termwiden1(mxArray* fac, const mxArray* fac0, double lambda) {
   }
 }
 
-void termfade1(mxArray* fac, double lambda, const mxArray* fac0) {
+void termfadeinplace(mxArray* fac, double lambda, const mxArray* fac0) {
   if (fac0) {
     termfade2(fac, lambda, fac0);
     return;
   }
   Stats s = statsof(fac);
   double a = 0.0, b = 0.0, c = 0.0;
-  defaults1('b', &a, &b, &c);
+  termdefaults('b', &a, &b, &c);
   for (std::size_t i = 0; i < s.r; ++i) s.ld[i + i * s.r] = lambda * s.ld[i + i * s.r] + 1.0 / a;
   s.dfm[0] = lambda * s.dfm[0] + (1.0 - lambda) * b;
 }
@@ -129,7 +129,7 @@ void termfade(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (!fac || !mxIsStruct(fac.get()) || factype(fac.get()) != 1.0)
     fail("termfade works with estimators");
   if (!(lambda > 0.0 && lambda <= 1.0)) fail("invalid factor forgetting rate");
-  termfade1(fac.get(), lambda, nrhs == 3 ? prhs[2] : nullptr);
+  termfadeinplace(fac.get(), lambda, nrhs == 3 ? prhs[2] : nullptr);
   plhs[0] = fac.release();
 }
 

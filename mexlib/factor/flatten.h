@@ -14,7 +14,7 @@ namespace dyad {
 void termwiden1(mxArray* fac, const mxArray* fac0, double lambda);
 // Forgets in place with rate lambda, toward fac0 when it is not null (the
 // convex combination), else toward flat statistics.
-void termfade1(mxArray* fac, double lambda, const mxArray* fac0);
+void termfadeinplace(mxArray* fac, double lambda, const mxArray* fac0);
 // The convex combination lambda*V + (1 - lambda)*V0 in place.
 void termfade2(mxArray* fac, double lambda, const mxArray* fac0);
 

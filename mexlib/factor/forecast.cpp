@@ -8,6 +8,7 @@
 
 #include "../data/data.h"
 #include "../ld/dydr.h"
+#include "../ld/rowstep.h"
 #include "learn.h"
 
 namespace dyad {
@@ -155,7 +156,7 @@ bool prepareof(const double* c, const double* LD, double nu, int rr, PivotGain& 
 #pragma GCC unroll 8
   for (int i = r - 1; i >= 1; --i) {
     const double ci = c[i];
-    if (!(std::fabs(ci) > 2.22045e-16)) continue;
+    if (rowskipped(ci, RowLow::Clamp)) continue;
     const double d = LD[static_cast<std::size_t>(i) * s];
     if (atleastone(d)) {
       z += ci * ci / d;
@@ -170,7 +171,7 @@ bool prepareof(const double* c, const double* LD, double nu, int rr, PivotGain& 
   const double d0 = LD[0], c0 = c[0];
   if (!(z <= 0x1p50 && d0 > 0.0 && d0 <= DBL_MAX)) return false;
   const double g = 1.0 + z;
-  const double u = std::fabs(c0) > 2.22045e-16 ? c0 * c0 / (d0 * g) : 0.0;
+  const double u = rowskipped(c0, RowLow::Clamp) ? 0.0 : c0 * c0 / (d0 * g);
   if (!(u <= DBL_MAX)) return false;
   const double na = (nu + 1.0) + 2.0, nb = nu + 2.0;
   p.ha = na / 2.0;
@@ -235,7 +236,7 @@ double factorlognormnext(const mxArray* Fac, double* scratch, std::size_t capaci
   psifillfactor(v.ychn, v.str, v.r - 1);
   std::memcpy(scratch, v.LD, rr * sizeof(double));
   double one = 1.0;
-  redultx(scratch, scratch, PSI, &one, v.r, v.r, 1);
+  ldupdtset(scratch, scratch, PSI, &one, v.r, v.r, 1);
   return ldlognormnu(scratch, *v.dfm + 1.0, v.r);
 }
 

@@ -8,6 +8,7 @@
 
 #include "../data/data.h"
 #include "../ld/dydr.h"
+#include "../ld/rowstep.h"
 
 namespace dyad {
 
@@ -20,8 +21,6 @@ const char* const NOTREAL = "invalid structure: a real matrix is expected";
 const char* const TWOROWS = "invalid structure: two rows are expected";
 const char* const SMALLSCRATCH = "the scratch area is smaller than the factor's LD";
 const char* const INPLACE = "update in-place is not available more";
-
-const double EPS = 2.22045e-16;
 
 // A finite number from an input, or `message`.
 double finite(const mxArray* a, const char* message) {
@@ -76,27 +75,16 @@ double factorprobe(const mxArray* Fac, double w, mxArray* scratch) {
 }
 
 void ldupdtfloor(double* LD, double* x, double w, int n) {
+  // A row with no entry takes nothing from the dyad; otherwise a row whose
+  // entry would fall below the floor has its weight lowered so that the
+  // entry lands on it.
+  const RowRule rule{RowLow::Floor, 1.0};
   for (int b = n - 1; b >= 0; --b) {
-    double e = x[b];
-    double g = LD[b + b * n];
-    double h = g + e * e * w;
-    if (h < EPS) {
-      // A row with no entry takes nothing from the dyad; otherwise lower
-      // the weight so that D_b lands on the floor.
-      if (e == 0.0) continue;
-      w = (EPS - g) / (e * e);
-      h = EPS;
-    }
-    LD[b + b * n] = h;
-    double s = g / h;
-    double o = e * w / h;
-    for (int j = 0; j < b; ++j) {
-      double t = x[j];
-      double u = LD[b + j * n];
-      x[j] = t - e * u;
-      LD[b + j * n] = s * u + o * t;
-    }
-    w *= s;
+    const double e = x[b];
+    if (rowskipped(e, rule.low)) continue;
+    const RowStep st = rowstep(e, LD[b + b * n], w, rule);
+    LD[b + b * n] = st.dnew;
+    rowapply(x, LD + b, e, st.gain, 0, b, 1, n);
   }
 }
 

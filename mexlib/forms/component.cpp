@@ -40,7 +40,7 @@ void comarx(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const mxArray* str = prhs[1];
   checkcreation(ychns, str);
   double c, r, n;
-  defaults1('a', &c, &r, &n);
+  termdefaults('a', &c, &r, &n);
   std::size_t ny = cols(ychns), nreg = forms::strcols(str), dim = ny + nreg;
   ArrayPtr LD = newmatrix(dim, dim);
   double* ld = mxGetPr(LD.get());
@@ -61,7 +61,7 @@ void membercreatepoint(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[
   const mxArray* str = prhs[1];
   checkcreation(ychns, str);
   double c, r, n;
-  defaults1('a', &c, &r, &n);
+  termdefaults('a', &c, &r, &n);
   std::size_t ny = cols(ychns), nreg = forms::strcols(str);
   ArrayPtr cove = newmatrix(ny, ny), Eth = newmatrix(ny, nreg), Cth = newmatrix(nreg, nreg);
   for (std::size_t i = 0; i < ny; ++i) mxGetPr(cove.get())[i + i * ny] = r;

@@ -172,7 +172,7 @@ ArrayPtr factormixture(const mxArray* mix, int type) {
   const mxArray* dfcs = field(mix, MIX_DFCS);
   if (!facs || !coms || !dfcs) fail("invalid factor-based mixture in arx2arx");
   ArrayPtr converted = arx2arx(facs);
-  ArrayPtr result = mixcon(converted.get(), coms, dfcs);
+  ArrayPtr result = blendbuildfactors(converted.get(), coms, dfcs);
   if (type < 100) {
     const mxArray* src = field(mix, MIX_STATES);
     mxArray* dst = field(result.get(), MIX_STATES);
@@ -548,7 +548,7 @@ ArrayPtr tocomponents(const mxArray* mix, int e0) {
     }
     setcell(out.get(), i, com2com(com.get(), e0 - 10));
   }
-  return mixcon1(out.get(), dfcs);
+  return blendbuildcomponents(out.get(), dfcs);
 }
 
 // Component-based to factor-based: the factors of component i are numbered
@@ -579,7 +579,7 @@ ArrayPtr tofactors(const mxArray* mix, int e0) {
       setcell(facs.get(), k, deepcopy(mxGetCell(rowsof[i].get(), j)));
       mxGetPr(coms.get())[i + j * ncom] = static_cast<double>(k + 1);
     }
-  return mixcon(facs.get(), coms.get(), dfcs);
+  return blendbuildfactors(facs.get(), coms.get(), dfcs);
 }
 
 }  // namespace

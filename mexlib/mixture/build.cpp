@@ -3,7 +3,11 @@
 #include <cmath>
 #include <vector>
 
-#include "../mexlib.h"
+#include "../core/limits.h"
+#include "../data/data.h"
+#include "../factor/create.h"
+#include "../ld/ldalgebra.h"
+#include "../mex/boundary.h"
 #include "../factor/order.h"
 #include "../forms/structs.h"
 
@@ -136,7 +140,7 @@ ArrayPtr sortcoms(const mxArray* mix) {
   return out;
 }
 
-ArrayPtr mixcon(const mxArray* facsin, const mxArray* coms, const mxArray* dfcs, double* maxtdout) {
+ArrayPtr blendbuildfactors(const mxArray* facsin, const mxArray* coms, const mxArray* dfcs, double* maxtdout) {
   // 1. The factor cell.
   ArrayPtr cell = ascell(facsin, "invalid array of factors");
   std::size_t nfac = numel(cell.get());
@@ -258,7 +262,7 @@ ArrayPtr mixcon(const mxArray* facsin, const mxArray* coms, const mxArray* dfcs,
   return mix;
 }
 
-ArrayPtr mixcon1(const mxArray* comsin, const mxArray* dfcs) {
+ArrayPtr blendbuildcomponents(const mxArray* comsin, const mxArray* dfcs) {
   ArrayPtr cell = ascell(comsin, "invalid array of components");
   std::size_t ncom = cols(cell.get());
   if (!isrealdouble(dfcs) || cols(dfcs) != ncom) fail(BADDFCS);

@@ -18,12 +18,12 @@ namespace dyad {
 // factor structure), the ncom x nf matrix of factor indices coms and the
 // 1 x ncom Dirichlet counts dfcs. *maxtd (when given) receives the largest
 // delay of the used factors. The inputs are not changed.
-ArrayPtr mixcon(const mxArray* facs, const mxArray* coms, const mxArray* dfcs,
+ArrayPtr blendbuildfactors(const mxArray* facs, const mxArray* coms, const mxArray* dfcs,
                 double* maxtd = nullptr);
 
 // The component-based build: a new mixture from a cell of components (or a
 // single component structure) and their counts dfcs.
-ArrayPtr mixcon1(const mxArray* coms, const mxArray* dfcs);
+ArrayPtr blendbuildcomponents(const mxArray* coms, const mxArray* dfcs);
 
 // coms of a structure whose first two fields are Facs and coms, each row
 // reordered into processing order (factor ordering).

@@ -6,7 +6,6 @@
 #include "../data/data.h"
 #include "../factor/learn.h"
 #include "../ld/dydr.h"
-#include "../mexlib.h"
 #include "build.h"
 
 namespace dyad {

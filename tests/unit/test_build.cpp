@@ -136,7 +136,7 @@ TEST(Blendbuild, SortcomsOfARecord) {
   Array f1 = fac(1, mat(2, 1, {2, 0})), f2 = fac(2, mat(2, 1, {1, 1}));
   Array facs = cellrow({f1.get(), f2.get()});
   Array coms = mat(1, 2, {1, 2}), d = scalar(1);
-  dyad::ArrayPtr mix = dyad::mixcon(facs.get(), coms.get(), d.get());
+  dyad::ArrayPtr mix = dyad::blendbuildfactors(facs.get(), coms.get(), d.get());
   dyad::ArrayPtr s = dyad::sortcoms(mix.get());
   EXPECT_EQ(values(s.get()), (std::vector<double>{2, 1}));
 }

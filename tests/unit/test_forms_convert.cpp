@@ -52,7 +52,7 @@ TEST(FormsConvert, CountsAndMalformedRecords) {
     dyad::ArrayPtr cell = dyad::newcell(1, 1);
     dyad::setcell(cell.get(), 0, dyad::deepcopy(F.get()));
     Array coms = mat(1, 1, {2}), dfcs = mat(1, 1, {1});
-    dyad::ArrayPtr mix = dyad::mixcon(cell.get(), mat(1, 1, {1}).get(), dfcs.get());
+    dyad::ArrayPtr mix = dyad::blendbuildfactors(cell.get(), mat(1, 1, {1}).get(), dfcs.get());
     dyad::setfield(mix.get(), dyad::MIX_COMS, dyad::deepcopy(coms.get()));  // names a missing factor
     Array t23 = scalar(23);
 
@@ -117,7 +117,7 @@ TEST(FormsConvert, MixtureThroughEveryFormAndBack) {
                                     std::move(LD2), 10));
     }
     Array coms = mat(2, 2, {1, 2, 3, 4}), dfcs = mat(1, 2, {2, 3});
-    dyad::ArrayPtr mix = dyad::mixcon(facs.get(), coms.get(), dfcs.get());
+    dyad::ArrayPtr mix = dyad::blendbuildfactors(facs.get(), coms.get(), dfcs.get());
     std::string snap = dyadhost::serialise(mix.get());
     for (double e : {22.0, 23.0, 24.0}) {
       dyad::ArrayPtr to = dyad::mix2mix(mix.get(), e);
