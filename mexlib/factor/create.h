@@ -28,13 +28,12 @@ ArrayPtr termadopt(int ychn, ArrayPtr str, ArrayPtr LD, double dfm);
 ArrayPtr termassemblepoint(int ychn, const mxArray* str, double cove, const mxArray* Eth,
                            double dfm, double cthdiag);
 
-// Command forms: termcreate(ychn, str [, default]) and
-// termcreatepoint(ychn, str [, default]).
-void termcreate(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
-void termcreatepoint(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
-// Shorthands with the default letter 'a'.
-ArrayPtr termcreate(const mxArray* ychn, const mxArray* str);
-ArrayPtr termcreatepoint(const mxArray* ychn, const mxArray* str);
+// A new factor from the arguments of termcreate(ychn, str [, default]) and
+// termcreatepoint(ychn, str [, default]) (deflt null for none): the
+// statistics or point form with the default letter's values ('a' when
+// deflt is null).
+ArrayPtr termcreate(const mxArray* ychn, const mxArray* str, const mxArray* deflt = nullptr);
+ArrayPtr termcreatepoint(const mxArray* ychn, const mxArray* str, const mxArray* deflt = nullptr);
 
 }  // namespace dyad
 

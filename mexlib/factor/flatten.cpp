@@ -54,7 +54,7 @@ void checkflattenable(const mxArray* fac, const mxArray* fac0) {
   if (fac0) targetof(fac0, s.r);
 }
 
-void termfade2(mxArray* fac, double lambda, const mxArray* fac0) {
+void factorblend(mxArray* fac, double lambda, const mxArray* fac0) {
   Stats s = statsof(fac);
   Stats t = targetof(fac0, s.r);
   std::size_t r = s.r;
@@ -74,12 +74,12 @@ void termfade2(mxArray* fac, double lambda, const mxArray* fac0) {
   s.dfm[0] = lambda * s.dfm[0] + (1.0 - lambda) * t.dfm[0];
 }
 
-void termwiden1(mxArray* fac, const mxArray* fac0, double lambda) {
+void factorwiden(mxArray* fac, const mxArray* fac0, double lambda) {
   Stats s = statsof(fac);
   if (fac0) targetof(fac0, s.r);
   double d0 = s.r ? s.ld[0] : 0.0, nu = s.dfm[0];
   if (fac0) {
-    termfade2(fac, lambda, fac0);
+    factorblend(fac, lambda, fac0);
   } else {
     double a = 0.0, b = 0.0, c = 0.0;
     termdefaults('b', &a, &b, &c);
@@ -93,9 +93,9 @@ void termwiden1(mxArray* fac, const mxArray* fac0, double lambda) {
   }
 }
 
-void termfadeinplace(mxArray* fac, double lambda, const mxArray* fac0) {
+void factorfade(mxArray* fac, double lambda, const mxArray* fac0) {
   if (fac0) {
-    termfade2(fac, lambda, fac0);
+    factorblend(fac, lambda, fac0);
     return;
   }
   Stats s = statsof(fac);
@@ -105,32 +105,6 @@ void termfadeinplace(mxArray* fac, double lambda, const mxArray* fac0) {
   s.dfm[0] = lambda * s.dfm[0] + (1.0 - lambda) * b;
 }
 
-void termwiden(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nrhs != 2 && nrhs != 3) fail("invalid number of argumensts");
-  double lambda = scalar(prhs[1], "invalid factor flattening rate: a number is expected");
-  const mxArray* target = nrhs == 3 ? prhs[2] : nullptr;
-  if (nlhs == 0) {
-    // In place: every check is made before the caller's record changes.
-    mxArray* fac = const_cast<mxArray*>(prhs[0]);
-    checkflattenable(fac, target);
-    termwiden1(fac, target, lambda);
-    return;
-  }
-  ArrayPtr fac = deepcopy(prhs[0]);
-  termwiden1(fac.get(), target, lambda);
-  plhs[0] = fac.release();
-}
-
-void termfade(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nlhs == 0) fail("in-place changes are not available");
-  if (nrhs != 2 && nrhs != 3) fail("termfade needs 2 or 3 arguments");
-  double lambda = scalar(prhs[1], "invalid factor forgetting rate");
-  ArrayPtr fac = deepcopy(prhs[0]);
-  if (!fac || !mxIsStruct(fac.get()) || factype(fac.get()) != 1.0)
-    fail("termfade works with estimators");
-  if (!(lambda > 0.0 && lambda <= 1.0)) fail("invalid factor forgetting rate");
-  termfadeinplace(fac.get(), lambda, nrhs == 3 ? prhs[2] : nullptr);
-  plhs[0] = fac.release();
-}
+bool isestimator(const mxArray* fac) { return fac && mxIsStruct(fac) && factype(fac) == 1.0; }
 
 }  // namespace dyad

@@ -273,11 +273,8 @@ void facsforecast(mxArray* Mix, double* out, std::size_t nout) {
   facsforecast(static_cast<const mxArray*>(Mix), out, nout, mxGetPr(work), numel(work));
 }
 
-void termforecast(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  (void)nlhs;
-  if (nrhs < 1) fail("use: lls = termforecast(Mix)");
-  dataglobals();
-  MixView v = mixview(prhs[0]);
+ArrayPtr facsforecast(const mxArray* Mix) {
+  MixView v = mixview(Mix);
   // The input is only read: the trial updates go to scratch of our own, not
   // to the mixture's workspace.
   std::size_t need = 1;
@@ -287,16 +284,14 @@ void termforecast(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   }
   Scratch<double> scratch(need);
   ArrayPtr out = newmatrix(1, v.nfac);
-  facsforecast(prhs[0], mxGetPr(out.get()), v.nfac, scratch.data(), scratch.size());
-  plhs[0] = out.release();
+  facsforecast(Mix, mxGetPr(out.get()), v.nfac, scratch.data(), scratch.size());
+  return out;
 }
 
-void termscore(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  (void)nlhs;
-  if (nrhs != 1 && nrhs != 2) fail("use: vll = termscore(Fac,Fac0)");
-  double v = factorlognorm(prhs[0]);
-  if (nrhs == 2) v = v - factorlognorm(prhs[1]) - HALFLNPI;
-  plhs[0] = newscalar(v).release();
+double factorscore(const mxArray* Fac, const mxArray* Fac0) {
+  double v = factorlognorm(Fac);
+  if (Fac0) v = v - factorlognorm(Fac0) - HALFLNPI;
+  return v;
 }
 
 }  // namespace dyad

@@ -20,14 +20,7 @@ const char* const BADLD = "invalid factor: LD must be square with one row more t
 const char* const NOTREAL = "invalid structure: a real matrix is expected";
 const char* const TWOROWS = "invalid structure: two rows are expected";
 const char* const SMALLSCRATCH = "the scratch area is smaller than the factor's LD";
-const char* const INPLACE = "update in-place is not available more";
 
-// A finite number from an input, or `message`.
-double finite(const mxArray* a, const char* message) {
-  double v = scalar(a, message);
-  if (!std::isfinite(v)) fail(message);
-  return v;
-}
 
 }  // namespace
 
@@ -88,27 +81,8 @@ void ldupdtfloor(double* LD, double* x, double w, int n) {
   }
 }
 
-void termlearn(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nlhs < 1) fail(INPLACE);
-  if (nrhs < 1) fail("use: [Fac, err] = termlearn(Fac, w)");
-  double w = nrhs >= 2 ? finite(prhs[1], "invalid weight: a finite number is expected") : 1.0;
-  ArrayPtr F = deepcopy(prhs[0]);
-  dataglobals();
-  double err = factorupdt(F.get(), w);
-  ArrayPtr e = nlhs >= 2 ? newscalar(err) : ArrayPtr();
-  plhs[0] = F.release();
-  if (e) plhs[1] = e.release();
-}
-
-void termlearnplus(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nlhs < 1) fail(INPLACE);
-  if (nrhs < 1) fail("use: [Fac, e2] = termlearnplus(Fac, alpha, e, zeta)");
-  double alpha = nrhs >= 2 ? finite(prhs[1], "invalid probability: a finite number is expected") : 1.0;
-  double e = nrhs >= 3 ? finite(prhs[2], "invalid prediction error: a finite number is expected") : 1.0;
-  double zeta = nrhs >= 4 ? finite(prhs[3], "invalid zeta: a finite number is expected") : 2.0;
-  ArrayPtr F = deepcopy(prhs[0]);
-  dataglobals();
-  FactorView v = factorview(F.get());
+double factorlearnplus(mxArray* Fac, double alpha, double e, double zeta) {
+  FactorView v = factorview(Fac);
   double* LD = v.LD;
   int n = v.r, m = v.r - 1;
   double D0 = LD[0];
@@ -127,7 +101,7 @@ void termlearnplus(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
              alpha * (digamma((nu + 1.0) / 2.0) - std::log(D0 + q));
   double V = dfmmatch(X, 0.0);
 
-  psifill(F.get());
+  psifill(Fac);
   double y = PSI[0];
   double J = -Q / (1.0 + zeta * Q);
   double c = R + J * (zeta * R - e + y);
@@ -156,9 +130,7 @@ void termlearnplus(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   LD[0] = V / S;
   *v.dfm = V - 2.0 > 2.0 ? V - 2.0 : 2.0;
 
-  ArrayPtr e2 = nlhs >= 2 ? newscalar(e * e) : ArrayPtr();
-  plhs[0] = F.release();
-  if (e2) plhs[1] = e2.release();
+  return e * e;
 }
 
 }  // namespace dyad

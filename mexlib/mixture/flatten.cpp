@@ -124,7 +124,7 @@ void mixfade(mxArray* mix, double lambda, double mu, const mxArray* alt) {
   for (std::size_t c = 0; c < p.ncom; ++c)
     p.dfcs[c] = (1.0 - mu) * (alt ? a.dfcs[c] : 0.1) + mu * p.dfcs[c];
   for (std::size_t k = 0; k < p.v; ++k)
-    termfadeinplace(factorat(p, k), lambda, alt ? mxGetCell(a.facs, static_cast<mwIndex>(k)) : nullptr);
+    factorfade(factorat(p, k), lambda, alt ? mxGetCell(a.facs, static_cast<mwIndex>(k)) : nullptr);
 }
 
 void mixwiden(mxArray* mix, const double* lambdain, const double* muin, const mxArray* alt) {
@@ -170,7 +170,7 @@ void mixwiden(mxArray* mix, const double* lambdain, const double* muin, const mx
     p.dfcs[i] = (1.0 - mu) * (alt ? a.dfcs[i] : 0.1) + mu * p.dfcs[i];
   for (std::size_t k = 0; k < p.v; ++k) {
     std::size_t f = static_cast<std::size_t>(p.used[k]) - 1;
-    termwiden1(factorat(p, k), alt ? mxGetCell(a.facs, static_cast<mwIndex>(f)) : nullptr, lambda);
+    factorwiden(factorat(p, k), alt ? mxGetCell(a.facs, static_cast<mwIndex>(f)) : nullptr, lambda);
   }
 }
 
