@@ -38,17 +38,14 @@ mxArray* factor(const mxArray* mix, std::size_t i) {
 // One call of the flattening schedule: the first (with n, N and frg) when
 // *state is empty, else its continuation; *state becomes the new state.
 dyad::ArrayPtr widen(const mxArray* P, int n, int N, const mxArray* frg, dyad::ArrayPtr* state) {
-  mxArray* out[2] = {nullptr, nullptr};
+  dyad::ArrayPtr next = dyad::deepcopy(P);
   if (!*state) {
-    dyad::ArrayPtr np = dyad::newscalar(n), Np = dyad::newscalar(N);
-    const mxArray* in[4] = {P, np.get(), Np.get(), frg};
-    dyad::blendwidenset(2, out, 4, in);
+    *state = dyad::widenstart(next.get(), n, N, dyad::scalar(frg, "invalid call"));
   } else {
-    const mxArray* in[2] = {P, state->get()};
-    dyad::blendwidenset(2, out, 2, in);
+    dyad::ArrayPtr s = dyad::deepcopy(state->get());
+    dyad::widenstep(next.get(), s.get());
+    *state = std::move(s);
   }
-  dyad::ArrayPtr next(out[0]);
-  state->reset(out[1]);
   return next;
 }
 

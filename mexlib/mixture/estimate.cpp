@@ -95,50 +95,35 @@ void mixestrun(mxArray* Mix, const mxArray* ndat, const RunSpec& run) {
   totals.write(run.status == 0);
 }
 
-void mixest(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nrhs < 2 || !mxIsStruct(prhs[0])) fail(USAGE);
-  const mxArray* typefield = field(prhs[0], MIX_TYPE);
+int estimationtype(const mxArray* Mix) {
+  if (!mxIsStruct(Mix)) fail(USAGE);
+  const mxArray* typefield = field(Mix, MIX_TYPE);
   if (!typefield) fail(USAGE);
   int type = toint(std::trunc(scalar(typefield, USAGE)), USAGE);
   if (type > 100) fail("predictor cannot be estimated");
-  ArrayPtr own;
-  mxArray* mix = nullptr;
-  if (type == 21) {
-    if (nlhs > 0) {
-      own = deepcopy(prhs[0]);
-      mix = own.get();
-    } else {
-      // The in-place form: the caller's array is estimated.
-      mix = const_cast<mxArray*>(prhs[0]);
-    }
-  } else {
-    if (nlhs == 0) fail("by in place, mix must by of type 21");
-    own = mix2mix(prhs[0], 21);
-    mix = own.get();
-  }
-  const mxArray* ndat = nrhs > 2 ? prhs[2] : nullptr;
-  bool onestep = nrhs == 2;
-  if (!onestep && isrealdouble(ndat) && numel(ndat) > 0 && std::trunc(mxGetPr(ndat)[0]) == 1.0)
-    onestep = true;
+  return type;
+}
+
+bool isonestep(const mxArray* ndat) {
+  return !ndat || (isrealdouble(ndat) && numel(ndat) > 0 && std::trunc(mxGetPr(ndat)[0]) == 1.0);
+}
+
+void mixestimate(mxArray* mix, const mxArray* frg, const mxArray* ndat, const mxArray* alt) {
   RunSpec run;
-  const mxArray* f = prhs[1];
-  run.frg = isrealdouble(f) && numel(f) > 0 ? mxGetPr(f)[0] : NAN;
+  run.frg = isrealdouble(frg) && numel(frg) > 0 ? mxGetPr(frg)[0] : NAN;
   if (!(run.frg > 0 && run.frg <= 1)) fail("invalid forgetting");
-  if (nrhs == 4) run.alt = prhs[3];
-  if (onestep)
+  run.alt = alt;
+  if (isonestep(ndat))
     mixeststep(mix, run);
   else
     mixestrun(mix, ndat, run);
-  // The in-place form also returns the estimated mixture: a copy, so that
-  // the output never shares the caller's array.
-  plhs[0] = own ? own.release() : deepcopy(mix).release();
 }
 
 ArrayPtr mixest(const mxArray* Mix, const mxArray* frg, const mxArray* ndat) {
-  const mxArray* in[3] = {Mix, frg, ndat};
-  mxArray* out[1] = {nullptr};
-  mixest(1, out, 3, in);
-  return ArrayPtr(out[0]);
+  int type = estimationtype(Mix);
+  ArrayPtr own = type == 21 ? deepcopy(Mix) : mix2mix(Mix, 21);
+  mixestimate(own.get(), frg, ndat, nullptr);
+  return own;
 }
 
 }  // namespace dyad
