@@ -229,25 +229,9 @@ ArrayPtr arx2arx(const mxArray* x) {
   return r;
 }
 
-void arx2arx(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nrhs != 1) fail("one input argument required in arx2arx");
-  if (nlhs != 1) fail("one output argument required in arx2arx");
-  plhs[0] = arx2arx(prhs[0]).release();
-}
-
 // ------------------------------------------------------------ arxc2fac
 
 ArrayPtr arxc2fac(const mxArray* c) {
-  const mxArray* in[1] = {c};
-  mxArray* out[1] = {nullptr};
-  arxc2fac(1, out, 1, in);
-  return ArrayPtr(out[0]);
-}
-
-void arxc2fac(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nrhs != 1) fail("one input argument required in arxc2fac");
-  if (nlhs != 1) fail("one output argument required in arxc2fac");
-  const mxArray* c = prhs[0];
   if (!mxIsStruct(c)) fail("input argument must be a structure in arxc2fac");
   const char* const INVALID = "invalid structure component in arxc2fac";
   int type = forms::recordtype(c, INVALID);
@@ -280,8 +264,7 @@ void arxc2fac(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (type == 114) copyscalar(f.get(), FAC_TYPE, 102.0);
     ArrayPtr cell = newcell(1, 1);
     setcell(cell.get(), 0, std::move(f));
-    plhs[0] = cell.release();
-    return;
+    return cell;
   }
 
   ArrayPtr stats = arx2arx(c);
@@ -312,7 +295,7 @@ void arxc2fac(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (type == 114) copyscalar(f.get(), FAC_TYPE, 101.0);
     setcell(cell.get(), i, arx2arx(f.get()));
   }
-  plhs[0] = cell.release();
+  return cell;
 }
 
 // ------------------------------------------------------------ fac2arxc
@@ -346,16 +329,6 @@ bool ischain(const mxArray* x, const double* ychn, std::size_t nf) {
 }  // namespace
 
 ArrayPtr fac2arxc(const mxArray* x) {
-  const mxArray* in[1] = {x};
-  mxArray* out[1] = {nullptr};
-  fac2arxc(1, out, 1, in);
-  return ArrayPtr(out[0]);
-}
-
-void fac2arxc(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nrhs != 1 && nrhs != 2) fail("one or two input arguments required in fac2arxc");
-  if (nlhs != 1) fail("one output argument required in fac2arxc");
-  const mxArray* x = prhs[0];
   ArrayPtr types = cellfield(x, FAC_TYPE);
   std::size_t nf = numel(x);
   if (!isrealdouble(types.get()) || numel(types.get()) != nf) fail("invalid source form");
@@ -414,7 +387,7 @@ void fac2arxc(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     }
   }
   copyscalar(C.get(), COM_TYPE, predictor ? 114.0 : 14.0);
-  plhs[0] = C.release();
+  return C;
 }
 
 // ------------------------------------------------------------ com2com
@@ -450,19 +423,7 @@ void markpredictors(mxArray* cell) {
 
 }  // namespace
 
-ArrayPtr com2com(const mxArray* x, double form) {
-  ArrayPtr f = newscalar(form);
-  const mxArray* in[2] = {x, f.get()};
-  mxArray* out[1] = {nullptr};
-  com2com(1, out, 2, in);
-  return ArrayPtr(out[0]);
-}
-
-void com2com(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nrhs != 2) fail("two input arguments required in com2com");
-  if (nlhs != 1) fail("one output argument required in com2com");
-  const mxArray* x = prhs[0];
-  double tv = scalar(prhs[1], "invalid component form");
+ArrayPtr com2com(const mxArray* x, double tv) {
   if (!std::isfinite(tv)) fail("invalid component form");
   int t0 = static_cast<int>(std::trunc(tv));
   switch (t0) {
@@ -474,8 +435,7 @@ void com2com(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if ((s < 100 && t > 100) || (s > 100 && t < 100)) fail(C2C_PREDICTOR);
   ArrayPtr r = deepcopy(x);
   if (s == t) {
-    plhs[0] = r.release();
-    return;
+    return r;
   }
   if (s == 0) fail("mixed conversions not supported");
   if (s == 114) {
@@ -516,7 +476,7 @@ void com2com(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
       if (rt < 100) forms::setscalar(r.get(), COM_TYPE, t + 100);
     }
   }
-  plhs[0] = r.release();
+  return r;
 }
 
 // ------------------------------------------------------------ mix2mix
@@ -584,27 +544,16 @@ ArrayPtr tofactors(const mxArray* mix, int e0) {
 
 }  // namespace
 
-ArrayPtr mix2mix(const mxArray* mix, double type) {
-  ArrayPtr e = newscalar(type);
-  const mxArray* in[2] = {mix, e.get()};
-  mxArray* out[1] = {nullptr};
-  mix2mix(1, out, 2, in);
-  return ArrayPtr(out[0]);
+int mixformof(const mxArray* mix) {
+  if (!mxIsStruct(mix)) fail(NOTMIX);
+  return forms::recordtype(mix, NOTMIX);
 }
 
-void mix2mix(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  (void)nlhs;
-  if (nrhs != 2) fail("invalid number of arguments");
-  const mxArray* mix = prhs[0];
-  if (!mxIsStruct(mix)) fail(NOTMIX);
-  int f0 = forms::recordtype(mix, NOTMIX);
-  double ev = scalar(prhs[1], "invalid mixture type");
+ArrayPtr mix2mix(const mxArray* mix, double ev) {
+  int f0 = mixformof(mix);
   int e0 = toint(std::trunc(ev), "invalid mixture type");
   int f = f0, e = e0;
-  if (f == e) {
-    plhs[0] = deepcopy(mix).release();
-    return;
-  }
+  if (f == e) return deepcopy(mix);
   if (f == 0) fail("mixed conversions not supported");
   if ((f < 100 && e > 100) || (f > 100 && e < 100))
     fail("conversion between estimator and predictor not supported");
@@ -629,7 +578,7 @@ void mix2mix(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const mxArray* st = field(mix, MIX_STATES);
     if (st) setfield(r.get(), MIX_STATES, deepcopy(st));
   }
-  plhs[0] = r.release();
+  return r;
 }
 
 }  // namespace dyad

@@ -150,10 +150,4 @@ bool dimeq(const mxArray* a, const mxArray* b) {
   return rows(a) == rows(b) && cols(a) == cols(b);
 }
 
-void shapematch(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  (void)nlhs;
-  if (nrhs < 2) fail("two input arguments required in shapematch");
-  plhs[0] = newscalar(dimeq(prhs[0], prhs[1]) ? 1.0 : 0.0).release();
-}
-
 }  // namespace dyad

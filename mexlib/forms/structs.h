@@ -56,8 +56,6 @@ void putfield(mxArray* s, const Field& k, ArrayPtr v);
 // and column counts. A structure field that holds no array matches nothing.
 bool dimeq(const mxArray* a, const mxArray* b);
 
-// Command form of shapematch(A, B): 1 or 0 as a double scalar in plhs[0].
-void shapematch(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 
 }  // namespace dyad
 
