@@ -53,29 +53,4 @@ bool ldupdtraw(double* LD, int nld, const double* x, int n, double w, double frg
   return true;
 }
 
-void ldupdt(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nrhs < 2) fail("ldupdt needs at least two input arguments");
-  if (nrhs > 4) fail("ldupdt takes at most four input arguments");
-  if (nlhs > 4) fail("ldupdt gives at most four outputs");
-  mxArray* LD = const_cast<mxArray*>(prhs[0]);
-  const char* badld = "LD must be a square real matrix of at least the length of x";
-  double* ld = mutabledoubles(LD, badld);
-  const double* x = doubles(prhs[1], "x must be a real vector");
-  if (!matempty(prhs[1]) && rows(prhs[1]) != 1 && cols(prhs[1]) != 1) fail("x must be a real vector");
-  std::size_t n = numel(prhs[1]);
-  if (rows(LD) != cols(LD) || rows(LD) < n || rows(LD) > 0x7fffffff) fail(badld);
-  double w = nrhs > 2 ? scalar(prhs[2], "the weight must be a real number") : 1.0;
-  double frg = nrhs > 3 ? scalar(prhs[3], "the forgetting factor must be a real number") : 1.0;
-  bool skip = w > -SKIP_EPS && w < SKIP_EPS;
-  double out[3];
-  if (!ldupdtraw(ld, static_cast<int>(rows(LD)), x, static_cast<int>(n), w, frg, out))
-    fail("the update by ldupdt gives indefinite result");
-  ArrayPtr extra[3];
-  if (!skip)
-    for (int q = 0; q < 3 && q + 1 < nlhs; ++q) extra[q] = newscalar(out[q]);
-  for (int q = 0; q < 3; ++q)
-    if (extra[q]) plhs[q + 1] = extra[q].release();
-  plhs[0] = LD;
-}
-
 }  // namespace dyad
