@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "mexlib.h"
+#include "mex/boundary.h"
+#include "mixture/update.h"
 
 namespace {
 

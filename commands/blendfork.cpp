@@ -3,7 +3,10 @@
 // components of the first (the candidates of a component split).
 #include <cmath>
 
-#include "mexlib.h"
+#include "mex/boundary.h"
+#include "mixture/estimate.h"
+#include "mixture/flatten.h"
+#include "mixture/update.h"
 
 namespace {
 

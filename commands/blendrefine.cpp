@@ -3,7 +3,11 @@
 // noise scale of every factor held at its value in the given prior.
 #include <cmath>
 
-#include "mexlib.h"
+#include "forms/forms.h"
+#include "mex/boundary.h"
+#include "mixture/estimate.h"
+#include "mixture/flatten.h"
+#include "mixture/update.h"
 
 namespace {
 

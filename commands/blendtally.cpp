@@ -3,7 +3,9 @@
 // TIME, or over many records with the run totals; nothing is learnt.
 #include <cmath>
 
-#include "mexlib.h"
+#include "mex/boundary.h"
+#include "mixture/estimate.h"
+#include "mixture/update.h"
 
 DYAD_COMMAND(blendtally) {
   using namespace dyad;

@@ -1,5 +1,6 @@
 // termaverage: the weighted combination of two factors' statistics.
-#include "mexlib.h"
+#include "factor/average.h"
+#include "mex/boundary.h"
 
 DYAD_COMMAND(termaverage) {
   if (nrhs != 2 && nrhs != 3) dyad::fail("termaverage needs 2 arguments");

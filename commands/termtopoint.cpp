@@ -1,7 +1,8 @@
 // termtopoint: point estimates of a factor in statistics form.
 #include <cmath>
 
-#include "mexlib.h"
+#include "ld/ldalgebra.h"
+#include "mex/boundary.h"
 
 DYAD_COMMAND(termtopoint) {
   if (nrhs != 1) dyad::fail("one input argument required in termtopoint");

@@ -1,5 +1,6 @@
 // triupperlearn: adds one weighted vector to a UD factor.
-#include "mexlib.h"
+#include "ld/dydr.h"
+#include "mex/boundary.h"
 
 DYAD_COMMAND(triupperlearn) {
   if (nlhs == 0) dyad::fail("in-place changes are not available");
