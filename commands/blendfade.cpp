@@ -12,7 +12,7 @@ DYAD_COMMAND(blendfade) {
   ArrayPtr mix = deepcopy(prhs[0]);
   if (!mxIsStruct(mix.get())) fail("blendfade: the 1st argument is an estimator");
   const mxArray* t = field(mix.get(), MIX_TYPE);
-  if (!isrealdouble(t) || mxIsEmpty(t) || std::trunc(mxGetPr(t)[0]) != 21.0)
+  if (!isrealdouble(t) || mxIsEmpty(t) || std::trunc(mxGetPr(t)[0]) != rtype::MIXTURE)
     fail("blendfade is designed for mixture estimator only");
   const char* badrate = "invalid factor forgetting rate";
   const char* badrate1 = "invalid component-weights forgetting rate";

@@ -11,7 +11,7 @@ DYAD_COMMAND(blendlearn) {
   const int type = estimationtype(prhs[0]);
   ArrayPtr own;
   mxArray* mix = nullptr;
-  if (type == 21) {
+  if (type == rtype::MIXTURE) {
     if (nlhs > 0) {
       own = deepcopy(prhs[0]);
       mix = own.get();
@@ -21,7 +21,7 @@ DYAD_COMMAND(blendlearn) {
     }
   } else {
     if (nlhs == 0) fail("by in place, mix must by of type 21");
-    own = mix2mix(prhs[0], 21);
+    own = mix2mix(prhs[0], rtype::MIXTURE);
     mix = own.get();
   }
   mixestimate(mix, prhs[1], nrhs > 2 ? prhs[2] : nullptr, nrhs == 4 ? prhs[3] : nullptr);

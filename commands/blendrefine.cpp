@@ -98,10 +98,10 @@ DYAD_COMMAND(blendrefine) {
   const mxArray* in = prhs[0];
   ArrayPtr M0;
   const mxArray* type = mxIsStruct(in) ? field(in, MIX_TYPE) : nullptr;
-  if (type && isrealdouble(type) && numel(type) > 0 && mxGetPr(type)[0] == 21.0)
+  if (type && isrealdouble(type) && numel(type) > 0 && mxGetPr(type)[0] == rtype::MIXTURE)
     M0 = deepcopy(in);
   else
-    M0 = mix2mix(in, 21);
+    M0 = mix2mix(in, rtype::MIXTURE);
   double debug = debuglevel();
 
   // Noise ratio of every factor, used or not.

@@ -105,6 +105,6 @@ void factorfade(mxArray* fac, double lambda, const mxArray* fac0) {
   s.dfm[0] = lambda * s.dfm[0] + (1.0 - lambda) * b;
 }
 
-bool isestimator(const mxArray* fac) { return fac && mxIsStruct(fac) && factype(fac) == 1.0; }
+bool isestimator(const mxArray* fac) { return fac && mxIsStruct(fac) && factype(fac) == rtype::FACTOR; }
 
 }  // namespace dyad

@@ -42,7 +42,7 @@ MixView mixview(const mxArray* Mix) {
   const mxArray* states = field(Mix, MIX_STATES);
   if (!Facs || !mxIsCell(Facs) || !type || !isrealdouble(type) || mxIsEmpty(type)) fail(NOTMIX);
   double t = std::trunc(mxGetPr(type)[0]);
-  if (t != 21.0 && t != 121.0) fail(NOTMIX);
+  if (t != rtype::MIXTURE && t != rtype::MIXTURE + rtype::PREDICTOR) fail(NOTMIX);
   if (!states || !mxIsStruct(states) || mxGetNumberOfFields(states) < 14) fail(NOTMIX);
   const mxArray* facs = field(states, ST_FACS);
   if (!facs || !isrealdouble(facs)) fail(NOTMIX);

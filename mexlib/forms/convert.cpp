@@ -94,7 +94,8 @@ ArrayPtr factortopoint(const mxArray* f, int type) {
   copyfield(g.get(), FACP_CTH, Cth.get());
   copyscalar(g.get(), FAC_DFM, p.dfm);
   copyfield(g.get(), FACP_COVE, cove.get());
-  if (type == 101) copyscalar(g.get(), FAC_TYPE, 102.0);
+  if (type == rtype::FACTOR + rtype::PREDICTOR)
+    copyscalar(g.get(), FAC_TYPE, rtype::FACTORPOINT + rtype::PREDICTOR);
   return g;
 }
 
@@ -109,7 +110,8 @@ ArrayPtr factortostats(const mxArray* f, int type) {
   ArrayPtr g = termcreate(p.ychn, p.str);
   copyfield(g.get(), FAC_LD, LD.get());
   copyscalar(g.get(), FAC_DFM, p.dfm);
-  if (type == 102) copyscalar(g.get(), FAC_TYPE, 101.0);
+  if (type == rtype::FACTORPOINT + rtype::PREDICTOR)
+    copyscalar(g.get(), FAC_TYPE, rtype::FACTOR + rtype::PREDICTOR);
   return g;
 }
 
@@ -145,7 +147,8 @@ ArrayPtr componenttopoint(const mxArray* c, int type) {
   copyfield(g.get(), COMP_CTH, Cth.get());
   copyscalar(g.get(), COM_DFM, p.dfm);
   copyfield(g.get(), COMP_COVE, cove.get());
-  if (type == 113) copyscalar(g.get(), COM_TYPE, 114.0);
+  if (type == rtype::COMPONENT + rtype::PREDICTOR)
+    copyscalar(g.get(), COM_TYPE, rtype::COMPONENTPOINT + rtype::PREDICTOR);
   return g;
 }
 
@@ -162,7 +165,8 @@ ArrayPtr componenttostats(const mxArray* c, int type) {
   ArrayPtr g = comarx(p.ychns, p.str);
   copyfield(g.get(), COM_LD, LD.get());
   copyscalar(g.get(), COM_DFM, p.dfm);
-  if (type == 114) copyscalar(g.get(), COM_TYPE, 113.0);
+  if (type == rtype::COMPONENTPOINT + rtype::PREDICTOR)
+    copyscalar(g.get(), COM_TYPE, rtype::COMPONENT + rtype::PREDICTOR);
   return g;
 }
 
@@ -210,7 +214,8 @@ ArrayPtr arx2arx(const mxArray* x) {
   }
   // Component-based mixtures: their components are converted, the type
   // follows. (Any other record is treated alike through its first field.)
-  const bool commix = type == 23 || type == 24 || type == 123 || type == 124;
+  const int base = type > rtype::PREDICTOR ? type - rtype::PREDICTOR : type;
+  const bool commix = base == rtype::MIXTURECOM || base == rtype::MIXTURECOMPOINT;
   const Field first =
       commix ? MIXC_COMS
              : Field{0, mxGetNumberOfFields(x) > 0 ? mxGetFieldNameByNumber(x, 0) : nullptr};
@@ -235,7 +240,8 @@ ArrayPtr arxc2fac(const mxArray* c) {
   if (!mxIsStruct(c)) fail("input argument must be a structure in arxc2fac");
   const char* const INVALID = "invalid structure component in arxc2fac";
   int type = forms::recordtype(c, INVALID);
-  if (type != 14 && type != 114) fail(INVALID);
+  if (type != rtype::COMPONENTPOINT && type != rtype::COMPONENTPOINT + rtype::PREDICTOR)
+    fail(INVALID);
   const mxArray* ychns = forms::realfield(c, COM_YCHNS, INVALID);
   const mxArray* str = field(c, COM_STR);
   if (!str) fail(INVALID);
@@ -261,7 +267,8 @@ ArrayPtr arxc2fac(const mxArray* c) {
     copyfield(f.get(), FACP_COVE, cove);
     copyfield(f.get(), FACP_CTH, Cth);
     copyscalar(f.get(), FAC_DFM, dfm);
-    if (type == 114) copyscalar(f.get(), FAC_TYPE, 102.0);
+    if (type == rtype::COMPONENTPOINT + rtype::PREDICTOR)
+      copyscalar(f.get(), FAC_TYPE, rtype::FACTORPOINT + rtype::PREDICTOR);
     ArrayPtr cell = newcell(1, 1);
     setcell(cell.get(), 0, std::move(f));
     return cell;
@@ -292,7 +299,8 @@ ArrayPtr arxc2fac(const mxArray* c) {
       for (std::size_t q = 0; q < nb; ++q) b[r + q * nb] = ld[(i + r) + (i + q) * dim];
     int ychn = toint(std::trunc(y[i]), INVALID);
     ArrayPtr f = termadopt(ychn, std::move(fs), std::move(block), dfm);
-    if (type == 114) copyscalar(f.get(), FAC_TYPE, 101.0);
+    if (type == rtype::COMPONENTPOINT + rtype::PREDICTOR)
+      copyscalar(f.get(), FAC_TYPE, rtype::FACTOR + rtype::PREDICTOR);
     setcell(cell.get(), i, arx2arx(f.get()));
   }
   return cell;

@@ -14,6 +14,23 @@
 
 namespace dyad {
 
+// The type codes a record keeps in its field type. A predictor's code is
+// that of the estimator of the same form plus PREDICTOR.
+namespace rtype {
+inline constexpr int FACTOR = 1;            // factor, statistics form
+inline constexpr int FACTORPOINT = 2;       // factor, point form
+inline constexpr int FACTORROW = 11;        // cell row of factors (statistics)
+inline constexpr int FACTORROWPOINT = 12;   // cell row of point-form factors
+inline constexpr int COMPONENT = 13;        // matrix ARX component, statistics
+inline constexpr int COMPONENTPOINT = 14;   // matrix ARX component, point form
+inline constexpr int CANONICAL = 19;        // canonical form
+inline constexpr int MIXTURE = 21;          // factor-based estimator mixture
+inline constexpr int MIXTUREPOINT = 22;     // factor-based, point factors
+inline constexpr int MIXTURECOM = 23;       // component-based
+inline constexpr int MIXTURECOMPOINT = 24;  // component-based, point components
+inline constexpr int PREDICTOR = 100;
+}  // namespace rtype
+
 // One field of a record kind: its documented position and its name.
 struct Field {
   int pos;

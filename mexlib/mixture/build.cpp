@@ -165,9 +165,10 @@ ArrayPtr blendbuildfactors(const mxArray* facsin, const mxArray* coms, const mxA
   const mxArray* ft = field(first, FAC_TYPE);
   if (!isrealdouble(ft) || mxIsEmpty(ft)) fail("invalid type of a factor");
   double ftype = std::trunc(mxGetPr(ft)[0]);
-  if (ftype != 1.0 && ftype != 2.0 && ftype != 101.0 && ftype != 102.0)
+  if (ftype != rtype::FACTOR && ftype != rtype::FACTORPOINT &&
+      ftype != rtype::FACTOR + rtype::PREDICTOR && ftype != rtype::FACTORPOINT + rtype::PREDICTOR)
     fail("factors of type 1, 2, 101 or 102 expected");
-  bool point = ftype == 2.0 || ftype == 102.0;
+  bool point = ftype == rtype::FACTORPOINT || ftype == rtype::FACTORPOINT + rtype::PREDICTOR;
   double type = ftype + 20.0;
   // 5. Modelled channels: those of component 1.
   std::vector<double> modelled = channelsof(cell.get(), idx, ncom, nf, 0);

@@ -100,7 +100,7 @@ int estimationtype(const mxArray* Mix) {
   const mxArray* typefield = field(Mix, MIX_TYPE);
   if (!typefield) fail(USAGE);
   int type = toint(std::trunc(scalar(typefield, USAGE)), USAGE);
-  if (type > 100) fail("predictor cannot be estimated");
+  if (type > rtype::PREDICTOR) fail("predictor cannot be estimated");
   return type;
 }
 
@@ -121,7 +121,7 @@ void mixestimate(mxArray* mix, const mxArray* frg, const mxArray* ndat, const mx
 
 ArrayPtr mixest(const mxArray* Mix, const mxArray* frg, const mxArray* ndat) {
   int type = estimationtype(Mix);
-  ArrayPtr own = type == 21 ? deepcopy(Mix) : mix2mix(Mix, 21);
+  ArrayPtr own = type == rtype::MIXTURE ? deepcopy(Mix) : mix2mix(Mix, rtype::MIXTURE);
   mixestimate(own.get(), frg, ndat, nullptr);
   return own;
 }
