@@ -12,7 +12,7 @@
 #include <cstddef>
 
 #include "../mex/boundary.h"
-#include "specfun.h"
+#include "../math/specfun.h"
 
 namespace dyad {
 

@@ -6,6 +6,7 @@
 #include "../data/data.h"
 #include "../factor/learn.h"
 #include "../ld/dydr.h"
+#include "../math/logsumexp.h"
 #include "build.h"
 
 namespace dyad {
@@ -240,25 +241,14 @@ void MixStep::update(int status) {
     comlls[c] = sl + std::log(dfcs[c]) - lnS;
   }
   // 4. Mixture prediction, the log-sum-exp with the largest term E taken
-  // out: every term exp(comlls - E) lies in [0, 1] and the largest is 1
-  // exactly, so the sum neither overflows nor loses the leading term. The
-  // terms are kept (for up to MAXFAC components) for the weights below,
-  // which are taken relative to the same maximum unless every component
-  // lies below -1e60.
+  // out. The terms are kept (for up to MAXFAC components) for the weights
+  // below, which are taken relative to the same maximum unless every
+  // component lies below -1e60.
   double ex[MAXFAC];
   const bool keep = ncom <= MAXFAC;
-  double E = -1e100;
-  for (std::size_t c = 0; c < ncom; ++c)
-    if (comlls[c] > E) E = comlls[c];
-  double sum = 0.0;
-  for (std::size_t c = 0; c < ncom; ++c) {
-    // The largest term needs no evaluation; an infinite E gives inf - inf,
-    // NaN, which the weights below refuse.
-    const double e = comlls[c] == E && E < HUGE_VAL ? 1.0 : std::exp(comlls[c] - E);
-    if (keep) ex[c] = e;
-    sum += e;
-  }
-  auto writemixll = [&] { *mixll = std::log(sum) + E; };
+  const ExpTerms lse = expterms(comlls, ncom, keep ? ex : nullptr);
+  const double E = lse.max, sum = lse.sum;
+  auto writemixll = [&] { *mixll = logsumexp(lse); };
   // 5. Component weights. When every component lies below -1e60 the
   // weights are taken relative to the largest one, so that they do not all
   // underflow. A record for which no weight can be formed (a NaN
