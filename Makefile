@@ -13,7 +13,7 @@ FUZZ ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 1
 
-.PHONY: all deps build build-asan build-fuzz demo test fuzz unit asan octave bench clean launcher package
+.PHONY: all deps build build-asan build-fuzz demo test fuzz unit asan octave bench clang-check mingw-check clean launcher package
 
 all: build
 
@@ -61,5 +61,30 @@ package:
 bench: build
 	bash bench/run.sh $(BUILD)
 
+# The whole tree built with Clang (warnings are errors there too).
+clang-check: deps
+	cmake -S . -B build-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build build-clang -j $(JOBS)
+
+# The library and one command cross-compiled for 64-bit Windows with
+# MinGW-w64, against the own host's mex.h (a MATLAB on Windows supplies its
+# own at link time): every library source, warnings as errors.
+MINGW_CXX ?= x86_64-w64-mingw32-g++
+MINGW_AR ?= x86_64-w64-mingw32-ar
+MINGW_FLAGS = -std=c++17 -O2 -Wall -Wextra -Werror -fno-math-errno -fno-trapping-math -Imexlib -Itesthost
+MINGW_SOURCES = $(shell find mexlib -name '*.cpp' | sort)
+MINGW_OBJECTS = $(patsubst %.cpp,build-mingw/%.o,$(MINGW_SOURCES))
+
+mingw-check: build-mingw/libdyad.a build-mingw/commands/termlearn.o
+	@echo "MinGW-w64: library ($(words $(MINGW_OBJECTS)) objects) and commands/termlearn.cpp compiled"
+
+build-mingw/%.o: %.cpp
+	@mkdir -p $(dir $@)
+	$(MINGW_CXX) $(MINGW_FLAGS) -c $< -o $@
+
+build-mingw/libdyad.a: $(MINGW_OBJECTS)
+	rm -f $@
+	$(MINGW_AR) rcs $@ $^
+
 clean:
-	rm -rf $(BUILD) $(ASAN) $(FUZZ)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ) build-clang build-mingw

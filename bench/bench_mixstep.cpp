@@ -48,7 +48,7 @@ dyad::ArrayPtr mixture() {
     mxGetPr(coms.get())[c + 3] = 2 * c + 2;
     mxGetPr(dfcs.get())[c] = 1.0;
   }
-  return dyad::mixcon(facs.get(), coms.get(), dfcs.get());
+  return dyad::blendbuildfactors(facs.get(), coms.get(), dfcs.get());
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ dyad::ArrayPtr mixture(int ncom) {
     mxGetPr(coms.get())[c + ncom] = 2 * c + 2;
     mxGetPr(dfcs.get())[c] = 1.0 + c;
   }
-  return dyad::mixcon(facs.get(), coms.get(), dfcs.get());
+  return dyad::blendbuildfactors(facs.get(), coms.get(), dfcs.get());
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <cstdio>
 
 #include "core/interrupt.h"
-#include "mexlib.h"
+#include "data/data.h"
+#include "mex/boundary.h"
+#include "mixture/update.h"
 
 namespace {
 

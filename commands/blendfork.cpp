@@ -4,7 +4,11 @@
 #include <cmath>
 
 #include "core/interrupt.h"
-#include "mexlib.h"
+#include "data/data.h"
+#include "mex/boundary.h"
+#include "mixture/estimate.h"
+#include "mixture/flatten.h"
+#include "mixture/update.h"
 
 namespace {
 

@@ -5,7 +5,11 @@
 
 #include <cstdio>
 
-#include "mexlib.h"
+#include "forms/forms.h"
+#include "mex/boundary.h"
+#include "mixture/estimate.h"
+#include "mixture/flatten.h"
+#include "mixture/update.h"
 
 namespace {
 
@@ -23,7 +27,7 @@ double debuglevel() {
 }
 
 // The first element of a factor's LD and of its dfm.
-double& lead(mxArray* fac, int k) {
+double& lead(mxArray* fac, const dyad::Field& k) {
   mxArray* a = dyad::field(fac, k);
   if (!a || !dyad::isrealdouble(a) || dyad::numel(a) == 0) dyad::fail(BADFAC);
   return mxGetPr(a)[0];
@@ -40,17 +44,14 @@ mxArray* factor(const mxArray* mix, std::size_t i) {
 // One call of the flattening schedule: the first (with n, N and frg) when
 // *state is empty, else its continuation; *state becomes the new state.
 dyad::ArrayPtr widen(const mxArray* P, int n, int N, const mxArray* frg, dyad::ArrayPtr* state) {
-  mxArray* out[2] = {nullptr, nullptr};
+  dyad::ArrayPtr next = dyad::deepcopy(P);
   if (!*state) {
-    dyad::ArrayPtr np = dyad::newscalar(n), Np = dyad::newscalar(N);
-    const mxArray* in[4] = {P, np.get(), Np.get(), frg};
-    dyad::blendwidenset(2, out, 4, in);
+    *state = dyad::widenstart(next.get(), n, N, dyad::scalar(frg, "invalid call"));
   } else {
-    const mxArray* in[2] = {P, state->get()};
-    dyad::blendwidenset(2, out, 2, in);
+    dyad::ArrayPtr s = dyad::deepcopy(state->get());
+    dyad::widenstep(next.get(), s.get());
+    *state = std::move(s);
   }
-  dyad::ArrayPtr next(out[0]);
-  state->reset(out[1]);
   return next;
 }
 
@@ -88,10 +89,10 @@ DYAD_COMMAND(blendrefine) {
   const mxArray* in = prhs[0];
   ArrayPtr M0;
   const mxArray* type = mxIsStruct(in) ? field(in, MIX_TYPE) : nullptr;
-  if (type && isrealdouble(type) && numel(type) > 0 && mxGetPr(type)[0] == 21.0)
+  if (type && isrealdouble(type) && numel(type) > 0 && mxGetPr(type)[0] == rtype::MIXTURE)
     M0 = deepcopy(in);
   else
-    M0 = mix2mix(in, 21);
+    M0 = mix2mix(in, rtype::MIXTURE);
   double debug = debuglevel();
 
   // Noise ratio of every factor, used or not.

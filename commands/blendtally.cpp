@@ -4,7 +4,9 @@
 #include <cmath>
 #include <vector>
 
-#include "mexlib.h"
+#include "mex/boundary.h"
+#include "mixture/estimate.h"
+#include "mixture/update.h"
 
 DYAD_COMMAND(blendtally) {
   using namespace dyad;

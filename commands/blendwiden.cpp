@@ -1,4 +1,30 @@
-// blendwiden: the command's entry; the work is the library's command form.
-#include "mexlib.h"
+// blendwiden: Mix = blendwiden(Mix[, frate[, crate[, Alt]]]): the mixture
+// flattened (toward Alt when given); a rate not given or empty is computed.
+#include <cmath>
 
-DYAD_COMMAND(blendwiden) { dyad::blendwiden(nlhs, plhs, nrhs, prhs); }
+#include "mex/boundary.h"
+#include "mixture/flatten.h"
+
+namespace {
+
+bool given(int nrhs, const mxArray* prhs[], int i) {
+  return nrhs > i && prhs[i] && !mxIsEmpty(prhs[i]);
+}
+
+}  // namespace
+
+DYAD_COMMAND(blendwiden) {
+  using namespace dyad;
+  if (nlhs == 0) fail("update in-place is not more available");
+  if (nrhs < 1 || nrhs > 4) fail("use: blendwiden(Mix[, frate[, crate[, Alt]]])");
+  ArrayPtr mix = deepcopy(prhs[0]);
+  double lambda = 0.0, mu = 0.0;
+  const bool gl = given(nrhs, prhs, 1), gm = given(nrhs, prhs, 2);
+  if (gl) lambda = onescalar(prhs[1], "invalid factor flattenning rate");
+  if (gm) mu = onescalar(prhs[2], "invalid dfcs flattenning rate");
+  if (gl && !std::isfinite(lambda)) fail("invalid factor flattenning rate");
+  if (gm && !std::isfinite(mu)) fail("invalid dfcs flattenning rate");
+  const mxArray* alt = given(nrhs, prhs, 3) ? prhs[3] : nullptr;
+  mixwiden(mix.get(), gl ? &lambda : nullptr, gm ? &mu : nullptr, alt);
+  plhs[0] = mix.release();
+}

@@ -1,5 +1,6 @@
 // shapefromnormal: the point-form matrix ARX component of a canonical form.
-#include "mexlib.h"
+#include "forms/forms.h"
+#include "mex/boundary.h"
 
 DYAD_COMMAND(shapefromnormal) {
   if (nrhs < 1) dyad::fail("canonical form expected");

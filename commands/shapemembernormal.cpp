@@ -1,6 +1,7 @@
 // shapemembernormal: the canonical form of a cell row of point-form factors,
 // with the chain-order flag as an optional second output.
-#include "mexlib.h"
+#include "forms/forms.h"
+#include "mex/boundary.h"
 
 DYAD_COMMAND(shapemembernormal) {
   if (nrhs < 1) dyad::fail("one input required");

@@ -1,6 +1,7 @@
 // shapereduce: a canonical form re-triangularised so that the selected
 // channels come last; its trailing equations are their marginal model.
-#include "mexlib.h"
+#include "forms/forms.h"
+#include "mex/boundary.h"
 
 DYAD_COMMAND(shapereduce) {
   if (nlhs > 1) dyad::fail("one output argument required in shapereduce");

@@ -1,5 +1,6 @@
 // shapetonormal: the canonical form of a point-form matrix ARX component.
-#include "mexlib.h"
+#include "forms/forms.h"
+#include "mex/boundary.h"
 
 DYAD_COMMAND(shapetonormal) {
   // The component is the first input; no counts are checked, and with no

@@ -1,7 +1,9 @@
 // termaverage: the weighted combination of two factors' statistics.
 #include <cmath>
 
-#include "mexlib.h"
+#include "factor/average.h"
+#include "factor/flatten.h"
+#include "mex/boundary.h"
 
 DYAD_COMMAND(termaverage) {
   if (nrhs != 2 && nrhs != 3) dyad::fail("termaverage needs 2 arguments");

@@ -1,4 +1,8 @@
-// termcreate: the command's entry; the work is the library's command form.
-#include "mexlib.h"
+// termcreate: F = termcreate(ychn, str [, default]): a new factor.
+#include "factor/create.h"
+#include "mex/boundary.h"
 
-DYAD_COMMAND(termcreate) { dyad::termcreate(nlhs, plhs, nrhs, prhs); }
+DYAD_COMMAND(termcreate) {
+  if (nrhs != 2 && nrhs != 3) dyad::fail("use: termcreate(ychn, str, default)");
+  plhs[0] = dyad::termcreate(prhs[0], prhs[1], nrhs == 3 ? prhs[2] : nullptr).release();
+}

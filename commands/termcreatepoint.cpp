@@ -1,4 +1,8 @@
-// termcreatepoint: the command's entry; the work is the library's command form.
-#include "mexlib.h"
+// termcreatepoint: F = termcreatepoint(ychn, str [, default]): a new factor.
+#include "factor/create.h"
+#include "mex/boundary.h"
 
-DYAD_COMMAND(termcreatepoint) { dyad::termcreatepoint(nlhs, plhs, nrhs, prhs); }
+DYAD_COMMAND(termcreatepoint) {
+  if (nrhs != 2 && nrhs != 3) dyad::fail("use: termcreate(ychn, str, default)");
+  plhs[0] = dyad::termcreatepoint(prhs[0], prhs[1], nrhs == 3 ? prhs[2] : nullptr).release();
+}

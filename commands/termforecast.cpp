@@ -1,4 +1,11 @@
-// termforecast: the command's entry; the work is the library's command form.
-#include "mexlib.h"
+// termforecast: lls = termforecast(Mix): every used factor's predictive
+// log-density of the data record at TIME.
+#include "data/data.h"
+#include "factor/learn.h"
+#include "mex/boundary.h"
 
-DYAD_COMMAND(termforecast) { dyad::termforecast(nlhs, plhs, nrhs, prhs); }
+DYAD_COMMAND(termforecast) {
+  if (nrhs < 1) dyad::fail("use: lls = termforecast(Mix)");
+  dyad::dataglobals();
+  plhs[0] = dyad::facsforecast(prhs[0]).release();
+}

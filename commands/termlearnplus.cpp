@@ -1,4 +1,27 @@
-// termlearnplus: the command's entry; the work is the library's command form.
-#include "mexlib.h"
+// termlearnplus: [Fac, e2] = termlearnplus(Fac, alpha, e, zeta): a copy of
+// the factor learns the data record at TIME with probability alpha.
+#include "data/data.h"
+#include "factor/flatten.h"
+#include "factor/learn.h"
+#include "mex/args.h"
+#include "mex/boundary.h"
 
-DYAD_COMMAND(termlearnplus) { dyad::termlearnplus(nlhs, plhs, nrhs, prhs); }
+DYAD_COMMAND(termlearnplus) {
+  if (nlhs < 1) dyad::fail("update in-place is not available more");
+  if (nrhs < 1) dyad::fail("use: [Fac, e2] = termlearnplus(Fac, alpha, e, zeta)");
+  const double alpha =
+      nrhs >= 2 ? dyad::finitescalar(prhs[1], "invalid probability: a finite number is expected")
+                : 1.0;
+  const double e =
+      nrhs >= 3 ? dyad::finitescalar(prhs[2], "invalid prediction error: a finite number is expected")
+                : 1.0;
+  const double zeta =
+      nrhs >= 4 ? dyad::finitescalar(prhs[3], "invalid zeta: a finite number is expected") : 2.0;
+  dyad::ArrayPtr F = dyad::deepcopy(prhs[0]);
+  dyad::dataglobals();
+  const double e2 = dyad::factorlearnplus(F.get(), alpha, e, zeta);
+  if (!dyad::statsusable(F.get())) dyad::fail(dyad::UNUSABLEUPDATE);
+  dyad::ArrayPtr out = nlhs >= 2 ? dyad::newscalar(e2) : dyad::ArrayPtr();
+  plhs[0] = F.release();
+  if (out) plhs[1] = out.release();
+}

@@ -1,7 +1,8 @@
 // termtopoint: point estimates of a factor in statistics form.
 #include <cmath>
 
-#include "mexlib.h"
+#include "ld/ldalgebra.h"
+#include "mex/boundary.h"
 
 DYAD_COMMAND(termtopoint) {
   if (nrhs != 1) dyad::fail("one input argument required in termtopoint");
@@ -10,7 +11,7 @@ DYAD_COMMAND(termtopoint) {
   const char* notarx = "conversion of ARX factor only";
   double type = dyad::scalar(dyad::needfield(Fac, dyad::FAC_TYPE, notarx), notarx);
   int t = dyad::toint(std::trunc(type), notarx);
-  if (t != 1 && t != 101) dyad::fail(notarx);
+  if (t != dyad::rtype::FACTOR && t != dyad::rtype::FACTOR + dyad::rtype::PREDICTOR) dyad::fail(notarx);
   const char* badfac = "invalid factor: the fields str, dfm and LD are expected";
   double dfm = dyad::scalar(dyad::needfield(Fac, dyad::FAC_DFM, badfac),
                             "invalid factor: dfm must be a real number");

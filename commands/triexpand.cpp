@@ -1,5 +1,6 @@
 // triexpand: the full matrix L'DL of an LD factor.
-#include "mexlib.h"
+#include "ld/ldalgebra.h"
+#include "mex/boundary.h"
 
 DYAD_COMMAND(triexpand) {
   if (nrhs != 1) dyad::fail("one input argument required in triexpand");

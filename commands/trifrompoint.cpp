@@ -1,5 +1,6 @@
 // trifrompoint: LD statistics from least-squares point estimates.
-#include "mexlib.h"
+#include "ld/ldalgebra.h"
+#include "mex/boundary.h"
 
 DYAD_COMMAND(trifrompoint) {
   if (nrhs != 4) dyad::fail("four input arguments required in trifrompoint");

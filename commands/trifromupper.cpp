@@ -1,5 +1,6 @@
 // trifromupper: the LD factor of the matrix a UD factor stands for.
-#include "mexlib.h"
+#include "ld/ldalgebra.h"
+#include "mex/boundary.h"
 
 DYAD_COMMAND(trifromupper) {
   if (nrhs != 1) dyad::fail("one input argument required in trifromupper");

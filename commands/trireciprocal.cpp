@@ -1,5 +1,6 @@
 // trireciprocal: the LD factor of the inverse of an LD factor's matrix.
-#include "mexlib.h"
+#include "ld/ldalgebra.h"
+#include "mex/boundary.h"
 
 DYAD_COMMAND(trireciprocal) {
   if (nrhs != 1) dyad::fail("one input argument required in trireciprocal");

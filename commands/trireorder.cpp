@@ -1,7 +1,9 @@
 // trireorder: moves one variable of an LD factor to the front.
 #include <cmath>
 
-#include "mexlib.h"
+#include "data/data.h"
+#include "ld/ldalgebra.h"
+#include "mex/boundary.h"
 
 DYAD_COMMAND(trireorder) {
   if (nrhs != 2) dyad::fail("two input arguments required in trireorder");

@@ -1,5 +1,6 @@
 // trireshape: LD <-> split form, and the LD factor on a changed structure.
-#include "mexlib.h"
+#include "ld/ldalgebra.h"
+#include "mex/boundary.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // tritopoint: least-squares point estimates from LD statistics.
 #include <cmath>
 
-#include "mexlib.h"
+#include "ld/ldalgebra.h"
+#include "mex/boundary.h"
 
 DYAD_COMMAND(tritopoint) {
   if (nrhs != 3) dyad::fail("three input arguments required in tritopoint");

@@ -1,5 +1,6 @@
 // triupper: the UD factor of weighted rows.
-#include "mexlib.h"
+#include "ld/ldalgebra.h"
+#include "mex/boundary.h"
 
 DYAD_COMMAND(triupper) {
   if (nrhs != 2) dyad::fail("2 input arguments required");

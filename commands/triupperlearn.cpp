@@ -1,5 +1,6 @@
 // triupperlearn: adds one weighted vector to a UD factor.
-#include "mexlib.h"
+#include "ld/dydr.h"
+#include "mex/boundary.h"
 
 DYAD_COMMAND(triupperlearn) {
   if (nlhs == 0) dyad::fail("in-place changes are not available");
@@ -16,6 +17,6 @@ DYAD_COMMAND(triupperlearn) {
   for (std::size_t i = 0; i < n; ++i) v[i] = x[i];
   double* ud = mxGetPr(UD.get());
   int sn = static_cast<int>(n);
-  dyad::reduutx(ud, ud, v.data(), &w, sn, sn, 1);
+  dyad::udupdtset(ud, ud, v.data(), &w, sn, sn, 1);
   plhs[0] = UD.release();
 }

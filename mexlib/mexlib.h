@@ -1,7 +1,5 @@
-// mexlib: the library every dyad command links statically.
-//
-// Limits of the toolbox and the headers of its subsystems: the host boundary,
-// LD algebra, data source, factors, mixture cores and model forms.
+// mexlib: every header of the library, for the unit tests and the
+// benchmarks (the library and the commands include the headers they use).
 #ifndef DYAD_MEXLIB_H
 #define DYAD_MEXLIB_H
 

@@ -156,8 +156,6 @@ int psiassemble(const mxArray* A, bool commandcheck);
 // "attempt to get data value outside of global DATA".
 double datavalue(int c, int d);
 
-// Command form: psi = feedsample(A).
-void feedsample(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 
 }  // namespace dyad
 

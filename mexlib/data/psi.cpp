@@ -16,8 +16,6 @@ const char* const TOOLONG = "data vector longer than MAXPSI, see mexlib";
 const char* const BADFAC = "invalid factor: a structure with fields ychn, str, dfm, type, LD is expected";
 const char* const NOTREAL = "invalid structure: a real matrix is expected";
 const char* const TWOROWS = "invalid structure: two rows are expected";
-const char* const USAGE = "use: psi = feedsample(Fac) or psi = feedsample(str)";
-const char* const NOTSOURCE = "a factor or a regressor structure is expected";
 const char* const NOTFINITE = "data vector contains NaN or Inf: DATA must be cleaned first";
 
 // Statistics updated or evaluated with a NaN or an infinite value would be
@@ -84,8 +82,8 @@ int fillfactorraw(double ychn, const double* str, int n) {
 }
 
 int fillfactor(const mxArray* Fac) {
-  const mxArray* y = field(Fac, 0);
-  const mxArray* s = field(Fac, 1);
+  const mxArray* y = field(Fac, FAC_YCHN);
+  const mxArray* s = field(Fac, FAC_STR);
   if (!y || !s) fail(BADFAC);
   double ychn = std::trunc(scalar(y, BADFAC));
   int n = strcolumns(s);
@@ -200,19 +198,6 @@ double datavalue(int c, int d) {
   std::size_t ci = static_cast<std::size_t>(c) - 1;
   std::size_t ti = static_cast<std::size_t>(t) - 1;
   return DATA[ci + ti * static_cast<std::size_t>(M_DATA)];
-}
-
-void feedsample(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  (void)nlhs;
-  if (nrhs < 1) fail(USAGE);
-  const mxArray* A = prhs[0];
-  if (!mxIsNumeric(A) && !mxIsStruct(A)) fail(NOTSOURCE);
-  dataglobals();
-  int len = psiassemble(A, true);
-  ArrayPtr r = newmatrix(1, static_cast<std::size_t>(len));
-  double* p = mxGetPr(r.get());
-  for (int k = 0; k < len; ++k) p[k] = PSI[k];
-  plhs[0] = r.release();
 }
 
 }  // namespace dyad

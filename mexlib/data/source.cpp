@@ -137,8 +137,8 @@ double* datawritable() {
 
 int dataopen(const mxArray* Mix, const mxArray* ndat) {
   dataglobals();
-  const mxArray* states = field(Mix, 4);
-  const mxArray* m = field(states, 5);
+  const mxArray* states = field(Mix, MIX_STATES);
+  const mxArray* m = field(states, ST_MAXTD);
   if (!m) fail(BADMIX);
   maxtd = toint(std::trunc(scalar(m, BADMIX)), BADMIX);
   fromdisk = 0;

@@ -1,6 +1,11 @@
 #include "average.h"
 
-#include "../mexlib.h"
+#include "../core/limits.h"
+#include "../data/data.h"
+#include "../ld/dydr.h"
+#include "../ld/ldalgebra.h"
+#include "../mex/boundary.h"
+#include "learn.h"
 
 namespace dyad {
 

@@ -8,22 +8,18 @@ namespace dyad {
 
 namespace {
 
-const char* const FACNAMES[] = {"ychn", "str", "dfm", "type", "LD"};
-const char* const FACPOINTNAMES[] = {"ychn", "str", "dfm", "type", "cove", "Eth", "Cth"};
-
-const char* const USAGE = "use: termcreate(ychn, str, default)";
 const char* const BADCHANNEL = "invalid output channel: it as to be natural number";
 const char* const NOTNUMBER = "invalid output channel: a number is expected";
 const char* const BADSTR = "invalid structure: a real matrix is expected";
 const char* const NOTTEXT = "invalid default type: a letter is expected";
 
-// a, b, c of the creation commands: letter 'a', then the third input's
-// first character when there is one.
-void creationdefaults(int nrhs, const mxArray* prhs[], double* a, double* b, double* c) {
-  defaults1('a', a, b, c);
-  if (nrhs < 3) return;
-  std::string letter = text(prhs[2], NOTTEXT);
-  defaults1(letter.empty() ? '\0' : letter[0], a, b, c);
+// a, b, c of the creation commands: letter 'a', then the first character
+// of deflt when it is given.
+void creationdefaults(const mxArray* deflt, double* a, double* b, double* c) {
+  termdefaults('a', a, b, c);
+  if (!deflt) return;
+  std::string letter = text(deflt, NOTTEXT);
+  termdefaults(letter.empty() ? '\0' : letter[0], a, b, c);
 }
 
 // What learning would refuse later is refused when the factor is made: more
@@ -43,7 +39,7 @@ void checkregressors(int ychn, const mxArray* str) {
 
 }  // namespace
 
-void defaults1(char letter, double* a, double* b, double* c) {
+void termdefaults(char letter, double* a, double* b, double* c) {
   switch (letter) {
     case 'a': case 'A': *a = 1e6; *b = 1e-4; *c = 1.0; break;
     case 'B': *a = 1e32; *b = 1e-15; *c = 1e-5; break;
@@ -59,7 +55,7 @@ void defaults1(char letter, double* a, double* b, double* c) {
 }
 
 ArrayPtr termadopt(int ychn, ArrayPtr str, ArrayPtr LD, double dfm) {
-  ArrayPtr f = newstruct(5, FACNAMES);
+  ArrayPtr f = newstruct(FACTOR_SCHEMA.n, FACTOR_SCHEMA.names);
   setfield(f.get(), FAC_YCHN, newscalar(static_cast<double>(ychn)));
   setfield(f.get(), FAC_STR, std::move(str));
   setfield(f.get(), FAC_DFM, newscalar(dfm));
@@ -80,7 +76,7 @@ ArrayPtr termassemblepoint(int ychn, const mxArray* str, double cove, const mxAr
   ArrayPtr cth = newmatrix(n, n);
   double* p = mxGetPr(cth.get());
   for (std::size_t i = 0; i < n; ++i) p[i + i * n] = cthdiag;
-  ArrayPtr f = newstruct(7, FACPOINTNAMES);
+  ArrayPtr f = newstruct(FACTORPOINT_SCHEMA.n, FACTORPOINT_SCHEMA.names);
   setfield(f.get(), FAC_YCHN, newscalar(static_cast<double>(ychn)));
   setfield(f.get(), FAC_STR, deepcopy(str));
   setfield(f.get(), FAC_DFM, newscalar(dfm));
@@ -91,11 +87,8 @@ ArrayPtr termassemblepoint(int ychn, const mxArray* str, double cove, const mxAr
   return f;
 }
 
-void termcreate(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  (void)nlhs;
-  if (nrhs != 2 && nrhs != 3) fail(USAGE);
-  const mxArray* str = prhs[1];
-  double yv = scalar(prhs[0], BADCHANNEL);
+ArrayPtr termcreate(const mxArray* ychnin, const mxArray* str, const mxArray* deflt) {
+  double yv = scalar(ychnin, BADCHANNEL);
   if (!isrealdouble(str)) fail(BADSTR);
   if (!mxIsEmpty(str)) {
     if (rows(str) != 2) fail("invalid structure: two rows are expected");
@@ -108,47 +101,24 @@ void termcreate(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (ychn < 1) fail(BADCHANNEL);
   checkregressors(ychn, str);
   double a, b, c;
-  creationdefaults(nrhs, prhs, &a, &b, &c);
+  creationdefaults(deflt, &a, &b, &c);
   std::size_t n = cols(str) + 1;
   ArrayPtr LD = newmatrix(n, n);
   double* ld = mxGetPr(LD.get());
   for (std::size_t i = 0; i < n; ++i) ld[i + i * n] = 1.0 / a;
   ld[0] = b;
-  plhs[0] = termassemble(ychn, str, LD.get(), c).release();
+  return termassemble(ychn, str, LD.get(), c);
 }
 
-void termcreatepoint(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  (void)nlhs;
-  if (nrhs != 2 && nrhs != 3) fail(USAGE);
-  const mxArray* str = prhs[1];
-  double yv = scalar(prhs[0], NOTNUMBER);
+ArrayPtr termcreatepoint(const mxArray* ychnin, const mxArray* str, const mxArray* deflt) {
+  double yv = scalar(ychnin, NOTNUMBER);
   if (!isrealdouble(str)) fail(BADSTR);
   double a, b, c;
-  creationdefaults(nrhs, prhs, &a, &b, &c);
+  creationdefaults(deflt, &a, &b, &c);
   int ychn = toint(std::trunc(yv), NOTNUMBER);
   checkregressors(ychn, str);
   ArrayPtr eth = newmatrix(1, cols(str));
-  plhs[0] = termassemblepoint(ychn, str, b, eth.get(), c, a).release();
-}
-
-namespace {
-ArrayPtr shorthand(void (*command)(int, mxArray**, int, const mxArray**), const mxArray* ychn,
-                   const mxArray* str) {
-  const mxArray* in[2] = {ychn, str};
-  mxArray* out[1] = {nullptr};
-  command(1, out, 2, in);
-  return ArrayPtr(out[0]);
-}
-}  // namespace
-
-ArrayPtr termcreate(const mxArray* ychn, const mxArray* str) {
-  return shorthand(static_cast<void (*)(int, mxArray**, int, const mxArray**)>(termcreate), ychn,
-                   str);
-}
-
-ArrayPtr termcreatepoint(const mxArray* ychn, const mxArray* str) {
-  return shorthand(static_cast<void (*)(int, mxArray**, int, const mxArray**)>(termcreatepoint),
-                   ychn, str);
+  return termassemblepoint(ychn, str, b, eth.get(), c, a);
 }
 
 }  // namespace dyad

@@ -9,15 +9,13 @@
 
 namespace dyad {
 
-// Field positions of the factor records.
-enum FacField { FAC_YCHN = 0, FAC_STR = 1, FAC_DFM = 2, FAC_TYPE = 3, FAC_LD = 4 };
-enum FacPointField { FACP_COVE = 4, FACP_ETH = 5, FACP_CTH = 6 };
+// The fields of the factor records: FAC_*, FACP_* in mex/records.h.
 
 // Default statistics of a type letter: writes the values the letter sets
 // through a, b and c and leaves the others untouched. Letter 'e' sets
 // a = 3, b = 3, c = 10 (its three values, in order). Unknown letters and
 // 'm' end the command with their messages.
-void defaults1(char letter, double* a, double* b, double* c);
+void termdefaults(char letter, double* a, double* b, double* c);
 
 // The statistics-form record from copies of str and LD: ychn as a double,
 // the given dfm, type 1, and LD(0,0) multiplied by dfm.
@@ -30,13 +28,12 @@ ArrayPtr termadopt(int ychn, ArrayPtr str, ArrayPtr LD, double dfm);
 ArrayPtr termassemblepoint(int ychn, const mxArray* str, double cove, const mxArray* Eth,
                            double dfm, double cthdiag);
 
-// Command forms: termcreate(ychn, str [, default]) and
-// termcreatepoint(ychn, str [, default]).
-void termcreate(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
-void termcreatepoint(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
-// Shorthands with the default letter 'a'.
-ArrayPtr termcreate(const mxArray* ychn, const mxArray* str);
-ArrayPtr termcreatepoint(const mxArray* ychn, const mxArray* str);
+// A new factor from the arguments of termcreate(ychn, str [, default]) and
+// termcreatepoint(ychn, str [, default]) (deflt null for none): the
+// statistics or point form with the default letter's values ('a' when
+// deflt is null).
+ArrayPtr termcreate(const mxArray* ychn, const mxArray* str, const mxArray* deflt = nullptr);
+ArrayPtr termcreatepoint(const mxArray* ychn, const mxArray* str, const mxArray* deflt = nullptr);
 
 }  // namespace dyad
 

@@ -63,7 +63,7 @@ void checkflattenable(const mxArray* fac, const mxArray* fac0) {
   if (fac0) targetof(fac0, s.r);
 }
 
-void termfade2(mxArray* fac, double lambda, const mxArray* fac0) {
+void factorblend(mxArray* fac, double lambda, const mxArray* fac0) {
   Stats s = statsof(fac);
   Stats t = targetof(fac0, s.r);
   std::size_t r = s.r;
@@ -77,21 +77,21 @@ void termfade2(mxArray* fac, double lambda, const mxArray* fac0) {
     // Row j of the target's L with its unit diagonal.
     for (std::size_t k = 0; k < r; ++k) x[k] = k < j ? t.ld[j + k * t.ld0] : (k == j ? 1.0 : 0.0);
     double w = (1.0 - lambda) * t.ld[j + j * t.ld0];
-    redultx(work.data(), work.data(), x.data(), &w, n, n, 1);
+    ldupdtset(work.data(), work.data(), x.data(), &w, n, n, 1);
   }
   for (std::size_t i = 0; i < r * r; ++i) s.ld[i] = work[i];
   s.dfm[0] = lambda * s.dfm[0] + (1.0 - lambda) * t.dfm[0];
 }
 
-void termwiden1(mxArray* fac, const mxArray* fac0, double lambda) {
+void factorwiden(mxArray* fac, const mxArray* fac0, double lambda) {
   Stats s = statsof(fac);
   if (fac0) targetof(fac0, s.r);
   double d0 = s.r ? s.ld[0] : 0.0, nu = s.dfm[0];
   if (fac0) {
-    termfade2(fac, lambda, fac0);
+    factorblend(fac, lambda, fac0);
   } else {
     double a = 0.0, b = 0.0, c = 0.0;
-    defaults1('b', &a, &b, &c);
+    termdefaults('b', &a, &b, &c);
     for (std::size_t i = 0; i < s.r; ++i) s.ld[i + i * s.r] = lambda * s.ld[i + i * s.r] + (1.0 - lambda) / a;
     s.dfm[0] = lambda * s.dfm[0] + (1.0 - lambda) * b;
   }
@@ -102,52 +102,18 @@ void termwiden1(mxArray* fac, const mxArray* fac0, double lambda) {
   }
 }
 
-void termfade1(mxArray* fac, double lambda, const mxArray* fac0) {
+void factorfade(mxArray* fac, double lambda, const mxArray* fac0) {
   if (fac0) {
-    termfade2(fac, lambda, fac0);
+    factorblend(fac, lambda, fac0);
     return;
   }
   Stats s = statsof(fac);
   double a = 0.0, b = 0.0, c = 0.0;
-  defaults1('b', &a, &b, &c);
+  termdefaults('b', &a, &b, &c);
   for (std::size_t i = 0; i < s.r; ++i) s.ld[i + i * s.r] = lambda * s.ld[i + i * s.r] + 1.0 / a;
   s.dfm[0] = lambda * s.dfm[0] + (1.0 - lambda) * b;
 }
 
-void termwiden(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nrhs != 2 && nrhs != 3) fail("invalid number of argumensts");
-  const char* const BADRATE = "invalid factor flattening rate: a number is expected";
-  const char* const NEGATIVE = "invalid factor flattening rate: the flattened statistics would be negative";
-  double lambda = onescalar(prhs[1], BADRATE);
-  if (!std::isfinite(lambda)) fail(BADRATE);
-  const mxArray* target = nrhs == 3 ? prhs[2] : nullptr;
-  if (nlhs == 0) {
-    // In place: the result is made on a copy and written into the
-    // caller's record only when it is complete.
-    checkflattenable(prhs[0], target);
-    ArrayPtr fac = deepcopy(prhs[0]);
-    termwiden1(fac.get(), target, lambda);
-    if (!statsusable(fac.get())) fail(NEGATIVE);
-    writeinplace(const_cast<mxArray*>(prhs[0]), fac.get());
-    warninplace();
-    return;
-  }
-  ArrayPtr fac = deepcopy(prhs[0]);
-  termwiden1(fac.get(), target, lambda);
-  if (!statsusable(fac.get())) fail(NEGATIVE);
-  plhs[0] = fac.release();
-}
-
-void termfade(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nlhs == 0) fail("in-place changes are not available");
-  if (nrhs != 2 && nrhs != 3) fail("termfade needs 2 or 3 arguments");
-  double lambda = onescalar(prhs[1], "invalid factor forgetting rate");
-  ArrayPtr fac = deepcopy(prhs[0]);
-  if (!fac || !mxIsStruct(fac.get()) || factype(fac.get()) != 1.0)
-    fail("termfade works with estimators");
-  if (!(lambda > 0.0 && lambda <= 1.0)) fail("invalid factor forgetting rate");
-  termfade1(fac.get(), lambda, nrhs == 3 ? prhs[2] : nullptr);
-  plhs[0] = fac.release();
-}
+bool isestimator(const mxArray* fac) { return fac && mxIsStruct(fac) && factype(fac) == rtype::FACTOR; }
 
 }  // namespace dyad

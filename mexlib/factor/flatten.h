@@ -11,12 +11,12 @@ namespace dyad {
 
 // Flattens the factor fac in place with rate lambda, toward fac0 when it is
 // not null, else toward flat statistics.
-void termwiden1(mxArray* fac, const mxArray* fac0, double lambda);
+void factorwiden(mxArray* fac, const mxArray* fac0, double lambda);
 // Forgets in place with rate lambda, toward fac0 when it is not null (the
 // convex combination), else toward flat statistics.
-void termfade1(mxArray* fac, double lambda, const mxArray* fac0);
+void factorfade(mxArray* fac, double lambda, const mxArray* fac0);
 // The convex combination lambda*V + (1 - lambda)*V0 in place.
-void termfade2(mxArray* fac, double lambda, const mxArray* fac0);
+void factorblend(mxArray* fac, double lambda, const mxArray* fac0);
 
 // Checks that make the cores safe on any record, so that callers changing
 // several records can check them all before changing any: fac must hold a
@@ -29,11 +29,13 @@ void checkflattenable(const mxArray* fac, const mxArray* fac0);
 // with it before handing it over, so that a rate, a weight or data that
 // would corrupt a factor are refused instead.
 bool statsusable(const mxArray* fac);
+// The refusal of an update whose result statsusable rejects.
+inline constexpr const char* UNUSABLEUPDATE =
+    "the update would leave statistics that are not finite or negative (data too large?); "
+    "the factor is left as it was";
 
-// Command forms: Fac = termwiden(Fac, lambda [, Fac0]) (with no output the
-// first input is changed in place) and Fac = termfade(Fac, lambda [, Fac0]).
-void termwiden(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
-void termfade(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+// Whether fac is a factor in statistics form (a structure of type 1).
+bool isestimator(const mxArray* fac);
 
 }  // namespace dyad
 

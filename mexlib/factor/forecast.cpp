@@ -8,6 +8,7 @@
 
 #include "../data/data.h"
 #include "../ld/dydr.h"
+#include "../ld/rowstep.h"
 #include "learn.h"
 
 namespace dyad {
@@ -36,14 +37,14 @@ struct MixView {
 // factors its states.facs names.
 MixView mixview(const mxArray* Mix) {
   if (!Mix || !mxIsStruct(Mix) || mxIsEmpty(Mix) || mxGetNumberOfFields(Mix) < 5) fail(NOTMIX);
-  const mxArray* Facs = field(Mix, 0);
-  const mxArray* type = field(Mix, 3);
-  const mxArray* states = field(Mix, 4);
+  const mxArray* Facs = field(Mix, MIX_FACS);
+  const mxArray* type = field(Mix, MIX_TYPE);
+  const mxArray* states = field(Mix, MIX_STATES);
   if (!Facs || !mxIsCell(Facs) || !type || !isrealdouble(type) || mxIsEmpty(type)) fail(NOTMIX);
   double t = std::trunc(mxGetPr(type)[0]);
-  if (t != 21.0 && t != 121.0) fail(NOTMIX);
+  if (t != rtype::MIXTURE && t != rtype::MIXTURE + rtype::PREDICTOR) fail(NOTMIX);
   if (!states || !mxIsStruct(states) || mxGetNumberOfFields(states) < 14) fail(NOTMIX);
-  const mxArray* facs = field(states, 4);
+  const mxArray* facs = field(states, ST_FACS);
   if (!facs || !isrealdouble(facs)) fail(NOTMIX);
   MixView v{Facs, mxGetPr(facs), numel(facs), cols(Facs)};
   for (std::size_t i = 0; i < v.nfacs; ++i) {
@@ -155,7 +156,7 @@ bool prepareof(const double* c, const double* LD, double nu, int rr, PivotGain& 
 #pragma GCC unroll 8
   for (int i = r - 1; i >= 1; --i) {
     const double ci = c[i];
-    if (!(std::fabs(ci) > 2.22045e-16)) continue;
+    if (rowskipped(ci, RowLow::Clamp)) continue;
     const double d = LD[static_cast<std::size_t>(i) * s];
     if (atleastone(d)) {
       z += ci * ci / d;
@@ -170,7 +171,7 @@ bool prepareof(const double* c, const double* LD, double nu, int rr, PivotGain& 
   const double d0 = LD[0], c0 = c[0];
   if (!(z <= 0x1p50 && d0 > 0.0 && d0 <= DBL_MAX)) return false;
   const double g = 1.0 + z;
-  const double u = std::fabs(c0) > 2.22045e-16 ? c0 * c0 / (d0 * g) : 0.0;
+  const double u = rowskipped(c0, RowLow::Clamp) ? 0.0 : c0 * c0 / (d0 * g);
   if (!(u <= DBL_MAX)) return false;
   const double na = (nu + 1.0) + 2.0, nb = nu + 2.0;
   p.ha = na / 2.0;
@@ -235,7 +236,7 @@ double factorlognormnext(const mxArray* Fac, double* scratch, std::size_t capaci
   psifillfactor(v.ychn, v.str, v.r - 1);
   std::memcpy(scratch, v.LD, rr * sizeof(double));
   double one = 1.0;
-  redultx(scratch, scratch, PSI, &one, v.r, v.r, 1);
+  ldupdtset(scratch, scratch, PSI, &one, v.r, v.r, 1);
   return ldlognormnu(scratch, *v.dfm + 1.0, v.r);
 }
 
@@ -262,7 +263,7 @@ void facsforecast(const mxArray* Mix, double* out, std::size_t nout, double* scr
 
 void facsforecast(mxArray* Mix, double* out, std::size_t nout) {
   MixView v = mixview(Mix);
-  mxArray* work = field(field(Mix, 4), 13);
+  mxArray* work = field(field(Mix, MIX_STATES), ST_WORKSPACE);
   if (!work || !isrealdouble(work)) fail(BADWORK);
   for (std::size_t i = 0; i < v.nfacs; ++i) {
     FactorView fv = factorview(factorof(v, i));
@@ -272,11 +273,8 @@ void facsforecast(mxArray* Mix, double* out, std::size_t nout) {
   facsforecast(static_cast<const mxArray*>(Mix), out, nout, mxGetPr(work), numel(work));
 }
 
-void termforecast(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  (void)nlhs;
-  if (nrhs < 1) fail("use: lls = termforecast(Mix)");
-  dataglobals();
-  MixView v = mixview(prhs[0]);
+ArrayPtr facsforecast(const mxArray* Mix) {
+  MixView v = mixview(Mix);
   // The input is only read: the trial updates go to scratch of our own, not
   // to the mixture's workspace.
   std::size_t need = 1;
@@ -286,16 +284,14 @@ void termforecast(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   }
   Scratch<double> scratch(need);
   ArrayPtr out = newmatrix(1, v.nfac);
-  facsforecast(prhs[0], mxGetPr(out.get()), v.nfac, scratch.data(), scratch.size());
-  plhs[0] = out.release();
+  facsforecast(Mix, mxGetPr(out.get()), v.nfac, scratch.data(), scratch.size());
+  return out;
 }
 
-void termscore(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  (void)nlhs;
-  if (nrhs != 1 && nrhs != 2) fail("use: vll = termscore(Fac,Fac0)");
-  double v = factorlognorm(prhs[0]);
-  if (nrhs == 2) v = v - factorlognorm(prhs[1]) - HALFLNPI;
-  plhs[0] = newscalar(v).release();
+double factorscore(const mxArray* Fac, const mxArray* Fac0) {
+  double v = factorlognorm(Fac);
+  if (Fac0) v = v - factorlognorm(Fac0) - HALFLNPI;
+  return v;
 }
 
 }  // namespace dyad

@@ -8,6 +8,7 @@
 
 #include "../data/data.h"
 #include "../ld/dydr.h"
+#include "../ld/rowstep.h"
 #include "flatten.h"
 
 namespace dyad {
@@ -20,29 +21,18 @@ const char* const BADLD = "invalid factor: LD must be square with one row more t
 const char* const NOTREAL = "invalid structure: a real matrix is expected";
 const char* const TWOROWS = "invalid structure: two rows are expected";
 const char* const SMALLSCRATCH = "the scratch area is smaller than the factor's LD";
-const char* const INPLACE = "update in-place is not available more";
-const char* const NOTFINITE =
-    "the update would leave statistics that are not finite or negative (data too large?); "
-    "the factor is left as it was";
 
-const double EPS = 2.22045e-16;
-
-// A finite number from an input, or `message`.
-double finite(const mxArray* a, const char* message) {
-  double v = onescalar(a, message);
-  if (!std::isfinite(v)) fail(message);
-  return v;
-}
 
 }  // namespace
 
 FactorView factorview(const mxArray* Fac) {
   if (!Fac || !mxIsStruct(Fac) || mxIsEmpty(Fac) || mxGetNumberOfFields(Fac) < 5) fail(BADFAC);
-  const mxArray* y = field(Fac, 0);
-  const mxArray* s = field(Fac, 1);
-  const mxArray* dfm = field(Fac, 2);
-  const mxArray* LD = field(Fac, 4);
-  if (!y || !isrealdouble(y) || mxIsEmpty(y)) fail(BADFAC);
+  const mxArray* y = field(Fac, FAC_YCHN);
+  const mxArray* s = field(Fac, FAC_STR);
+  const mxArray* dfm = field(Fac, FAC_DFM);
+  const mxArray* LD = field(Fac, FAC_LD);
+  if (!y || !s || !dfm || !LD) fail(BADFAC);  // a field missing
+  if (!isrealdouble(y) || mxIsEmpty(y)) fail(BADFAC);
   if (!dfm || !isrealdouble(dfm) || mxIsEmpty(dfm)) fail(BADDFM);
   if (!s || !isrealdouble(s)) fail(NOTREAL);
   std::size_t n = 0;
@@ -79,52 +69,21 @@ double factorprobe(const mxArray* Fac, double w, mxArray* scratch) {
 }
 
 void ldupdtfloor(double* LD, double* x, double w, int n) {
+  // A row with no entry takes nothing from the dyad; otherwise a row whose
+  // entry would fall below the floor has its weight lowered so that the
+  // entry lands on it.
+  const RowRule rule{RowLow::Floor, 1.0};
   for (int b = n - 1; b >= 0; --b) {
-    double e = x[b];
-    double g = LD[b + b * n];
-    double h = g + e * e * w;
-    if (h < EPS) {
-      // A row with no entry takes nothing from the dyad; otherwise lower
-      // the weight so that D_b lands on the floor.
-      if (e == 0.0) continue;
-      w = (EPS - g) / (e * e);
-      h = EPS;
-    }
-    LD[b + b * n] = h;
-    double s = g / h;
-    double o = e * w / h;
-    for (int j = 0; j < b; ++j) {
-      double t = x[j];
-      double u = LD[b + j * n];
-      x[j] = t - e * u;
-      LD[b + j * n] = s * u + o * t;
-    }
-    w *= s;
+    const double e = x[b];
+    if (rowskipped(e, rule.low)) continue;
+    const RowStep st = rowstep(e, LD[b + b * n], w, rule);
+    LD[b + b * n] = st.dnew;
+    rowapply(x, LD + b, e, st.gain, 0, b, 1, n);
   }
 }
 
-void termlearn(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nlhs < 1) fail(INPLACE);
-  if (nrhs < 1) fail("use: [Fac, err] = termlearn(Fac, w)");
-  double w = nrhs >= 2 ? finite(prhs[1], "invalid weight: a finite number is expected") : 1.0;
-  ArrayPtr F = deepcopy(prhs[0]);
-  dataglobals();
-  double err = factorupdt(F.get(), w);
-  if (!statsusable(F.get())) fail(NOTFINITE);
-  ArrayPtr e = nlhs >= 2 ? newscalar(err) : ArrayPtr();
-  plhs[0] = F.release();
-  if (e) plhs[1] = e.release();
-}
-
-void termlearnplus(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nlhs < 1) fail(INPLACE);
-  if (nrhs < 1) fail("use: [Fac, e2] = termlearnplus(Fac, alpha, e, zeta)");
-  double alpha = nrhs >= 2 ? finite(prhs[1], "invalid probability: a finite number is expected") : 1.0;
-  double e = nrhs >= 3 ? finite(prhs[2], "invalid prediction error: a finite number is expected") : 1.0;
-  double zeta = nrhs >= 4 ? finite(prhs[3], "invalid zeta: a finite number is expected") : 2.0;
-  ArrayPtr F = deepcopy(prhs[0]);
-  dataglobals();
-  FactorView v = factorview(F.get());
+double factorlearnplus(mxArray* Fac, double alpha, double e, double zeta) {
+  FactorView v = factorview(Fac);
   double* LD = v.LD;
   int n = v.r, m = v.r - 1;
   double D0 = LD[0];
@@ -143,7 +102,7 @@ void termlearnplus(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
              alpha * (digamma((nu + 1.0) / 2.0) - std::log(D0 + q));
   double V = dfmmatch(X, 0.0);
 
-  psifill(F.get());
+  psifill(Fac);
   double y = PSI[0];
   double J = -Q / (1.0 + zeta * Q);
   double c = R + J * (zeta * R - e + y);
@@ -172,10 +131,7 @@ void termlearnplus(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   LD[0] = V / S;
   *v.dfm = V - 2.0 > 2.0 ? V - 2.0 : 2.0;
 
-  if (!statsusable(F.get())) fail(NOTFINITE);
-  ArrayPtr e2 = nlhs >= 2 ? newscalar(e * e) : ArrayPtr();
-  plhs[0] = F.release();
-  if (e2) plhs[1] = e2.release();
+  return e * e;
 }
 
 }  // namespace dyad

@@ -12,7 +12,7 @@
 #include <cstddef>
 
 #include "../mex/boundary.h"
-#include "specfun.h"
+#include "../math/specfun.h"
 
 namespace dyad {
 
@@ -51,10 +51,11 @@ double factorprobe(const mxArray* Fac, double w, mxArray* scratch);
 // lands on 2.22045e-16, which keeps D positive.
 void ldupdtfloor(double* LD, double* x, double w, int n);
 
-// Command forms: [Fac, err] = termlearn(Fac, w) and
-// [Fac, e2] = termlearnplus(Fac, alpha, e, zeta).
-void termlearn(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
-void termlearnplus(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+// The update of the record in place by the data record at itime that
+// belongs to the factor with probability alpha, e its prediction error and
+// zeta psi' * inv(V_psipsi) * psi: the statistics of the mixture of the
+// updated and the unchanged factor, matched in their moments. Returns e^2.
+double factorlearnplus(mxArray* Fac, double alpha, double e, double zeta);
 
 // ------------------------------------------------------------------ prediction
 
@@ -114,9 +115,13 @@ void facsforecast(mxArray* Mix, double* out, std::size_t nout);
 void facsforecast(const mxArray* Mix, double* out, std::size_t nout, double* scratch,
                   std::size_t capacity);
 
-// Command forms: lls = termforecast(Mix) and vll = termscore(Fac [, Fac0]).
-void termforecast(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
-void termscore(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+// The same as a new 1 x numel(Facs) row (entries of unused factors 0),
+// with scratch of its own.
+ArrayPtr facsforecast(const mxArray* Mix);
+
+// The score of a factor: factorlognorm(Fac), less factorlognorm(Fac0) and
+// half the logarithm of pi when Fac0 is given (not null).
+double factorscore(const mxArray* Fac, const mxArray* Fac0);
 
 }  // namespace dyad
 

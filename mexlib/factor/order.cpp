@@ -55,25 +55,6 @@ void sorttree(const double* ych, std::size_t n, double* src, double* dst, std::s
   }
 }
 
-void sorttree(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nrhs != 3) fail("three input arguments required in sorttree");
-  if (nlhs != 1) fail("one output argument required in sorttree");
-  const char* bad = "invalid dependency pairs in sorttree";
-  const double* ych = doubles(prhs[0], "invalid channels in sorttree");
-  doubles(prhs[1], bad);
-  doubles(prhs[2], bad);
-  std::size_t n = numel(prhs[0]), m = numel(prhs[1]);
-  if (numel(prhs[2]) != m) fail(bad);
-  Scratch<double> src(m), dst(m);
-  for (std::size_t p = 0; p < m; ++p) {
-    src[p] = mxGetPr(prhs[1])[p];
-    dst[p] = mxGetPr(prhs[2])[p];
-  }
-  ArrayPtr order = newmatrix(1, n);
-  sorttree(ych, n, src.data(), dst.data(), m, mxGetPr(order.get()));
-  plhs[0] = order.release();
-}
-
 void termorder(const mxArray* const* facs, std::size_t n, double* positions) {
   Scratch<double> ych(n);
   std::size_t m = 0;
@@ -114,19 +95,6 @@ void termorder(const mxArray* const* facs, std::size_t n, double* positions) {
         break;
       }
   }
-}
-
-void termorder(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nrhs != 1) fail("one input argument required in termorder");
-  if (nlhs != 1) fail("one output argument required in termorder");
-  const mxArray* c = prhs[0];
-  if (!c || !mxIsCell(c)) fail("1st argument is not a cell vector");
-  std::size_t n = numel(c);
-  Scratch<const mxArray*> facs(n);
-  for (std::size_t j = 0; j < n; ++j) facs[j] = mxGetCell(c, static_cast<mwIndex>(j));
-  ArrayPtr pos = newmatrix(1, n);
-  termorder(facs.data(), n, mxGetPr(pos.get()));
-  plhs[0] = pos.release();
 }
 
 }  // namespace dyad

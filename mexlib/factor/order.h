@@ -24,14 +24,10 @@ const double* facstr(const mxArray* fac, std::size_t* n);
 // remaining channels of ych filling the front.
 void sorttree(const double* ych, std::size_t n, double* src, double* dst, std::size_t m,
               double* order);
-// Command form: order = sorttree(ych, src, dst).
-void sorttree(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 
 // The processing position (1-based) of each of the n factor records facs[j]
 // in positions[j].
 void termorder(const mxArray* const* facs, std::size_t n, double* positions);
-// Command form: positions = termorder(Facs), Facs a cell row of factors.
-void termorder(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 
 }  // namespace dyad
 

@@ -161,7 +161,7 @@ ArrayPtr shapemembernormal(const mxArray* x, int* chain) {
     const mxArray* f = mxGetCell(x, l);
     if (!f || !mxIsStruct(f)) fail(MEMBERFACTOR);
     int t = forms::recordtype(f, MEMBERFACTOR);
-    if (t != 2 && t != 102) fail(MEMBERFACTOR);
+    if (t != rtype::FACTORPOINT && t != rtype::FACTORPOINT + rtype::PREDICTOR) fail(MEMBERFACTOR);
     const mxArray* s = field(f, FAC_STR);
     if (!s) fail(MEMBERSTR);
     forms::checkstr(s, MEMBERSTR);

@@ -11,8 +11,6 @@ namespace dyad {
 
 namespace {
 
-const char* const COMNAMES[] = {"ychns", "str", "dfm", "type", "LD"};
-const char* const COMPOINTNAMES[] = {"ychns", "str", "dfm", "type", "cove", "Eth", "Cth"};
 
 const char* const BADYCHNS = "modelled channels must be a real matrix";
 const char* const BADSTR = "invalid structure: a real matrix of two rows is expected";
@@ -33,40 +31,32 @@ void checkcreation(const mxArray* ychns, const mxArray* str) {
 
 }  // namespace
 
-void comarx(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nrhs != 2) fail("two input arguments required in comarx");
-  if (nlhs != 1) fail("one output argument required in comarx");
-  const mxArray* ychns = prhs[0];
-  const mxArray* str = prhs[1];
+ArrayPtr comarx(const mxArray* ychns, const mxArray* str) {
   checkcreation(ychns, str);
   double c, r, n;
-  defaults1('a', &c, &r, &n);
+  termdefaults('a', &c, &r, &n);
   std::size_t ny = cols(ychns), nreg = forms::strcols(str), dim = ny + nreg;
   ArrayPtr LD = newmatrix(dim, dim);
   double* ld = mxGetPr(LD.get());
   for (std::size_t i = 0; i < dim; ++i) ld[i + i * dim] = i < ny ? r : 1.0 / c;
-  ArrayPtr com = newstruct(5, COMNAMES);
+  ArrayPtr com = newstruct(COMPONENT_SCHEMA.n, COMPONENT_SCHEMA.names);
   setfield(com.get(), COM_YCHNS, deepcopy(ychns));
   setfield(com.get(), COM_STR, deepcopy(str));
   forms::setscalar(com.get(), COM_DFM, n);
   forms::setscalar(com.get(), COM_TYPE, 13.0);
   setfield(com.get(), COM_LD, std::move(LD));
-  plhs[0] = com.release();
+  return com;
 }
 
-void membercreatepoint(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nrhs != 2) fail("two input arguments required in call to membercreatepoint");
-  if (nlhs > 1) fail("one output argument required in call to membercreatepoint");
-  const mxArray* ychns = prhs[0];
-  const mxArray* str = prhs[1];
+ArrayPtr membercreatepoint(const mxArray* ychns, const mxArray* str) {
   checkcreation(ychns, str);
   double c, r, n;
-  defaults1('a', &c, &r, &n);
+  termdefaults('a', &c, &r, &n);
   std::size_t ny = cols(ychns), nreg = forms::strcols(str);
   ArrayPtr cove = newmatrix(ny, ny), Eth = newmatrix(ny, nreg), Cth = newmatrix(nreg, nreg);
   for (std::size_t i = 0; i < ny; ++i) mxGetPr(cove.get())[i + i * ny] = r;
   for (std::size_t i = 0; i < nreg; ++i) mxGetPr(Cth.get())[i + i * nreg] = c;
-  ArrayPtr com = newstruct(7, COMPOINTNAMES);
+  ArrayPtr com = newstruct(COMPONENTPOINT_SCHEMA.n, COMPONENTPOINT_SCHEMA.names);
   setfield(com.get(), COM_YCHNS, deepcopy(ychns));
   setfield(com.get(), COM_STR, deepcopy(str));
   forms::setscalar(com.get(), COM_DFM, n);
@@ -74,26 +64,7 @@ void membercreatepoint(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[
   setfield(com.get(), COMP_COVE, std::move(cove));
   setfield(com.get(), COMP_ETH, std::move(Eth));
   setfield(com.get(), COMP_CTH, std::move(Cth));
-  plhs[0] = com.release();
-}
-
-namespace {
-ArrayPtr creation(void (*command)(int, mxArray**, int, const mxArray**), const mxArray* ychns,
-                  const mxArray* str) {
-  const mxArray* in[2] = {ychns, str};
-  mxArray* out[1] = {nullptr};
-  command(1, out, 2, in);
-  return ArrayPtr(out[0]);
-}
-}  // namespace
-
-ArrayPtr comarx(const mxArray* ychns, const mxArray* str) {
-  return creation(static_cast<void (*)(int, mxArray**, int, const mxArray**)>(comarx), ychns, str);
-}
-
-ArrayPtr membercreatepoint(const mxArray* ychns, const mxArray* str) {
-  return creation(
-      static_cast<void (*)(int, mxArray**, int, const mxArray**)>(membercreatepoint), ychns, str);
+  return com;
 }
 
 }  // namespace dyad

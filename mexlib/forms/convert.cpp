@@ -60,7 +60,7 @@ ArrayPtr fromPoint(const mxArray* Eth, const mxArray* Cth, const mxArray* cove, 
 
 // Sets field k of s to the scalar v through copyfield (the record made by
 // a creation already holds a scalar there).
-void copyscalar(mxArray* s, int k, double v) {
+void copyscalar(mxArray* s, const Field& k, double v) {
   ArrayPtr a = newscalar(v);
   copyfield(s, k, a.get());
 }
@@ -94,7 +94,8 @@ ArrayPtr factortopoint(const mxArray* f, int type) {
   copyfield(g.get(), FACP_CTH, Cth.get());
   copyscalar(g.get(), FAC_DFM, p.dfm);
   copyfield(g.get(), FACP_COVE, cove.get());
-  if (type == 101) copyscalar(g.get(), FAC_TYPE, 102.0);
+  if (type == rtype::FACTOR + rtype::PREDICTOR)
+    copyscalar(g.get(), FAC_TYPE, rtype::FACTORPOINT + rtype::PREDICTOR);
   return g;
 }
 
@@ -109,7 +110,8 @@ ArrayPtr factortostats(const mxArray* f, int type) {
   ArrayPtr g = termcreate(p.ychn, p.str);
   copyfield(g.get(), FAC_LD, LD.get());
   copyscalar(g.get(), FAC_DFM, p.dfm);
-  if (type == 102) copyscalar(g.get(), FAC_TYPE, 101.0);
+  if (type == rtype::FACTORPOINT + rtype::PREDICTOR)
+    copyscalar(g.get(), FAC_TYPE, rtype::FACTOR + rtype::PREDICTOR);
   return g;
 }
 
@@ -145,7 +147,8 @@ ArrayPtr componenttopoint(const mxArray* c, int type) {
   copyfield(g.get(), COMP_CTH, Cth.get());
   copyscalar(g.get(), COM_DFM, p.dfm);
   copyfield(g.get(), COMP_COVE, cove.get());
-  if (type == 113) copyscalar(g.get(), COM_TYPE, 114.0);
+  if (type == rtype::COMPONENT + rtype::PREDICTOR)
+    copyscalar(g.get(), COM_TYPE, rtype::COMPONENTPOINT + rtype::PREDICTOR);
   return g;
 }
 
@@ -162,7 +165,8 @@ ArrayPtr componenttostats(const mxArray* c, int type) {
   ArrayPtr g = comarx(p.ychns, p.str);
   copyfield(g.get(), COM_LD, LD.get());
   copyscalar(g.get(), COM_DFM, p.dfm);
-  if (type == 114) copyscalar(g.get(), COM_TYPE, 113.0);
+  if (type == rtype::COMPONENTPOINT + rtype::PREDICTOR)
+    copyscalar(g.get(), COM_TYPE, rtype::COMPONENT + rtype::PREDICTOR);
   return g;
 }
 
@@ -172,11 +176,11 @@ ArrayPtr factormixture(const mxArray* mix, int type) {
   const mxArray* dfcs = field(mix, MIX_DFCS);
   if (!facs || !coms || !dfcs) fail("invalid factor-based mixture in arx2arx");
   ArrayPtr converted = arx2arx(facs);
-  ArrayPtr result = mixcon(converted.get(), coms, dfcs);
+  ArrayPtr result = blendbuildfactors(converted.get(), coms, dfcs);
   if (type < 100) {
     const mxArray* src = field(mix, MIX_STATES);
     mxArray* dst = field(result.get(), MIX_STATES);
-    for (int k : {ST_DFM0, ST_DFCS0}) {
+    for (const Field& k : {ST_DFM0, ST_DFCS0}) {
       const mxArray* v = src ? field(src, k) : nullptr;
       if (!v) fail("copyfield: target is not double");
       copyfield(dst, k, v);
@@ -208,12 +212,16 @@ ArrayPtr arx2arx(const mxArray* x) {
     case 21: case 22: case 121: case 122: return factormixture(x, type);
     default: break;
   }
-  // Component-based mixtures (and any other record): the first field is
-  // converted, the type follows.
-  const mxArray* first = field(x, 0);
-  ArrayPtr conv = arx2arx(first);
+  // Component-based mixtures: their components are converted, the type
+  // follows. (Any other record is treated alike through its first field.)
+  const int base = type > rtype::PREDICTOR ? type - rtype::PREDICTOR : type;
+  const bool commix = base == rtype::MIXTURECOM || base == rtype::MIXTURECOMPOINT;
+  const Field first =
+      commix ? MIXC_COMS
+             : Field{0, mxGetNumberOfFields(x) > 0 ? mxGetFieldNameByNumber(x, 0) : nullptr};
+  ArrayPtr conv = arx2arx(field(x, first));
   ArrayPtr r = deepcopy(x);
-  setfield(r.get(), 0, std::move(conv));
+  setfield(r.get(), first, std::move(conv));
   int to = type;
   switch (type) {
     case 23: to = 24; break;
@@ -222,33 +230,18 @@ ArrayPtr arx2arx(const mxArray* x) {
     case 124: to = 123; break;
     default: break;
   }
-  forms::setscalar(r.get(), 3, to);
+  forms::setscalar(r.get(), TYPE, to);
   return r;
-}
-
-void arx2arx(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nrhs != 1) fail("one input argument required in arx2arx");
-  if (nlhs != 1) fail("one output argument required in arx2arx");
-  plhs[0] = arx2arx(prhs[0]).release();
 }
 
 // ------------------------------------------------------------ arxc2fac
 
 ArrayPtr arxc2fac(const mxArray* c) {
-  const mxArray* in[1] = {c};
-  mxArray* out[1] = {nullptr};
-  arxc2fac(1, out, 1, in);
-  return ArrayPtr(out[0]);
-}
-
-void arxc2fac(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nrhs != 1) fail("one input argument required in arxc2fac");
-  if (nlhs != 1) fail("one output argument required in arxc2fac");
-  const mxArray* c = prhs[0];
   if (!mxIsStruct(c)) fail("input argument must be a structure in arxc2fac");
   const char* const INVALID = "invalid structure component in arxc2fac";
   int type = forms::recordtype(c, INVALID);
-  if (type != 14 && type != 114) fail(INVALID);
+  if (type != rtype::COMPONENTPOINT && type != rtype::COMPONENTPOINT + rtype::PREDICTOR)
+    fail(INVALID);
   const mxArray* ychns = forms::realfield(c, COM_YCHNS, INVALID);
   const mxArray* str = field(c, COM_STR);
   if (!str) fail(INVALID);
@@ -274,11 +267,11 @@ void arxc2fac(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     copyfield(f.get(), FACP_COVE, cove);
     copyfield(f.get(), FACP_CTH, Cth);
     copyscalar(f.get(), FAC_DFM, dfm);
-    if (type == 114) copyscalar(f.get(), FAC_TYPE, 102.0);
+    if (type == rtype::COMPONENTPOINT + rtype::PREDICTOR)
+      copyscalar(f.get(), FAC_TYPE, rtype::FACTORPOINT + rtype::PREDICTOR);
     ArrayPtr cell = newcell(1, 1);
     setcell(cell.get(), 0, std::move(f));
-    plhs[0] = cell.release();
-    return;
+    return cell;
   }
 
   ArrayPtr stats = arx2arx(c);
@@ -306,10 +299,11 @@ void arxc2fac(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
       for (std::size_t q = 0; q < nb; ++q) b[r + q * nb] = ld[(i + r) + (i + q) * dim];
     int ychn = toint(std::trunc(y[i]), INVALID);
     ArrayPtr f = termadopt(ychn, std::move(fs), std::move(block), dfm);
-    if (type == 114) copyscalar(f.get(), FAC_TYPE, 101.0);
+    if (type == rtype::COMPONENTPOINT + rtype::PREDICTOR)
+      copyscalar(f.get(), FAC_TYPE, rtype::FACTOR + rtype::PREDICTOR);
     setcell(cell.get(), i, arx2arx(f.get()));
   }
-  plhs[0] = cell.release();
+  return cell;
 }
 
 // ------------------------------------------------------------ fac2arxc
@@ -343,16 +337,6 @@ bool ischain(const mxArray* x, const double* ychn, std::size_t nf) {
 }  // namespace
 
 ArrayPtr fac2arxc(const mxArray* x) {
-  const mxArray* in[1] = {x};
-  mxArray* out[1] = {nullptr};
-  fac2arxc(1, out, 1, in);
-  return ArrayPtr(out[0]);
-}
-
-void fac2arxc(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nrhs != 1 && nrhs != 2) fail("one or two input arguments required in fac2arxc");
-  if (nlhs != 1) fail("one output argument required in fac2arxc");
-  const mxArray* x = prhs[0];
   ArrayPtr types = cellfield(x, FAC_TYPE);
   std::size_t nf = numel(x);
   if (!isrealdouble(types.get()) || numel(types.get()) != nf) fail("invalid source form");
@@ -377,7 +361,7 @@ void fac2arxc(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (!str) fail(BAD);
     ArrayPtr y = newscalar(scalar(ychn, BAD));
     C = membercreatepoint(y.get(), str);
-    for (int k : {FACP_ETH, FACP_COVE, FACP_CTH}) {
+    for (const Field& k : {FACP_ETH, FACP_COVE, FACP_CTH}) {
       const mxArray* v = forms::realfield(f, k, BAD);
       copyfield(C.get(), k, v);
     }
@@ -411,7 +395,7 @@ void fac2arxc(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     }
   }
   copyscalar(C.get(), COM_TYPE, predictor ? 114.0 : 14.0);
-  plhs[0] = C.release();
+  return C;
 }
 
 // ------------------------------------------------------------ com2com
@@ -447,19 +431,7 @@ void markpredictors(mxArray* cell) {
 
 }  // namespace
 
-ArrayPtr com2com(const mxArray* x, double form) {
-  ArrayPtr f = newscalar(form);
-  const mxArray* in[2] = {x, f.get()};
-  mxArray* out[1] = {nullptr};
-  com2com(1, out, 2, in);
-  return ArrayPtr(out[0]);
-}
-
-void com2com(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nrhs != 2) fail("two input arguments required in com2com");
-  if (nlhs != 1) fail("one output argument required in com2com");
-  const mxArray* x = prhs[0];
-  double tv = scalar(prhs[1], "invalid component form");
+ArrayPtr com2com(const mxArray* x, double tv) {
   if (!std::isfinite(tv)) fail("invalid component form");
   int t0 = static_cast<int>(std::trunc(tv));
   switch (t0) {
@@ -471,8 +443,7 @@ void com2com(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if ((s < 100 && t > 100) || (s > 100 && t < 100)) fail(C2C_PREDICTOR);
   ArrayPtr r = deepcopy(x);
   if (s == t) {
-    plhs[0] = r.release();
-    return;
+    return r;
   }
   if (s == 0) fail("mixed conversions not supported");
   if (s == 114) {
@@ -513,7 +484,7 @@ void com2com(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
       if (rt < 100) forms::setscalar(r.get(), COM_TYPE, t + 100);
     }
   }
-  plhs[0] = r.release();
+  return r;
 }
 
 // ------------------------------------------------------------ mix2mix
@@ -545,7 +516,7 @@ ArrayPtr tocomponents(const mxArray* mix, int e0) {
     }
     setcell(out.get(), i, com2com(com.get(), e0 - 10));
   }
-  return mixcon1(out.get(), dfcs);
+  return blendbuildcomponents(out.get(), dfcs);
 }
 
 // Component-based to factor-based: the factors of component i are numbered
@@ -576,32 +547,21 @@ ArrayPtr tofactors(const mxArray* mix, int e0) {
       setcell(facs.get(), k, deepcopy(mxGetCell(rowsof[i].get(), j)));
       mxGetPr(coms.get())[i + j * ncom] = static_cast<double>(k + 1);
     }
-  return mixcon(facs.get(), coms.get(), dfcs);
+  return blendbuildfactors(facs.get(), coms.get(), dfcs);
 }
 
 }  // namespace
 
-ArrayPtr mix2mix(const mxArray* mix, double type) {
-  ArrayPtr e = newscalar(type);
-  const mxArray* in[2] = {mix, e.get()};
-  mxArray* out[1] = {nullptr};
-  mix2mix(1, out, 2, in);
-  return ArrayPtr(out[0]);
+int mixformof(const mxArray* mix) {
+  if (!mxIsStruct(mix)) fail(NOTMIX);
+  return forms::recordtype(mix, NOTMIX);
 }
 
-void mix2mix(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  (void)nlhs;
-  if (nrhs != 2) fail("invalid number of arguments");
-  const mxArray* mix = prhs[0];
-  if (!mxIsStruct(mix)) fail(NOTMIX);
-  int f0 = forms::recordtype(mix, NOTMIX);
-  double ev = scalar(prhs[1], "invalid mixture type");
+ArrayPtr mix2mix(const mxArray* mix, double ev) {
+  int f0 = mixformof(mix);
   int e0 = toint(std::trunc(ev), "invalid mixture type");
   int f = f0, e = e0;
-  if (f == e) {
-    plhs[0] = deepcopy(mix).release();
-    return;
-  }
+  if (f == e) return deepcopy(mix);
   if (f == 0) fail("mixed conversions not supported");
   if ((f < 100 && e > 100) || (f > 100 && e < 100))
     fail("conversion between estimator and predictor not supported");
@@ -622,11 +582,11 @@ void mix2mix(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   else
     r = deepcopy(mix);
   if (f0 > 100) {
-    if (f == 23 || f == 24) forms::setscalar(r.get(), 3, e0);
+    if (f == 23 || f == 24) forms::setscalar(r.get(), TYPE, e0);
     const mxArray* st = field(mix, MIX_STATES);
     if (st) setfield(r.get(), MIX_STATES, deepcopy(st));
   }
-  plhs[0] = r.release();
+  return r;
 }
 
 }  // namespace dyad

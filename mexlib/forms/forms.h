@@ -12,42 +12,30 @@
 
 namespace dyad {
 
-// Field positions of the matrix ARX component. Statistics form (type 13):
-// ychns, str, dfm, type, LD. Point form (type 14): ychns, str, dfm, type,
-// cove, Eth, Cth.
-enum ComField { COM_YCHNS = 0, COM_STR = 1, COM_DFM = 2, COM_TYPE = 3, COM_LD = 4 };
-enum ComPointField { COMP_COVE = 4, COMP_ETH = 5, COMP_CTH = 6 };
-// Field positions of the canonical form (type 19): ychns, str, dfm, type,
-// cove, Eth.
-enum CanField { CAN_YCHNS = 0, CAN_STR = 1, CAN_DFM = 2, CAN_TYPE = 3, CAN_COVE = 4,
-                CAN_ETH = 5 };
+// The fields of the matrix ARX component (COM_*, COMP_*) and of the
+// canonical form (CAN_*): mex/records.h.
 
 // ------------------------------------------------ matrix ARX component record
 
 // comarx(ychns, str): a new type-13 component with default statistics.
-void comarx(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 ArrayPtr comarx(const mxArray* ychns, const mxArray* str);
 // membercreatepoint(ychns, str): a new type-14 component with default
 // statistics.
-void membercreatepoint(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 ArrayPtr membercreatepoint(const mxArray* ychns, const mxArray* str);
 
 // ------------------------------------------------ estimator and point forms
 
 // arx2arx(X): a factor, matrix ARX component, mixture or cell row of these,
 // switched between its statistics and point forms.
-void arx2arx(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 ArrayPtr arx2arx(const mxArray* x);
 
 // ------------------------------------------------ component forms
 
 // arxc2fac(C): a point-form matrix ARX component split into a cell row of
 // point-form factors, one per modelled channel.
-void arxc2fac(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 ArrayPtr arxc2fac(const mxArray* c);
 // fac2arxc(X): a cell row of factors joined into one point-form matrix ARX
 // component.
-void fac2arxc(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 ArrayPtr fac2arxc(const mxArray* x);
 
 // ------------------------------------------------ canonical forms
@@ -71,11 +59,12 @@ void diaginv(const mxArray* a, mxArray* b);
 // ------------------------------------------------ component and mixture forms
 
 // com2com(X, form): a component converted to form 11 to 14 (or 111 to 114).
-void com2com(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 ArrayPtr com2com(const mxArray* x, double form);
 // mix2mix(Mix, type): a mixture converted to type 21 to 24 (or 121 to 124).
-void mix2mix(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 ArrayPtr mix2mix(const mxArray* mix, double type);
+// The type of a mixture record, refused with "not a mixture" when it is
+// none (mix2mix checks its record so, before it reads the type asked for).
+int mixformof(const mxArray* mix);
 
 }  // namespace dyad
 

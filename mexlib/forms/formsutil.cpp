@@ -6,21 +6,21 @@
 namespace dyad {
 namespace forms {
 
-const mxArray* realfield(const mxArray* s, int k, const char* message) {
+const mxArray* realfield(const mxArray* s, const Field& k, const char* message) {
   const mxArray* f = field(s, k);
   if (!f || !isrealdouble(f)) fail(message);
   return f;
 }
 
-double scalarfield(const mxArray* s, int k, const char* message) {
+double scalarfield(const mxArray* s, const Field& k, const char* message) {
   return scalar(realfield(s, k, message), message);
 }
 
-int intfield(const mxArray* s, int k, const char* message) {
+int intfield(const mxArray* s, const Field& k, const char* message) {
   return toint(std::trunc(scalarfield(s, k, message)), message);
 }
 
-int recordtype(const mxArray* s, const char* message) { return intfield(s, 3, message); }
+int recordtype(const mxArray* s, const char* message) { return intfield(s, TYPE, message); }
 
 void checkstr(const mxArray* str, const char* message) {
   if (!isrealdouble(str)) fail(message);
@@ -33,7 +33,7 @@ ArrayPtr matrixof(std::size_t m, std::size_t n, const double* data) {
   return a;
 }
 
-void setscalar(mxArray* s, int k, double v) { setfield(s, k, newscalar(v)); }
+void setscalar(mxArray* s, const Field& k, double v) { setfield(s, k, newscalar(v)); }
 
 }  // namespace forms
 }  // namespace dyad

@@ -12,12 +12,12 @@ namespace dyad {
 namespace forms {
 
 // Field k of structure s as a real double array, or `message`.
-const mxArray* realfield(const mxArray* s, int k, const char* message);
+const mxArray* realfield(const mxArray* s, const Field& k, const char* message);
 // The first element of field k, truncated toward zero, or `message`.
-int intfield(const mxArray* s, int k, const char* message);
+int intfield(const mxArray* s, const Field& k, const char* message);
 // The first element of field k, or `message`.
-double scalarfield(const mxArray* s, int k, const char* message);
-// The type code of a record (field 3), or `message`.
+double scalarfield(const mxArray* s, const Field& k, const char* message);
+// The type code of a record (its field type), or `message`.
 int recordtype(const mxArray* s, const char* message);
 // A regressor structure: empty, or a real matrix of two rows; `message`
 // otherwise.
@@ -27,7 +27,7 @@ inline std::size_t strcols(const mxArray* str) { return mxIsEmpty(str) ? 0 : col
 // A new m x n matrix holding the given column-major data.
 ArrayPtr matrixof(std::size_t m, std::size_t n, const double* data);
 // Sets field k of s to a new scalar.
-void setscalar(mxArray* s, int k, double v);
+void setscalar(mxArray* s, const Field& k, double v);
 
 }  // namespace forms
 }  // namespace dyad

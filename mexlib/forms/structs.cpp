@@ -14,7 +14,7 @@ bool isstruct1(const mxArray* a) { return a && mxIsStruct(a) && !mxIsEmpty(a); }
 
 }  // namespace
 
-ArrayPtr cellfield(const mxArray* c, int k) {
+ArrayPtr cellfield(const mxArray* c, const Field& k) {
   if (!c || !mxIsCell(c)) fail(NOTCELL);
   std::size_t n = numel(c);
   const mxArray* first = n ? mxGetCell(c, 0) : nullptr;
@@ -90,7 +90,7 @@ std::size_t findvalrow(const mxArray* a, double x) {
   return findval(mxGetPr(a), n, x);
 }
 
-void copyfield(mxArray* s, int k, const mxArray* v) {
+void copyfield(mxArray* s, const Field& k, const mxArray* v) {
   if (!s || !mxIsStruct(s)) fail("copyfield: target is not structure");
   mxArray* f = field(s, k);
   if (!isrealdouble(f)) fail("copyfield: source is not double");
@@ -106,31 +106,22 @@ void copyfield(mxArray* s, int k, const mxArray* v) {
 ArrayPtr mkstruct(int n, const char* const* names, ArrayPtr* values) {
   ArrayPtr s = newstruct(n, names);
   for (int i = 0; i < n; ++i)
-    if (values[i]) setfield(s.get(), i, std::move(values[i]));
+    if (values[i]) setfield(s.get(), Field{i, names[i]}, std::move(values[i]));
   return s;
 }
 
-const mxArray* getfieldpath(const mxArray* s, std::initializer_list<int> path) {
+const mxArray* getfieldpath(const mxArray* s, std::initializer_list<Field> path) {
   const mxArray* a = s;
-  for (int k : path) {
-    if (k == -1) break;
+  for (const Field& k : path) {
     a = field(a, k);
     if (!a) return nullptr;
   }
   return a;
 }
 
-void putfield(mxArray* s, int k, const char* name, ArrayPtr v) {
+void putfield(mxArray* s, const Field& k, ArrayPtr v) {
   if (!s || !mxIsStruct(s) || mxIsEmpty(s)) return;
-  int nf = mxGetNumberOfFields(s);
-  if (k >= 1 && k <= nf) {
-    setfield(s, k - 1, std::move(v));
-    return;
-  }
-  if (k != nf + 1 || !name) fail("cannot add ");
-  int pos = mxAddField(s, name);
-  if (pos < 0) fail("cannot add ");
-  setfield(s, pos, std::move(v));
+  setfield(s, k, std::move(v));
 }
 
 bool dimeq(const mxArray* a, const mxArray* b) {
@@ -147,20 +138,16 @@ bool dimeq(const mxArray* a, const mxArray* b) {
     if (!mxIsStruct(b)) return false;
     int nf = mxGetNumberOfFields(a);
     if (nf != mxGetNumberOfFields(b)) return false;
+    // Any structure, not a record of a known kind: fields by position.
+    if (mxIsEmpty(a) || mxIsEmpty(b)) return nf == 0;
     for (int k = 0; k < nf; ++k) {
-      const mxArray* fa = field(a, k);
-      const mxArray* fb = field(b, k);
+      const mxArray* fa = mxGetFieldByNumber(a, 0, k);
+      const mxArray* fb = mxGetFieldByNumber(b, 0, k);
       if (!fa || !fb || rows(fa) != rows(fb) || cols(fa) != cols(fb)) return false;
     }
     return true;
   }
   return rows(a) == rows(b) && cols(a) == cols(b);
-}
-
-void shapematch(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  (void)nlhs;
-  if (nrhs < 2) fail("two input arguments required in shapematch");
-  plhs[0] = newscalar(dimeq(prhs[0], prhs[1]) ? 1.0 : 0.0).release();
 }
 
 }  // namespace dyad

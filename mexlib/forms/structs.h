@@ -1,6 +1,6 @@
 // Structure and cell helpers shared by all commands.
 //
-// Records are addressed by 0-based field position unless said otherwise.
+// Fields of records are addressed by name (mex/records.h).
 #ifndef DYAD_FORMS_STRUCTS_H
 #define DYAD_FORMS_STRUCTS_H
 
@@ -17,7 +17,7 @@ namespace dyad {
 // is not a structure is refused like the first, and so, for a numeric row,
 // is an element whose field k holds no number; in a cell row an element
 // without a field k gives 0 x 0.
-ArrayPtr cellfield(const mxArray* c, int k);
+ArrayPtr cellfield(const mxArray* c, const Field& k);
 
 // The ascending distinct values of a numeric array as a 1 x k row (values
 // at or beyond +-1e100 and NaN are left out); a 0 x 0 matrix when the input
@@ -35,21 +35,20 @@ std::size_t findval(const double* v, std::size_t n, double x);
 
 // Copies the values of v into field k of s, in place, element by element;
 // the field keeps its own array and shape.
-void copyfield(mxArray* s, int k, const mxArray* v);
+void copyfield(mxArray* s, const Field& k, const mxArray* v);
 
 // A new 1 x 1 structure with the n given names in order; field i takes
 // ownership of values[i] (null values leave the field empty).
 ArrayPtr mkstruct(int n, const char* const* names, ArrayPtr* values);
 
-// Follows field positions from s (first elements): the array reached, or
-// null when a step finds no structure or no such field. A position of -1
-// ends the path.
-const mxArray* getfieldpath(const mxArray* s, std::initializer_list<int> path);
+// Follows fields from s (first elements): the array reached, or null when
+// a step finds no structure or no such field.
+const mxArray* getfieldpath(const mxArray* s, std::initializer_list<Field> path);
 
-// Puts v into field k (1-based) of s: replaces the value of an existing
-// field (the name is not used), or adds a field called name when k is one
-// past the last. Nothing happens when s is not a structure.
-void putfield(mxArray* s, int k, const char* name, ArrayPtr v);
+// Puts v into field k of s: replaces the value of the field of that name,
+// or adds it at the end when s has none. Nothing happens when s is not a
+// structure.
+void putfield(mxArray* s, const Field& k, ArrayPtr v);
 
 // Whether a and b have the same shape: cells element by element, recursing;
 // structures field by field (row and column counts of the first elements'
@@ -57,8 +56,6 @@ void putfield(mxArray* s, int k, const char* name, ArrayPtr v);
 // and column counts. A structure field that holds no array matches nothing.
 bool dimeq(const mxArray* a, const mxArray* b);
 
-// Command form of shapematch(A, B): 1 or 0 as a double scalar in plhs[0].
-void shapematch(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 
 }  // namespace dyad
 

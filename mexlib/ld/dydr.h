@@ -1,4 +1,5 @@
-// Dyadic reduction and the sweeps built on it.
+// Dyadic reduction and the sweeps built on it. Every reduction goes
+// through the one row step of ld/rowstep.h.
 //
 // An LD factor is an n x n column-major array: D_i on the diagonal, the unit
 // lower-triangular L below it (element (i, j) at i + j*n), standing for
@@ -57,8 +58,8 @@ struct ReductionChain {
   double* gain;
   double err;
 };
-// Runs m chains (neighbouring chains of one length and stride in groups of
-// up to eight, row by row across each group).
+// Runs m chains (neighbouring chains of one length and stride row by row
+// side by side).
 void ldchains(ReductionChain* chains, std::size_t m);
 
 // 3. The rows of L by the gains of phase 2; d is the data vector again (it
@@ -78,10 +79,10 @@ double ldupdtarr(mxArray* LD, const mxArray* d, double w);
 // Dsrc; nL is the row count of L and Dsrc. X and W are destroyed. Returns
 // sqrt(W(0,0))*X(0,0) as reduced before the last reduction; 0 when n or m
 // is 0 (nothing is changed then).
-double redultx(double* L, double* Dsrc, double* X, double* W, int nL, int n, int m);
+double ldupdtset(double* L, double* Dsrc, double* X, double* W, int nL, int n, int m);
 
-// The UD counterpart of redultx, pivots ascending.
-void reduutx(double* U, double* Dsrc, double* X, double* W, int nU, int n, int m);
+// The UD counterpart of ldupdtset, pivots ascending.
+void udupdtset(double* U, double* Dsrc, double* X, double* W, int nU, int n, int m);
 
 }  // namespace dyad
 

@@ -19,23 +19,13 @@ namespace dyad {
 
 // ------------------------------------------------------------ LD update
 
-// ldupdt(LD, x [, w [, frg]]) in the command form: adds w*x*x' to the LD
-// factor while forgetting (D_i := frg*D_i) every row it reduces.
-//   prhs[0]  LD, square, at least n rows; changed IN PLACE
-//   prhs[1]  x, a vector (row or column) of n values, n = its element count
-//   prhs[2]  w (default 1), prhs[3] frg (default 1)
-// plhs[0] is set to prhs[0] itself (the same array, not a copy: the caller
-// must not destroy it twice); plhs[1..3] (when nlhs asks for them) are new
-// scalars a = c*k/ro, b = c*k*ro and ro, with c the reduced x[0] and
-// k = c*w_0 at row 0 (a = b = 0 when the reduced x[0] is exactly 0). When
-// |w| < 2.22045e-16 nothing is changed and only plhs[0] is set. An
-// indefinite result fails with "the update by ldupdt gives indefinite
-// result" and leaves LD unchanged.
-void ldupdt(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
-
-// The kernel of ldupdt on raw doubles: LD is n x n with row count (stride)
-// nld >= n, x holds n values (not changed). Writes a, b, ro to out[0..2].
-// Returns false (LD unchanged) when the update would be indefinite.
+// The LD update with forgetting on raw doubles: w*x*x' is added to the
+// n x n LD factor (row count, stride, nld >= n) while every row it reduces
+// is forgotten (D_i := frg*D_i); x (n values) is not changed. out[0..2]
+// receive a = c*k/ro, b = c*k*ro and ro, with c the reduced x[0] and
+// k = c*w_0 at row 0 (a = b = 0 when the reduced x[0] is exactly 0). With
+// |w| < 2.22045e-16 nothing changes. Returns false, LD unchanged, when the
+// result would be indefinite.
 bool ldupdtraw(double* LD, int nld, const double* x, int n, double w, double frg, double out[3]);
 
 // ------------------------------------------------------------ inversion and dense operations

@@ -4,7 +4,10 @@
 #include <cstring>
 #include <utility>
 
-#include "../mexlib.h"
+#include "../core/limits.h"
+#include "../mex/boundary.h"
+#include "dydr.h"
+#include "ldalgebra.h"
 #include "ldkernels.h"
 
 namespace dyad {

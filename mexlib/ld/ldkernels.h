@@ -5,10 +5,12 @@
 #ifndef DYAD_LD_LDKERNELS_H
 #define DYAD_LD_LDKERNELS_H
 
+#include "rowstep.h"
+
 namespace dyad {
 
 // Threshold for skipping tiny entries and for reciprocals of D.
-constexpr double TINY = 2.22045e-16;
+constexpr double TINY = SKIP_EPS;
 
 // L := ld with a unit diagonal; D := diag of ld (zeros elsewhere).
 void ldsplitraw(const double* ld, double* L, double* D, int n);

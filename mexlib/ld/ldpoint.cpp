@@ -1,7 +1,10 @@
 // Conversions between LD statistics and the least-squares point form.
 #include <cmath>
 
-#include "../mexlib.h"
+#include "../core/limits.h"
+#include "../mex/boundary.h"
+#include "dydr.h"
+#include "ldalgebra.h"
 
 namespace dyad {
 

@@ -3,7 +3,10 @@
 #include <cmath>
 #include <utility>
 
-#include "../mexlib.h"
+#include "../core/limits.h"
+#include "../mex/boundary.h"
+#include "dydr.h"
+#include "ldalgebra.h"
 
 namespace dyad {
 

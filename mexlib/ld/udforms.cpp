@@ -1,5 +1,8 @@
 // UD factors of weighted rows, and the expansion of an LD factor.
-#include "../mexlib.h"
+#include "../core/limits.h"
+#include "../mex/boundary.h"
+#include "dydr.h"
+#include "ldalgebra.h"
 
 namespace dyad {
 

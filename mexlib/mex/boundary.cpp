@@ -252,23 +252,37 @@ void warninplace() {
          "output, M = command(M, ...), to change one variable only");
 }
 
-mxArray* field(const mxArray* s, int k) {
+mxArray* field(const mxArray* s, const Field& f) { return field(s, f.name); }
+
+mxArray* needfield(const mxArray* s, const Field& f, const char* message) {
+  mxArray* a = field(s, f);
+  if (!a) fail(message);
+  return a;
+}
+
+mxArray* field(const mxArray* s, const char* name) {
+  if (!s || !name || !mxIsStruct(s) || numel(s) != 1) return nullptr;
+  return mxGetField(s, 0, name);
+}
+
+void setfield(mxArray* s, const Field& f, ArrayPtr v) {
+  if (!s || !mxIsStruct(s) || mxIsEmpty(s)) fail("cannot add ");
+  int k = mxGetFieldNumber(s, f.name);
+  if (k < 0) k = mxAddField(s, f.name);
+  if (k < 0) fail("cannot add ");
+  mxArray* old = mxGetFieldByNumber(s, 0, k);
+  mxSetFieldByNumber(s, 0, k, v.release());
+  if (old) mxDestroyArray(old);
+}
+
+mxArray* fieldat(const mxArray* s, int k) {
   if (!s || !mxIsStruct(s) || numel(s) != 1 || k < 0 || k >= mxGetNumberOfFields(s)) return nullptr;
   return mxGetFieldByNumber(s, 0, k);
 }
 
-mxArray* needfield(const mxArray* s, int k, const char* message) {
-  mxArray* f = field(s, k);
-  if (!f) fail(message);
-  return f;
-}
-
-mxArray* field(const mxArray* s, const char* name) {
-  if (!s || !mxIsStruct(s) || numel(s) != 1) return nullptr;
-  return mxGetField(s, 0, name);
-}
-
-void setfield(mxArray* s, int k, ArrayPtr v) {
+void setfieldat(mxArray* s, int k, ArrayPtr v) {
+  if (!s || !mxIsStruct(s) || numel(s) != 1 || k < 0 || k >= mxGetNumberOfFields(s))
+    fail("a record has no field at that position");
   mxArray* old = mxGetFieldByNumber(s, 0, k);
   mxSetFieldByNumber(s, 0, k, v.release());
   if (old) mxDestroyArray(old);

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "../core/error.h"
+#include "records.h"
 #include "mex.h"
 
 #define DYAD_EXPORT __attribute__((visibility("default")))
@@ -129,17 +130,24 @@ void warninplace();
 
 // ------------------------------------------------------------------ records
 
-// Field k (0-based position) of a record, or null when `s` is not a single
-// (1 x 1) structure or has no such field: a structure array where one
-// record is expected is refused like any other malformed record, never
-// read by its first element.
-mxArray* field(const mxArray* s, int k);
-// Field k or the error `message` when it is missing.
-mxArray* needfield(const mxArray* s, int k, const char* message);
-// Field by name, or null.
+// Field `f` of a record, found by its name (see mex/records.h), or null
+// when `s` is not a single (1 x 1) structure or has no such field: a
+// structure array where one record is expected is refused like any other
+// malformed record, never read by its first element.
+mxArray* field(const mxArray* s, const Field& f);
+// Field `f` or the error `message` when it is missing.
+mxArray* needfield(const mxArray* s, const Field& f, const char* message);
+// Field by name, or null (also for a null name).
 mxArray* field(const mxArray* s, const char* name);
-// Sets field k of element 0, destroying the value it replaces.
-void setfield(mxArray* s, int k, ArrayPtr v);
+// Sets field `f` (by name) of element 0, destroying the value it replaces;
+// a structure that lacks the field gets it added at its end.
+void setfield(mxArray* s, const Field& f, ArrayPtr v);
+// Position-based access, for what has no name of its own (a field a record
+// documents only by its place) and for filling a record the command has
+// just made in its documented field order: field k (0-based) of a single
+// structure, or null; and setting it, destroying the value it replaces.
+mxArray* fieldat(const mxArray* s, int k);
+void setfieldat(mxArray* s, int k, ArrayPtr v);
 // Sets cell element i, destroying the value it replaces.
 void setcell(mxArray* c, std::size_t i, ArrayPtr v);
 

@@ -237,7 +237,7 @@ void readweights(const mxArray* aMix, const mxArray* aMixu, WeightsInputs& in) {
   // length of the result.
   if (mxGetNumberOfFields(ustates) < 10)
     fail("aMixu.states has no tenth field (its columns give the length of ufc)");
-  const mxArray* tenth = field(ustates, 9);
+  const mxArray* tenth = fieldat(ustates, 9);
   std::size_t nout = tenth ? cols(tenth) : 0;
   if (nout < ncom)
     failf("the tenth field of aMixu.states has %zu columns, fewer than the %zu components",

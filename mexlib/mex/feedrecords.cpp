@@ -153,14 +153,14 @@ ArrayPtr writepre(const mxArray* Pre, int method, const PreRecord& rec, std::siz
       if (rec.chan[k].memory.size() != L) fail("this should never happen (out_data_memory_size!=lastlen)");
       for (std::size_t j = 0; j < L; ++j) d[k + j * nc] = rec.chan[k].memory[j];
     }
-    setfield(out.get(), kd, std::move(mem));
+    setfieldat(out.get(), kd, std::move(mem));
   }
   int kn = mxGetFieldNumber(out.get(), "seen");
   if (kn < 0) kn = mxAddField(out.get(), "seen");
   if (kn < 0) throw std::bad_alloc();
   ArrayPtr seen = newmatrix(rows(mxGetFieldByNumber(out.get(), 0, km)), cols(mxGetFieldByNumber(out.get(), 0, km)));
   for (std::size_t k = 0; k < nc; ++k) mxGetPr(seen.get())[k] = static_cast<double>(rec.chan[k].seen);
-  setfield(out.get(), kn, std::move(seen));
+  setfieldat(out.get(), kn, std::move(seen));
   return out;
 }
 

@@ -93,7 +93,7 @@ std::size_t index(const double* a, std::size_t k, std::size_t n, const char* mes
 
 double defaultdfm() {
   double c, r, n;
-  defaults1('a', &c, &r, &n);
+  termdefaults('a', &c, &r, &n);
   return n;
 }
 
@@ -101,17 +101,17 @@ double defaultdfm() {
 
 ArrayPtr profac(double ychn, ArrayPtr str, double cove, ArrayPtr Eth, ArrayPtr pstr) {
   ArrayPtr f = newstruct(8, PROFACNAMES);
-  setfield(f.get(), 0, newscalar(ychn));
-  setfield(f.get(), 1, std::move(str));
-  setfield(f.get(), 2, newscalar(defaultdfm()));
-  setfield(f.get(), 3, newscalar(102.0));
-  setfield(f.get(), 4, newscalar(cove));
-  setfield(f.get(), 5, std::move(Eth));
-  setfield(f.get(), 6, newmatrix(0, 0));
+  setfieldat(f.get(), 0, newscalar(ychn));
+  setfieldat(f.get(), 1, std::move(str));
+  setfieldat(f.get(), 2, newscalar(defaultdfm()));
+  setfieldat(f.get(), 3, newscalar(102.0));
+  setfieldat(f.get(), 4, newscalar(cove));
+  setfieldat(f.get(), 5, std::move(Eth));
+  setfieldat(f.get(), 6, newmatrix(0, 0));
   const char* const stnames[] = {"pstr"};
   ArrayPtr st = newstruct(1, stnames);
-  setfield(st.get(), 0, pstr ? std::move(pstr) : newmatrix(0, 0));
-  setfield(f.get(), 7, std::move(st));
+  setfieldat(st.get(), 0, pstr ? std::move(pstr) : newmatrix(0, 0));
+  setfieldat(f.get(), 7, std::move(st));
   return f;
 }
 
@@ -259,19 +259,19 @@ ArrayPtr mix2pro(const mxArray* mix, const mxArray* pchns, const mxArray* cchns)
   const mxArray* wnot = field(wstates, "notmodelled");
   if (!wmod || !wnot) fail(NOSTATES);
   ArrayPtr pro = newstruct(6, PRONAMES);
-  setfield(pro.get(), 0, deepcopy(wmod));
-  setfield(pro.get(), 1, deepcopy(wnot));
-  setfield(pro.get(), 2, std::move(prow));
-  setfield(pro.get(), 3, std::move(crow));
-  setfield(pro.get(), 4, rowof(zero));
-  setfield(pro.get(), 5, std::move(comaux));
+  setfieldat(pro.get(), 0, deepcopy(wmod));
+  setfieldat(pro.get(), 1, deepcopy(wnot));
+  setfieldat(pro.get(), 2, std::move(prow));
+  setfieldat(pro.get(), 3, std::move(crow));
+  setfieldat(pro.get(), 4, rowof(zero));
+  setfieldat(pro.get(), 5, std::move(comaux));
 
   ArrayPtr out = newstruct(5, MIXNAMES);
-  setfield(out.get(), 0, std::move(outfacs));
-  setfield(out.get(), 1, std::move(outcoms));
-  setfield(out.get(), 2, deepcopy(dfcs));
-  setfield(out.get(), 3, newscalar(122.0));
-  setfield(out.get(), 4, std::move(pro));
+  setfieldat(out.get(), 0, std::move(outfacs));
+  setfieldat(out.get(), 1, std::move(outcoms));
+  setfieldat(out.get(), 2, deepcopy(dfcs));
+  setfieldat(out.get(), 3, newscalar(122.0));
+  setfieldat(out.get(), 4, std::move(pro));
   return out;
 }
 
@@ -378,18 +378,18 @@ ArrayPtr shapeforecast(const mxArray* P, const mxArray* aux, const mxArray* dv) 
   project::Forecast fc = project::forecast(x, f, np, nc, np ? mxGetPr(V) : nullptr);
 
   ArrayPtr out = newstruct(8, PREDNAMES);
-  setfield(out.get(), 0, deepcopy(pchns));
+  setfieldat(out.get(), 0, deepcopy(pchns));
   const double one[2] = {0.0, 1.0};
-  setfield(out.get(), 1, forms::matrixof(2, 1, one));
-  setfield(out.get(), 2, newscalar(defaultdfm()));
-  setfield(out.get(), 3, newscalar(114.0));
-  setfield(out.get(), 4, forms::matrixof(np, np, fc.cove.data()));
-  setfield(out.get(), 5, forms::matrixof(np, 1, fc.eth.data()));
-  setfield(out.get(), 6, newmatrix(0, 0));
+  setfieldat(out.get(), 1, forms::matrixof(2, 1, one));
+  setfieldat(out.get(), 2, newscalar(defaultdfm()));
+  setfieldat(out.get(), 3, newscalar(114.0));
+  setfieldat(out.get(), 4, forms::matrixof(np, np, fc.cove.data()));
+  setfieldat(out.get(), 5, forms::matrixof(np, 1, fc.eth.data()));
+  setfieldat(out.get(), 6, newmatrix(0, 0));
   const char* const stnames[] = {"scale"};
   ArrayPtr st = newstruct(1, stnames);
-  setfield(st.get(), 0, newscalar(fc.scale));
-  setfield(out.get(), 7, std::move(st));
+  setfieldat(st.get(), 0, newscalar(fc.scale));
+  setfieldat(out.get(), 7, std::move(st));
   return out;
 }
 
@@ -431,9 +431,9 @@ ArrayPtr shapelayout(const mxArray* pro, const mxArray* strc, const mxArray* sel
         if (!at) fail("target structure does not contain a source element");
         pos[c] = static_cast<double>(at);
       }
-      putfield(st, 2, "pEth", forms::matrixof(1, n, pos.data()));
+      putfield(st, Field{1, "pEth"}, forms::matrixof(1, n, pos.data()));
     }
-  putfield(states, 7, "strc", deepcopy(strc));
+  putfield(states, Field{6, "strc"}, deepcopy(strc));
   return copy;
 }
 

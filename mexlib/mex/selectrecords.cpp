@@ -192,13 +192,13 @@ ArrayPtr infostruct(const structsearch::Outcome& out) {
   static const char* names[] = {"allstrs", "nrand", "to", "unique", "muto", "cputime_seconds",
                                 "itemspeed"};
   ArrayPtr s = newstruct(7, names);
-  setfield(s.get(), 0, newscalar(out.allstrs));
-  setfield(s.get(), 1, newscalar(out.nrand));
-  setfield(s.get(), 2, newscalar(out.to));
-  setfield(s.get(), 3, newscalar(out.unique));
-  setfield(s.get(), 4, newscalar(out.unique));
-  setfield(s.get(), 5, newscalar(out.cputime));
-  setfield(s.get(), 6, newscalar(out.itemspeed));
+  setfieldat(s.get(), 0, newscalar(out.allstrs));
+  setfieldat(s.get(), 1, newscalar(out.nrand));
+  setfieldat(s.get(), 2, newscalar(out.to));
+  setfieldat(s.get(), 3, newscalar(out.unique));
+  setfieldat(s.get(), 4, newscalar(out.unique));
+  setfieldat(s.get(), 5, newscalar(out.cputime));
+  setfieldat(s.get(), 6, newscalar(out.itemspeed));
   return s;
 }
 

@@ -3,7 +3,11 @@
 #include <cmath>
 #include <vector>
 
-#include "../mexlib.h"
+#include "../core/limits.h"
+#include "../data/data.h"
+#include "../factor/create.h"
+#include "../ld/ldalgebra.h"
+#include "../mex/boundary.h"
 #include "../factor/order.h"
 #include "../forms/structs.h"
 
@@ -63,7 +67,7 @@ std::vector<double> channelsof(const mxArray* cell, const std::vector<std::size_
   return std::vector<double>(p, p + numel(u.get()));
 }
 
-const mxArray* needdouble(const mxArray* fac, int k, const char* message) {
+const mxArray* needdouble(const mxArray* fac, const Field& k, const char* message) {
   const mxArray* f = field(fac, k);
   if (!isrealdouble(f)) fail(message);
   return f;
@@ -136,7 +140,7 @@ ArrayPtr sortcoms(const mxArray* mix) {
   return out;
 }
 
-ArrayPtr mixcon(const mxArray* facsin, const mxArray* coms, const mxArray* dfcs, double* maxtdout) {
+ArrayPtr blendbuildfactors(const mxArray* facsin, const mxArray* coms, const mxArray* dfcs, double* maxtdout) {
   // 1. The factor cell.
   ArrayPtr cell = ascell(facsin, "invalid array of factors");
   std::size_t nfac = numel(cell.get());
@@ -161,9 +165,10 @@ ArrayPtr mixcon(const mxArray* facsin, const mxArray* coms, const mxArray* dfcs,
   const mxArray* ft = field(first, FAC_TYPE);
   if (!isrealdouble(ft) || mxIsEmpty(ft)) fail("invalid type of a factor");
   double ftype = std::trunc(mxGetPr(ft)[0]);
-  if (ftype != 1.0 && ftype != 2.0 && ftype != 101.0 && ftype != 102.0)
+  if (ftype != rtype::FACTOR && ftype != rtype::FACTORPOINT &&
+      ftype != rtype::FACTOR + rtype::PREDICTOR && ftype != rtype::FACTORPOINT + rtype::PREDICTOR)
     fail("factors of type 1, 2, 101 or 102 expected");
-  bool point = ftype == 2.0 || ftype == 102.0;
+  bool point = ftype == rtype::FACTORPOINT || ftype == rtype::FACTORPOINT + rtype::PREDICTOR;
   double type = ftype + 20.0;
   // 5. Modelled channels: those of component 1.
   std::vector<double> modelled = channelsof(cell.get(), idx, ncom, nf, 0);
@@ -279,7 +284,7 @@ ArrayPtr mixcon(const mxArray* facsin, const mxArray* coms, const mxArray* dfcs,
   return mix;
 }
 
-ArrayPtr mixcon1(const mxArray* comsin, const mxArray* dfcs) {
+ArrayPtr blendbuildcomponents(const mxArray* comsin, const mxArray* dfcs) {
   ArrayPtr cell = ascell(comsin, "invalid array of components");
   std::size_t ncom = cols(cell.get());
   if (!isrealdouble(dfcs) || cols(dfcs) != ncom) fail(BADDFCS);
@@ -288,12 +293,12 @@ ArrayPtr mixcon1(const mxArray* comsin, const mxArray* dfcs) {
     if (!(dv[i] >= 0.0)) fail(BADDFCS);
   const mxArray* first = numel(cell.get()) ? mxGetCell(cell.get(), 0) : nullptr;
   if (!first || !mxIsStruct(first) || mxIsEmpty(first)) fail(NOSTRUCTS);
-  const mxArray* t = field(first, 3);
+  const mxArray* t = field(first, COM_TYPE);
   if (!isrealdouble(t) || mxIsEmpty(t)) fail("invalid type of a component");
   double type = std::trunc(mxGetPr(t)[0]) + 10.0;
-  const mxArray* ychns = field(first, 0);
+  const mxArray* ychns = field(first, COM_YCHNS);
   if (!isrealdouble(ychns)) fail("invalid ychns of a component");
-  const mxArray* str = field(first, 1);
+  const mxArray* str = field(first, COM_STR);
   if (!isrealdouble(str) || (!mxIsEmpty(str) && rows(str) != 2))
     fail("invalid str of a component");
   // The distinct positive channels of str in order of first occurrence, in

@@ -21,7 +21,7 @@ const char* const USAGE = "blendlearn(Mix,frg[,ndat])";
 const char* const BADSTATES = "invalid mixture: its states do not fit its components and factors";
 
 // A per-record field of states: a real double array of at least n values.
-double* statesfield(mxArray* states, int k, std::size_t n) {
+double* statesfield(mxArray* states, const Field& k, std::size_t n) {
   mxArray* a = field(states, k);
   if (!a || !isrealdouble(a) || numel(a) < n) fail(BADSTATES);
   return mxGetPr(a);
@@ -118,56 +118,37 @@ void mixestrun(mxArray* Mix, const mxArray* ndat, const RunSpec& run) {
   totals.write(run.status == 0);
 }
 
-void mixest(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nrhs < 2 || !mxIsStruct(prhs[0])) fail(USAGE);
-  const mxArray* typefield = field(prhs[0], MIX_TYPE);
+int estimationtype(const mxArray* Mix) {
+  if (!mxIsStruct(Mix)) fail(USAGE);
+  const mxArray* typefield = field(Mix, MIX_TYPE);
   if (!typefield) fail(USAGE);
   int type = toint(std::trunc(scalar(typefield, USAGE)), USAGE);
-  if (type > 100) fail("predictor cannot be estimated");
-  ArrayPtr own;
-  mxArray* mix = nullptr;
-  if (type == 21) {
-    // Also the in-place form works on a copy: it is written into the
-    // caller's array only once the whole run has succeeded.
-    own = deepcopy(prhs[0]);
-    mix = own.get();
-  } else {
-    if (nlhs == 0) fail("by in place, mix must by of type 21");
-    own = mix2mix(prhs[0], 21);
-    mix = own.get();
-  }
-  const mxArray* ndat = nrhs > 2 ? prhs[2] : nullptr;
-  bool onestep = nrhs == 2;
-  if (!onestep && isrealdouble(ndat) && numel(ndat) > 0 && std::trunc(mxGetPr(ndat)[0]) == 1.0)
-    onestep = true;
+  if (type > rtype::PREDICTOR) fail("predictor cannot be estimated");
+  return type;
+}
+
+bool isonestep(const mxArray* ndat) {
+  return !ndat || (isrealdouble(ndat) && numel(ndat) > 0 && std::trunc(mxGetPr(ndat)[0]) == 1.0);
+}
+
+void mixestimate(mxArray* mix, const mxArray* frg, const mxArray* ndat, const mxArray* alt,
+                 std::vector<double>* weights) {
   RunSpec run;
-  const mxArray* f = prhs[1];
-  run.frg = isrealdouble(f) && numel(f) == 1 ? mxGetPr(f)[0] : NAN;
+  run.frg = isrealdouble(frg) && numel(frg) == 1 ? mxGetPr(frg)[0] : NAN;
   if (!(run.frg > 0 && run.frg <= 1)) fail("invalid forgetting");
-  if (nrhs == 4) run.alt = prhs[3];
-  std::vector<double> weights;
-  if (nlhs >= 2) run.weights = &weights;
-  if (onestep)
+  run.alt = alt;
+  run.weights = weights;
+  if (isonestep(ndat))
     mixeststep(mix, run);
   else
     mixestrun(mix, ndat, run);
-  if (nlhs == 0) {
-    writeinplace(const_cast<mxArray*>(prhs[0]), mix);
-    warninplace();
-  }
-  // The in-place form also returns the estimated mixture (as ans), which
-  // never shares the caller's array.
-  // [Mix, W]: W holds the component weights of every record of the run.
-  ArrayPtr W = nlhs >= 2 ? weightsmatrix(weights, rows(field(mix, MIX_COMS))) : ArrayPtr();
-  plhs[0] = own.release();
-  if (W) plhs[1] = W.release();
 }
 
 ArrayPtr mixest(const mxArray* Mix, const mxArray* frg, const mxArray* ndat) {
-  const mxArray* in[3] = {Mix, frg, ndat};
-  mxArray* out[1] = {nullptr};
-  mixest(1, out, 3, in);
-  return ArrayPtr(out[0]);
+  int type = estimationtype(Mix);
+  ArrayPtr own = type == rtype::MIXTURE ? deepcopy(Mix) : mix2mix(Mix, rtype::MIXTURE);
+  mixestimate(own.get(), frg, ndat, nullptr);
+  return own;
 }
 
 }  // namespace dyad

@@ -62,10 +62,18 @@ void mixeststep(mxArray* Mix, const RunSpec& run);
 // are written into states (faceps only when status is 0).
 void mixestrun(mxArray* Mix, const mxArray* ndat, const RunSpec& run);
 
-// Command form: Mix = blendlearn(Mix, frg[, ndat[, Alt]]), and the in-place
-// form for type 21 with no output.
-void mixest(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
-// The estimation core with one output and three inputs: an estimated copy.
+// The type of a mixture to estimate; anything but a mixture record is
+// refused with the usage of blendlearn, a predictor with its message.
+int estimationtype(const mxArray* Mix);
+// Whether ndat asks for one step at TIME (null, or a first value of 1).
+bool isonestep(const mxArray* ndat);
+// Estimation of the type-21 mixture mix in place with forgetting frg (a
+// rate in (0, 1]) toward alt (or null): one step or the run ndat selects.
+// With weights, the component weights of every record are appended to it.
+void mixestimate(mxArray* mix, const mxArray* frg, const mxArray* ndat, const mxArray* alt,
+                 std::vector<double>* weights = nullptr);
+// An estimated copy of Mix (converted to type 21 when it is of another
+// estimator type): Mix = blendlearn(Mix, frg, ndat).
 ArrayPtr mixest(const mxArray* Mix, const mxArray* frg, const mxArray* ndat);
 
 }  // namespace dyad

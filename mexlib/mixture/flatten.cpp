@@ -101,9 +101,6 @@ double sum(const double* v, std::size_t n) {
   return s;
 }
 
-bool given(int nrhs, const mxArray* prhs[], int i) {
-  return nrhs > i && prhs[i] && !mxIsEmpty(prhs[i]);
-}
 
 }  // namespace
 
@@ -124,7 +121,7 @@ void mixfade(mxArray* mix, double lambda, double mu, const mxArray* alt) {
   for (std::size_t c = 0; c < p.ncom; ++c)
     p.dfcs[c] = (1.0 - mu) * (alt ? a.dfcs[c] : 0.1) + mu * p.dfcs[c];
   for (std::size_t k = 0; k < p.v; ++k)
-    termfade1(factorat(p, k), lambda, alt ? mxGetCell(a.facs, static_cast<mwIndex>(k)) : nullptr);
+    factorfade(factorat(p, k), lambda, alt ? mxGetCell(a.facs, static_cast<mwIndex>(k)) : nullptr);
 }
 
 void mixwiden(mxArray* mix, const double* lambdain, const double* muin, const mxArray* alt) {
@@ -170,7 +167,7 @@ void mixwiden(mxArray* mix, const double* lambdain, const double* muin, const mx
     p.dfcs[i] = (1.0 - mu) * (alt ? a.dfcs[i] : 0.1) + mu * p.dfcs[i];
   for (std::size_t k = 0; k < p.v; ++k) {
     std::size_t f = static_cast<std::size_t>(p.used[k]) - 1;
-    termwiden1(factorat(p, k), alt ? mxGetCell(a.facs, static_cast<mwIndex>(f)) : nullptr, lambda);
+    factorwiden(factorat(p, k), alt ? mxGetCell(a.facs, static_cast<mwIndex>(f)) : nullptr, lambda);
   }
   // The mixture is a copy: a rate that corrupts it is refused.
   for (std::size_t i = 0; i < p.ndfcs; ++i)
@@ -181,85 +178,38 @@ void mixwiden(mxArray* mix, const double* lambdain, const double* muin, const mx
       fail("invalid factor flattenning rate: the flattened statistics would be negative");
 }
 
-void blendfade(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nlhs == 0) fail("in-place changes are not available");
-  if (nrhs < 2 || nrhs > 4) fail("use: blendfade(Mix, rate[, rate1])");
-  ArrayPtr mix = deepcopy(prhs[0]);
-  if (!mxIsStruct(mix.get())) fail("blendfade: the 1st argument is an estimator");
-  const mxArray* t = field(mix.get(), MIX_TYPE);
-  if (!isrealdouble(t) || mxIsEmpty(t) || std::trunc(mxGetPr(t)[0]) != 21.0)
-    fail("blendfade is designed for mixture estimator only");
-  const char* badrate = "invalid factor forgetting rate";
-  const char* badrate1 = "invalid component-weights forgetting rate";
-  // The factor rate is checked in full before the component rate is read.
-  double rate = onescalar(prhs[1], badrate);
-  if (!(rate > 0.0 && rate <= 1.0)) fail(badrate);
-  double rate1 = nrhs > 2 ? onescalar(prhs[2], badrate1) : rate;
-  if (!(rate1 > 0.0 && rate1 <= 1.0)) fail(badrate1);
-  mixfade(mix.get(), rate, rate1, nrhs == 4 ? prhs[3] : nullptr);
-  plhs[0] = mix.release();
+ArrayPtr widenstart(mxArray* mix, double n, double N, double frg) {
+  if (n == 1.0) fail("invalid number of passes: n = 1 leaves no pass to flatten toward");
+  double effective = frg >= 1.0 ? N : frg * (1.0 - std::pow(frg, N)) / (1.0 - frg);
+  MixParts p = partsof(mix, false);
+  double sd, sd0;
+  totals(p, &sd, &sd0);
+  double K = static_cast<double>(p.ncom * p.nf), ncom = static_cast<double>(p.ncom);
+  double lambda = (sd0 - 0.1 * K) / (sd - 0.1 * K);
+  double mu = (sum(p.dfcs0, p.ndfcs0) - 0.1 * ncom) / (sum(p.dfcs, p.ndfcs) - 0.1 * ncom);
+  mixwiden(mix, &lambda, &mu, nullptr);
+  ArrayPtr state = newcell(1, 6);
+  double inc = 1.0 / (n - 1.0);
+  setcell(state.get(), 0, newscalar(0.0));
+  setcell(state.get(), 1, newscalar(0.0));
+  setcell(state.get(), 2, newscalar(inc));
+  setcell(state.get(), 3, newscalar(inc));
+  setcell(state.get(), 4, newscalar(effective));
+  setcell(state.get(), 5, deepcopy(mix));
+  return state;
 }
 
-void blendwiden(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nlhs == 0) fail("update in-place is not more available");
-  if (nrhs < 1 || nrhs > 4) fail("use: blendwiden(Mix[, frate[, crate[, Alt]]])");
-  ArrayPtr mix = deepcopy(prhs[0]);
-  double lambda = 0.0, mu = 0.0;
-  bool gl = given(nrhs, prhs, 1), gm = given(nrhs, prhs, 2);
-  if (gl) lambda = onescalar(prhs[1], "invalid factor flattenning rate");
-  if (gm) mu = onescalar(prhs[2], "invalid dfcs flattenning rate");
-  if (gl && !std::isfinite(lambda)) fail("invalid factor flattenning rate");
-  if (gm && !std::isfinite(mu)) fail("invalid dfcs flattenning rate");
-  const mxArray* alt = given(nrhs, prhs, 3) ? prhs[3] : nullptr;
-  mixwiden(mix.get(), gl ? &lambda : nullptr, gm ? &mu : nullptr, alt);
-  plhs[0] = mix.release();
-}
-
-void blendwidenset(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nlhs == 0) fail("in place changes not allowed");
-  if (nrhs < 2) fail("invalid call");
-  ArrayPtr mix = deepcopy(prhs[0]);
-  ArrayPtr state;
-  if (!mxIsCell(prhs[1])) {
-    // First call: rates that bring the totals back to construction time.
-    if (nrhs != 4) fail("invalid call");
-    double n = std::trunc(scalar(prhs[1], "invalid call"));
-    double N = scalar(prhs[2], "invalid call");
-    double frg = scalar(prhs[3], "invalid call");
-    if (n == 1.0) fail("invalid number of passes: n = 1 leaves no pass to flatten toward");
-    double effective = frg >= 1.0 ? N : frg * (1.0 - std::pow(frg, N)) / (1.0 - frg);
-    MixParts p = partsof(mix.get(), false);
-    double sd, sd0;
-    totals(p, &sd, &sd0);
-    double K = static_cast<double>(p.ncom * p.nf), ncom = static_cast<double>(p.ncom);
-    double lambda = (sd0 - 0.1 * K) / (sd - 0.1 * K);
-    double mu = (sum(p.dfcs0, p.ndfcs0) - 0.1 * ncom) / (sum(p.dfcs, p.ndfcs) - 0.1 * ncom);
-    mixwiden(mix.get(), &lambda, &mu, nullptr);
-    state = newcell(1, 6);
-    double inc = 1.0 / (n - 1.0);
-    setcell(state.get(), 0, newscalar(0.0));
-    setcell(state.get(), 1, newscalar(0.0));
-    setcell(state.get(), 2, newscalar(inc));
-    setcell(state.get(), 3, newscalar(inc));
-    setcell(state.get(), 4, newscalar(effective));
-    setcell(state.get(), 5, deepcopy(mix.get()));
-  } else {
-    // Continuation: rates from the accumulators, toward the reference.
-    if (nrhs != 2) fail("invalid call");
-    state = deepcopy(prhs[1]);
-    if (numel(state.get()) < 6) fail(BADSTATE);
-    double s[5];
-    for (int i = 0; i < 5; ++i) s[i] = scalar(mxGetCell(state.get(), static_cast<mwIndex>(i)), BADSTATE);
-    const mxArray* ref = mxGetCell(state.get(), 5);
-    if (!ref || !mxIsStruct(ref)) fail(BADSTATE);
-    double A = s[0], C = s[1], B = s[2], E = s[3];
-    double lambda = (B + A) / (A + 1.0), mu = (E + C) / (C + 1.0);
-    mixwiden(mix.get(), &lambda, &mu, ref);
-    setcell(state.get(), 0, newscalar(A + B));
-    setcell(state.get(), 1, newscalar(C + E));
-  }
-  plhs[0] = mix.release();
-  if (nlhs > 1) plhs[1] = state.release();
+void widenstep(mxArray* mix, mxArray* state) {
+  if (numel(state) < 6) fail(BADSTATE);
+  double s[5];
+  for (int i = 0; i < 5; ++i) s[i] = scalar(mxGetCell(state, static_cast<mwIndex>(i)), BADSTATE);
+  const mxArray* ref = mxGetCell(state, 5);
+  if (!ref || !mxIsStruct(ref)) fail(BADSTATE);
+  double A = s[0], C = s[1], B = s[2], E = s[3];
+  double lambda = (B + A) / (A + 1.0), mu = (E + C) / (C + 1.0);
+  mixwiden(mix, &lambda, &mu, ref);
+  setcell(state, 0, newscalar(A + B));
+  setcell(state, 1, newscalar(C + E));
 }
 
 }  // namespace dyad

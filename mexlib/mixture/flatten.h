@@ -25,12 +25,15 @@ void mixfade(mxArray* mix, double lambda, double mu, const mxArray* alt);
 // by factor index.
 void mixwiden(mxArray* mix, const double* lambda, const double* mu, const mxArray* alt);
 
-// Command forms: Mix = blendfade(Mix, rate[, rate1[, Alt]]),
-// Mix = blendwiden(Mix[, frate[, crate[, Alt]]]) and the flattening
-// schedule [Mix, S] = blendwidenset(Mix, n, N, frg) / blendwidenset(Mix, S).
-void blendfade(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
-void blendwiden(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
-void blendwidenset(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+// The flattening schedule of blendrefine. The first pass flattens mix in
+// place with the rates that bring its totals back to their construction-
+// time values and returns the schedule's state for n passes over N records
+// learnt with forgetting frg (a 1 x 6 cell: the accumulators, the
+// increments, the effective record count and the flattened mixture as the
+// reference); each later pass flattens mix toward that reference with
+// rates from the accumulators and advances state (in place).
+ArrayPtr widenstart(mxArray* mix, double n, double N, double frg);
+void widenstep(mxArray* mix, mxArray* state);
 
 }  // namespace dyad
 

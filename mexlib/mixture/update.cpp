@@ -6,9 +6,8 @@
 #include "../data/data.h"
 #include "../factor/learn.h"
 #include "../ld/dydr.h"
-#include "../mexlib.h"
+#include "../math/logsumexp.h"
 #include "build.h"
-#include "extmath.h"
 
 namespace dyad {
 
@@ -24,7 +23,7 @@ const char* const BADMAPPING = "invalid mixture: states.mapping names a componen
 const double HALFLNPI = 0.572365;
 
 // A real double field of states with at least n elements.
-double* statesrow(const mxArray* states, int k, std::size_t n) {
+double* statesrow(const mxArray* states, const Field& k, std::size_t n) {
   mxArray* a = field(states, k);
   if (!isrealdouble(a) || numel(a) < n) fail(BADSTATES);
   return mxGetPr(a);
@@ -172,17 +171,11 @@ void MixStep::update(int status) {
   const FactorView* view = view_;
   double* x = x_.data();
 
-  // The logarithms of the prior weights depend on dfcs alone: they are
-  // taken first, so that they are under way while the factors predict.
-  // (Their sum is kept in memory and its logarithm taken from there after
-  // the factors' predictions, when the store has long completed.)
-  long double S = 0.0L;
+  // 1. The prior weights: the logarithm of each count, less that of the
+  // sum of every entry of dfcs.
+  double S = 0.0;
   for (std::size_t c = 0; c < ndfcs_; ++c) S += dfcs[c];
-  long double Skept = S;
-  __asm__ volatile("" : : "m"(Skept));  // stored here
-  long double lndfcs[MAXFAC];
-  const bool early = ncom <= MAXFAC;
-  for (std::size_t c = 0; early && c < ncom; ++c) lndfcs[c] = lnxd(dfcs[c]);
+  const double lnS = std::log(S);
 
   // 2. Factor predictions: the log-normaliser after a trial update by the
   // record, less the one before it. It is formed from the reduced data
@@ -238,40 +231,24 @@ void MixStep::update(int status) {
     ldtrialdiag(f.LD, tmp, dn, f.r);
     ll[k] = lognormgain(dn, f.LD, *f.dfm, f.r) - HALFLNPI;
   }
-  const long double lnS = lnxat(&Skept);
-  // 3. Component predictions with their prior weights, normalised by the
-  // sum of every entry of dfcs (whose logarithms were taken above).
+  // 3. Component predictions with their prior weights.
   for (std::size_t c = 0; c < ncom; ++c) {
-    long double s = 0.0L;
+    double sl = 0.0;
     if (resolved_)
-      for (std::size_t j = 0; j < nf; ++j) s += ll[members_[c + j * ncom]];
+      for (std::size_t j = 0; j < nf; ++j) sl += ll[members_[c + j * ncom]];
     else
-      for (std::size_t j = 0; j < nf; ++j) s += ll[positionof(facs, v, std::trunc(coms[c + j * ncom]))];
-    long double lnd = early ? lndfcs[c] : lnxd(dfcs[c]);
-    comlls[c] = static_cast<double>(s + lnd - lnS);
+      for (std::size_t j = 0; j < nf; ++j) sl += ll[positionof(facs, v, std::trunc(coms[c + j * ncom]))];
+    comlls[c] = sl + std::log(dfcs[c]) - lnS;
   }
-  // 4. Mixture prediction. The exponentials are kept (for up to MAXFAC
-  // components) so that the weights below reuse them when they are taken
-  // relative to the same maximum, as they are unless every component lies
-  // below -1e60.
-  long double ex[MAXFAC];
+  // 4. Mixture prediction, the log-sum-exp with the largest term E taken
+  // out. The terms are kept (for up to MAXFAC components) for the weights
+  // below, which are taken relative to the same maximum unless every
+  // component lies below -1e60.
+  double ex[MAXFAC];
   const bool keep = ncom <= MAXFAC;
-  double E = -1e100;
-  for (std::size_t c = 0; c < ncom; ++c)
-    if (comlls[c] > E) E = comlls[c];
-  long double sum = 0.0L;
-  for (std::size_t c = 0; c < ncom; ++c) {
-    // The largest term is exp(0) = 1 (expx gives it exactly), which needs
-    // no evaluation; an infinite E gives inf - inf, NaN, as it always has.
-    const long double e = comlls[c] == E && E < HUGE_VAL ? 1.0L : expxdiff(comlls[c], E);
-    if (keep) ex[c] = e;
-    sum += e;
-  }
-  // The mixture's log-density is written once the weights are formed (or
-  // before a refusal), its sum read from memory by then.
-  long double sumkept = sum;
-  __asm__ volatile("" : : "m"(sumkept));  // stored here
-  auto writemixll = [&] { *mixll = static_cast<double>(lnxat(&sumkept) + static_cast<long double>(E)); };
+  const ExpTerms lse = expterms(comlls, ncom, keep ? ex : nullptr);
+  const double E = lse.max, sum = lse.sum;
+  auto writemixll = [&] { *mixll = logsumexp(lse); };
   // 5. Component weights. When every component lies below -1e60 the
   // weights are taken relative to the largest one, so that they do not all
   // underflow. A record for which no weight can be formed (a NaN
@@ -287,26 +264,19 @@ void MixStep::update(int status) {
     if (best > -HUGE_VAL && best < H) H = best;
   }
   const bool reuse = keep && H == E;
-  auto weight = [&](std::size_t c) {
-    return reuse ? ex[c]
-                 : expx(static_cast<long double>(comlls[c]) - static_cast<long double>(H));
-  };
   // Reused, the weights are the terms of sum, in its order.
-  long double wsum = reuse ? sum : 0.0L;
+  double wsum = reuse ? sum : 0.0;
   for (std::size_t c = 0; c < ncom && !reuse; ++c) {
-    long double e = weight(c);
+    const double e = std::exp(comlls[c] - H);
     if (keep) ex[c] = e;
     wsum += e;
   }
-  if (ncom > 0 && !(wsum > 0.0L && wsum <= static_cast<long double>(ncom))) {
+  if (ncom > 0 && !(wsum > 0.0 && wsum <= static_cast<double>(ncom))) {
     writemixll();
     fail("component weights cannot be computed: a component log-density is NaN or none is finite");
   }
   for (std::size_t c = 0; c < ncom; ++c)
-    comwgs[c] = static_cast<double>(
-        (keep ? ex[c]
-              : expx(static_cast<long double>(comlls[c]) - static_cast<long double>(H))) /
-        wsum);
+    comwgs[c] = (keep ? ex[c] : std::exp(comlls[c] - H)) / wsum;
   // 6. Factor weights (with the indices resolved, in a run).
   for (std::size_t k = 0; k < v; ++k) {
     double w = 0.0;

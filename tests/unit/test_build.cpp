@@ -53,11 +53,11 @@ TEST(Blendbuild, FactorFormCleanAndInputsUnchanged) {
   Outcome o = run("blendbuild", 2, {facs.get(), coms.get(), dfcs.get()});
   EXPECT_CLEAN(o);
   EXPECT_EQ(mxGetScalar(o[1]), 3.0);
-  const mxArray* st = mxGetFieldByNumber(o[0], 0, dyad::MIX_STATES);
+  const mxArray* st = mxGetFieldByNumber(o[0], 0, dyad::MIX_STATES.pos);
   EXPECT_EQ(mxGetNumberOfFields(st), 14);
   // Factor 1 (channel 1) uses the current value of channel 2: sortcoms puts
   // factor 2 first in both rows.
-  EXPECT_EQ(values(mxGetFieldByNumber(st, 0, dyad::ST_SORTCOMS)),
+  EXPECT_EQ(values(mxGetFieldByNumber(st, 0, dyad::ST_SORTCOMS.pos)),
             (std::vector<double>{2, 2, 1, 3}));
   EXPECT_EQ(dyadhost::serialise(facs.get()), s1);
   EXPECT_EQ(dyadhost::serialise(coms.get()), s2);
@@ -73,18 +73,18 @@ TEST(Blendbuild, PointAndComponentFormsClean) {
   Array dfcs = mat(1, 2, {1, 3}), coms = mat(2, 1, {1, 1});
   Outcome o = run("blendbuild", 1, {p.get(), coms.get(), dfcs.get()});
   EXPECT_CLEAN(o);
-  EXPECT_EQ(mxGetScalar(mxGetFieldByNumber(o[0], 0, dyad::MIX_TYPE)), 22.0);
-  const mxArray* st = mxGetFieldByNumber(o[0], 0, dyad::MIX_STATES);
-  EXPECT_EQ(values(mxGetFieldByNumber(st, 0, dyad::ST_CUMPROB)), (std::vector<double>{0.25, 1}));
+  EXPECT_EQ(mxGetScalar(mxGetFieldByNumber(o[0], 0, dyad::MIX_TYPE.pos)), 22.0);
+  const mxArray* st = mxGetFieldByNumber(o[0], 0, dyad::MIX_STATES.pos);
+  EXPECT_EQ(values(mxGetFieldByNumber(st, 0, dyad::ST_CUMPROB.pos)), (std::vector<double>{0.25, 1}));
 
   Array c = component(mat(1, 1, {1}), mat(2, 3, {3, 1, 3, 1, 1, 2}));
   Array one = scalar(2);
   std::string snap = dyadhost::serialise(c.get());
   Outcome oc = run("blendbuild", 1, {c.get(), one.get()});
   EXPECT_CLEAN(oc);
-  EXPECT_EQ(mxGetScalar(mxGetFieldByNumber(oc[0], 0, dyad::MIXC_TYPE)), 24.0);
-  const mxArray* cst = mxGetFieldByNumber(oc[0], 0, dyad::MIXC_STATES);
-  EXPECT_EQ(values(mxGetFieldByNumber(cst, 0, dyad::CST_NOTMODELLED)), (std::vector<double>{3}));
+  EXPECT_EQ(mxGetScalar(mxGetFieldByNumber(oc[0], 0, dyad::MIXC_TYPE.pos)), 24.0);
+  const mxArray* cst = mxGetFieldByNumber(oc[0], 0, dyad::MIXC_STATES.pos);
+  EXPECT_EQ(values(mxGetFieldByNumber(cst, 0, dyad::CST_NOTMODELLED.pos)), (std::vector<double>{3}));
   EXPECT_EQ(dyadhost::serialise(c.get()), snap);
 }
 
@@ -136,7 +136,7 @@ TEST(Blendbuild, SortcomsOfARecord) {
   Array f1 = fac(1, mat(2, 1, {2, 0})), f2 = fac(2, mat(2, 1, {1, 1}));
   Array facs = cellrow({f1.get(), f2.get()});
   Array coms = mat(1, 2, {1, 2}), d = scalar(1);
-  dyad::ArrayPtr mix = dyad::mixcon(facs.get(), coms.get(), d.get());
+  dyad::ArrayPtr mix = dyad::blendbuildfactors(facs.get(), coms.get(), d.get());
   dyad::ArrayPtr s = dyad::sortcoms(mix.get());
   EXPECT_EQ(values(s.get()), (std::vector<double>{2, 1}));
 }

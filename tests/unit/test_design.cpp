@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/error.h"
-#include "factor/specfun.h"
+#include "math/specfun.h"
 #include "math/digammaseries.h"
 #include "model/design/halt.h"
 #include "model/design/riccati.h"

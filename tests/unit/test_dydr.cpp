@@ -65,7 +65,7 @@ TEST(Ldupdtvec, ZeroWeightLeavesVButStillReducesTheVector) {
   EXPECT_EQ(d[2], 0.0);
 }
 
-TEST(Ldupdtvec, TinyEntriesAreSkippedRedultxOnlySkipsExactZeros) {
+TEST(Ldupdtvec, TinyEntriesAreSkippedLdupdtsetOnlySkipsExactZeros) {
   std::vector<double> ld = {1, 0, 0, 1};  // 2 x 2 identity
   std::vector<double> d = {1.0, 1e-17};
   dyad::ldupdtvec(ld.data(), d.data(), 1.0, 2);
@@ -76,7 +76,7 @@ TEST(Ldupdtvec, TinyEntriesAreSkippedRedultxOnlySkipsExactZeros) {
   std::vector<double> L = {1, 0, 0, 1};
   std::vector<double> X = {1.0, 1e-17};  // one vector of length 2 (m = 1)
   std::vector<double> W = {1.0};
-  dyad::redultx(L.data(), L.data(), X.data(), W.data(), 2, 2, 1);
+  dyad::ldupdtset(L.data(), L.data(), X.data(), W.data(), 2, 2, 1);
   EXPECT_EQ(X[1], 0.0);  // reduced although tiny
   EXPECT_GT(L[1], 0.0);  // the tiny entry reached L(1,0)
 }
@@ -122,13 +122,13 @@ TEST(Dydr, NanOrTinyWeightCountsAsZero) {
 TEST(Ldupdtvec, EmptyFactorReturnsZero) {
   double r = dyad::ldupdtvec(nullptr, nullptr, 1.0, 0);
   EXPECT_EQ(r, 0.0);
-  EXPECT_EQ(dyad::redultx(nullptr, nullptr, nullptr, nullptr, 0, 0, 0), 0.0);
+  EXPECT_EQ(dyad::ldupdtset(nullptr, nullptr, nullptr, nullptr, 0, 0, 0), 0.0);
   double L[1] = {2.0};
-  EXPECT_EQ(dyad::redultx(L, L, nullptr, nullptr, 1, 1, 0), 0.0);
+  EXPECT_EQ(dyad::ldupdtset(L, L, nullptr, nullptr, 1, 1, 0), 0.0);
   EXPECT_EQ(L[0], 2.0);
 }
 
-TEST(Redultx, AddsAnotherFactorsStatistics) {
+TEST(Ldupdtset, AddsAnotherFactorsStatistics) {
   std::mt19937 g(5);
   for (int n : {1, 2, 4, 7, 12}) {
     std::vector<double> a = randomld(n, g), b = randomld(n, g);
@@ -142,12 +142,12 @@ TEST(Redultx, AddsAnotherFactorsStatistics) {
       X[static_cast<std::size_t>(i + i * n)] = 1.0;
       for (int j = 0; j < i; ++j) X[static_cast<std::size_t>(i + j * n)] = b[static_cast<std::size_t>(i + j * n)];
     }
-    dyad::redultx(a.data(), a.data(), X.data(), W.data(), n, n, n);
+    dyad::ldupdtset(a.data(), a.data(), X.data(), W.data(), n, n, n);
     EXPECT_LT(maxrel(ldexpand(a.data(), n), expect), 1e-12) << "n=" << n;
   }
 }
 
-TEST(Reduutx, AddsWeightedSetToUdFactor) {
+TEST(Udupdtset, AddsWeightedSetToUdFactor) {
   std::mt19937 g(9);
   std::normal_distribution<double> nd;
   for (int n : {1, 3, 6}) {
@@ -164,7 +164,7 @@ TEST(Reduutx, AddsWeightedSetToUdFactor) {
         for (int b = 0; b < n; ++b)
           for (int j = 0; j < m; ++j)
             expect[static_cast<std::size_t>(a + b * n)] += W[static_cast<std::size_t>(j + j * m)] * X[static_cast<std::size_t>(j + a * m)] * X[static_cast<std::size_t>(j + b * m)];
-      dyad::reduutx(ud.data(), ud.data(), X.data(), W.data(), n, n, m);
+      dyad::udupdtset(ud.data(), ud.data(), X.data(), W.data(), n, n, m);
       EXPECT_LT(maxrel(udexpand(ud.data(), n), expect), 1e-12) << "n=" << n << " m=" << m;
     }
   }

@@ -84,21 +84,12 @@ TEST(LdPhases, ChainsSideBySideMakeExactlyWhatLdupdtvecMakes) {
                                      all[k].w, gain[k].data(), 0.0};
   }
   dyad::ldchains(chains.data(), chains.size());
-  // The rows of L: one factor at a time, and two at a time (neighbouring
-  // cases of one size, one of which may skip a row the other reduces).
-  std::vector<std::vector<double>> paired = ld;
+  // The rows of L, one factor at a time.
   for (std::size_t k = 0; k < all.size(); ++k) {
     std::vector<double> d = all[k].d;
     dyad::ldapplygains(ld[k].data(), d.data(), gain[k].data(), static_cast<int>(d.size()));
     EXPECT_TRUE(samebits(ld[k], want[k])) << "case " << k;
     EXPECT_TRUE(samebits(chains[k].err, wanterr[k])) << "case " << k;
-  }
-  for (std::size_t k = 0; k + 1 < all.size(); k += 2) {
-    ASSERT_EQ(all[k].d.size(), all[k + 1].d.size());
-    dyad::ldapplygains2(paired[k].data(), paired[k + 1].data(), all[k].d.data(), all[k + 1].d.data(),
-                        gain[k].data(), gain[k + 1].data(), static_cast<int>(all[k].d.size()));
-    EXPECT_TRUE(samebits(paired[k], want[k])) << "pair at case " << k;
-    EXPECT_TRUE(samebits(paired[k + 1], want[k + 1])) << "pair at case " << k + 1;
   }
   EXPECT_EQ(dyadhost::warnings().size(), warnings);
 }

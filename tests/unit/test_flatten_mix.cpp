@@ -20,15 +20,15 @@ Array mixture() {
   Outcome o = run("blendbuild", 1, {facs.get(), coms.get(), dfcs.get()});
   EXPECT_CLEAN(o);
   Array m(dyad::deepcopy(o[0]).release());
-  mxArray* cell = mxGetFieldByNumber(m.get(), 0, dyad::MIX_FACS);
+  mxArray* cell = mxGetFieldByNumber(m.get(), 0, dyad::MIX_FACS.pos);
   for (int f = 0; f < 3; ++f) mxGetPr(mxGetField(mxGetCell(cell, f), 0, "dfm"))[0] += 10 * (f + 1);
-  mxGetPr(mxGetFieldByNumber(m.get(), 0, dyad::MIX_DFCS))[0] += 20;
-  mxGetPr(mxGetFieldByNumber(m.get(), 0, dyad::MIX_DFCS))[1] += 30;
+  mxGetPr(mxGetFieldByNumber(m.get(), 0, dyad::MIX_DFCS.pos))[0] += 20;
+  mxGetPr(mxGetFieldByNumber(m.get(), 0, dyad::MIX_DFCS.pos))[1] += 30;
   return m;
 }
 
 double dfmat(const mxArray* mix, int f) {
-  return mxGetScalar(mxGetField(mxGetCell(mxGetFieldByNumber(mix, 0, dyad::MIX_FACS), f), 0, "dfm"));
+  return mxGetScalar(mxGetField(mxGetCell(mxGetFieldByNumber(mix, 0, dyad::MIX_FACS.pos), f), 0, "dfm"));
 }
 
 }  // namespace
@@ -61,14 +61,14 @@ TEST(Blendflatten, Refusals) {
   Array m = mixture(), half = scalar(0.5), zero = scalar(0), n1 = scalar(1), one = scalar(1);
   Array num = scalar(1), text = str("a");
   Array badfac = mixture();
-  mxArray* f = mxGetCell(mxGetFieldByNumber(badfac.get(), 0, dyad::MIX_FACS), 2);
+  mxArray* f = mxGetCell(mxGetFieldByNumber(badfac.get(), 0, dyad::MIX_FACS.pos), 2);
   mxDestroyArray(mxGetField(f, 0, "LD"));
   mxSetField(f, 0, "LD", mxCreateDoubleMatrix(2, 3, mxREAL));
   Array badidx = mixture();
-  mxArray* st = mxGetFieldByNumber(badidx.get(), 0, dyad::MIX_STATES);
-  mxGetPr(mxGetFieldByNumber(st, 0, dyad::ST_FACS))[2] = 9;
+  mxArray* st = mxGetFieldByNumber(badidx.get(), 0, dyad::MIX_STATES.pos);
+  mxGetPr(mxGetFieldByNumber(st, 0, dyad::ST_FACS.pos))[2] = 9;
   Array smallalt = mixture();
-  mxArray* cell = mxGetFieldByNumber(smallalt.get(), 0, dyad::MIX_FACS);
+  mxArray* cell = mxGetFieldByNumber(smallalt.get(), 0, dyad::MIX_FACS.pos);
   mxDestroyArray(mxGetCell(cell, 1));
   Array e = empty();
   Outcome tiny = run("termcreate", 1, {num.get(), e.get()});
@@ -118,9 +118,9 @@ TEST(Blendflatten, Refusals) {
 TEST(Blendflatten, RateMessagesCarryTheRate) {
   Array m = mixture();
   // Fresh counts: mu = 1 is refused with the rate in the message.
-  mxArray* st = mxGetFieldByNumber(m.get(), 0, dyad::MIX_STATES);
-  std::copy(mxGetPr(mxGetFieldByNumber(m.get(), 0, dyad::MIX_DFCS)),
-            mxGetPr(mxGetFieldByNumber(m.get(), 0, dyad::MIX_DFCS)) + 2,
-            mxGetPr(mxGetFieldByNumber(st, 0, dyad::ST_DFCS0)));
+  mxArray* st = mxGetFieldByNumber(m.get(), 0, dyad::MIX_STATES.pos);
+  std::copy(mxGetPr(mxGetFieldByNumber(m.get(), 0, dyad::MIX_DFCS.pos)),
+            mxGetPr(mxGetFieldByNumber(m.get(), 0, dyad::MIX_DFCS.pos)) + 2,
+            mxGetPr(mxGetFieldByNumber(st, 0, dyad::ST_DFCS0.pos)));
   EXPECT_FAILS_WITH(run("blendwiden", 1, {m.get()}), "invalid dfcs flattenning rate 1.000000");
 }

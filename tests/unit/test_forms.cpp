@@ -110,19 +110,6 @@ TEST(Comarx, DefaultStatisticsAndCounts) {
   EXPECT_EQ(mxGetScalar(dyad::field(C.get(), dyad::COM_DFM)), 1.0);
   EXPECT_EQ(mxGetScalar(dyad::field(C.get(), dyad::COM_TYPE)), 13.0);
   EXPECT_EQ(errorof([] {
-              const mxArray* in[1] = {nullptr};
-              mxArray* out[1] = {nullptr};
-              dyad::comarx(1, out, 1, in);
-            }),
-            "two input arguments required in comarx");
-  EXPECT_EQ(errorof([] {
-              Array y = scalar(1), s = mat(2, 1, {1, 1});
-              const mxArray* in[2] = {y.get(), s.get()};
-              mxArray* out[1] = {nullptr};
-              dyad::comarx(0, out, 2, in);
-            }),
-            "one output argument required in comarx");
-  EXPECT_EQ(errorof([] {
               Array y = mat(1, 2, {1, 2}), s = mat(2, 1, {1, 0});
               dyad::comarx(y.get(), s.get());
             }),

@@ -4,30 +4,12 @@
 #include <functional>
 
 #include "mexlib.h"
+#include "libsupport.h"
 #include "support.h"
 
 using namespace dt;
 
 namespace {
-
-using Command = void (*)(int, mxArray**, int, const mxArray**);
-
-// Runs a command form; returns the message of its error ("" on success)
-// and destroys what it returned.
-std::string callform(Command c, int nlhs, std::vector<const mxArray*> in) {
-  mxArray* out[2] = {nullptr, nullptr};
-  std::string msg;
-  try {
-    c(nlhs, out, static_cast<int>(in.size()), in.data());
-  } catch (const dyad::Error& e) {
-    msg = e.what();
-  }
-  for (mxArray* a : out)
-    if (a) mxDestroyArray(a);
-  return msg;
-}
-
-Command form(void (*c)(int, mxArray**, int, const mxArray**)) { return c; }
 
 dyad::ArrayPtr factor(double ychn, std::initializer_list<double> strrowwise, std::size_t n) {
   Array y = scalar(ychn), s = mat(2, n, strrowwise);
@@ -52,40 +34,32 @@ TEST(FormsConvert, CountsAndMalformedRecords) {
     dyad::ArrayPtr cell = dyad::newcell(1, 1);
     dyad::setcell(cell.get(), 0, dyad::deepcopy(F.get()));
     Array coms = mat(1, 1, {2}), dfcs = mat(1, 1, {1});
-    dyad::ArrayPtr mix = dyad::mixcon(cell.get(), mat(1, 1, {1}).get(), dfcs.get());
-    dyad::setfield(mix.get(), 1, dyad::deepcopy(coms.get()));  // names a missing factor
+    dyad::ArrayPtr mix = dyad::blendbuildfactors(cell.get(), mat(1, 1, {1}).get(), dfcs.get());
+    dyad::setfield(mix.get(), dyad::MIX_COMS, dyad::deepcopy(coms.get()));  // names a missing factor
     Array t23 = scalar(23);
 
+    // Each conversion refuses a malformed record with its message and
+    // leaves its inputs as they were. (The argument counts of the command
+    // forms are the test plug-in's, checked by the Octave tests.)
     struct Case {
-      Command c;
-      int nlhs;
+      std::function<void()> call;
       std::vector<const mxArray*> in;
       const char* msg;
     } cases[] = {
-        {form(dyad::arx2arx), 1, {}, "one input argument required in arx2arx"},
-        {form(dyad::arx2arx), 2, {F.get()}, "one output argument required in arx2arx"},
-        {form(dyad::arx2arx), 0, {F.get()}, "one output argument required in arx2arx"},
-        {form(dyad::arx2arx), 1, {num.get()}, "structure or cellarray expected as input argument of arx2arx"},
-        {form(dyad::arx2arx), 1, {badLD.get()}, "invalid factor record in arx2arx"},
-        {form(dyad::arx2arx), 1, {notype.get()}, "record without a valid type in arx2arx"},
-        {form(dyad::arx2arx), 1, {badcove.get()}, "invalid matrix ARX component in arx2arx"},
-        {form(dyad::arxc2fac), 1, {C.get(), C.get()}, "one input argument required in arxc2fac"},
-        {form(dyad::arxc2fac), 0, {C.get()}, "one output argument required in arxc2fac"},
-        {form(dyad::fac2arxc), 1, {}, "one or two input arguments required in fac2arxc"},
-        {form(dyad::fac2arxc), 2, {cell.get()}, "one output argument required in fac2arxc"},
-        {form(dyad::fac2arxc), 1, {cellarg.get()}, "1st argument does not contain structures"},
-        {form(dyad::com2com), 1, {cell.get()}, "two input arguments required in com2com"},
-        {form(dyad::com2com), 0, {cell.get(), fourteen.get()}, "one output argument required in com2com"},
-        {form(dyad::com2com), 1, {num.get(), fourteen.get()}, "invalid component"},
-        {form(dyad::com2com), 1, {cell.get(), num.get()}, "invalid component form"},
-        {form(dyad::mix2mix), 1, {mix.get()}, "invalid number of arguments"},
-        {form(dyad::mix2mix), 1, {num.get(), t23.get()}, "not a mixture"},
-        {form(dyad::mix2mix), 1, {mix.get(), t23.get()}, "invalid factor-based mixture"},
+        {[&] { dyad::arx2arx(num.get()); }, {num.get()}, "structure or cellarray expected as input argument of arx2arx"},
+        {[&] { dyad::arx2arx(badLD.get()); }, {badLD.get()}, "invalid factor record in arx2arx"},
+        {[&] { dyad::arx2arx(notype.get()); }, {notype.get()}, "record without a valid type in arx2arx"},
+        {[&] { dyad::arx2arx(badcove.get()); }, {badcove.get()}, "invalid matrix ARX component in arx2arx"},
+        {[&] { dyad::fac2arxc(cellarg.get()); }, {cellarg.get()}, "1st argument does not contain structures"},
+        {[&] { dyad::com2com(num.get(), 14); }, {num.get()}, "invalid component"},
+        {[&] { dyad::com2com(cell.get(), 3); }, {cell.get()}, "invalid component form"},
+        {[&] { dyad::mix2mix(num.get(), 23); }, {num.get()}, "not a mixture"},
+        {[&] { dyad::mix2mix(mix.get(), 23); }, {mix.get()}, "invalid factor-based mixture"},
     };
     for (const Case& c : cases) {
       std::vector<std::string> before;
       for (const mxArray* a : c.in) before.push_back(dyadhost::serialise(a));
-      EXPECT_EQ(callform(c.c, c.nlhs, c.in), c.msg);
+      EXPECT_EQ(errorof(c.call), c.msg);
       for (std::size_t k = 0; k < c.in.size(); ++k)
         EXPECT_EQ(dyadhost::serialise(c.in[k]), before[k]) << c.msg;
     }
@@ -117,18 +91,18 @@ TEST(FormsConvert, MixtureThroughEveryFormAndBack) {
                                     std::move(LD2), 10));
     }
     Array coms = mat(2, 2, {1, 2, 3, 4}), dfcs = mat(1, 2, {2, 3});
-    dyad::ArrayPtr mix = dyad::mixcon(facs.get(), coms.get(), dfcs.get());
+    dyad::ArrayPtr mix = dyad::blendbuildfactors(facs.get(), coms.get(), dfcs.get());
     std::string snap = dyadhost::serialise(mix.get());
     for (double e : {22.0, 23.0, 24.0}) {
       dyad::ArrayPtr to = dyad::mix2mix(mix.get(), e);
-      EXPECT_EQ(mxGetScalar(dyad::field(to.get(), 3)), e);
+      EXPECT_EQ(mxGetScalar(dyad::field(to.get(), dyad::TYPE)), e);
       dyad::ArrayPtr back = dyad::mix2mix(to.get(), 21);
-      EXPECT_EQ(mxGetScalar(dyad::field(back.get(), 3)), 21.0);
-      const mxArray* bf = dyad::field(back.get(), 0);
+      EXPECT_EQ(mxGetScalar(dyad::field(back.get(), dyad::TYPE)), 21.0);
+      const mxArray* bf = dyad::field(back.get(), dyad::MIX_FACS);
       ASSERT_EQ(mxGetNumberOfElements(bf), 4u);
       // Statistics come back (the factors are in chain order).
       for (std::size_t i = 0; i < 4; ++i) {
-        const mxArray* a = dyad::field(mxGetCell(dyad::field(mix.get(), 0), i), dyad::FAC_LD);
+        const mxArray* a = dyad::field(mxGetCell(dyad::field(mix.get(), dyad::MIX_FACS), i), dyad::FAC_LD);
         const mxArray* b = dyad::field(mxGetCell(bf, i), dyad::FAC_LD);
         ASSERT_EQ(mxGetNumberOfElements(a), mxGetNumberOfElements(b));
         std::vector<double> va(mxGetPr(a), mxGetPr(a) + mxGetNumberOfElements(a));

@@ -10,6 +10,34 @@ using namespace dt;
 
 namespace {
 
+// The update in the form of a command, over host arrays: LD (changed in
+// place), x, and optionally the weight and the forgetting factor; outputs
+// 2 to 4 the three extra results of ldupdtraw.
+void ldupdtform(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  if (nrhs < 2) dyad::fail("ldupdt needs at least two input arguments");
+  if (nrhs > 4) dyad::fail("ldupdt takes at most four input arguments");
+  if (nlhs > 4) dyad::fail("ldupdt gives at most four outputs");
+  mxArray* LD = const_cast<mxArray*>(prhs[0]);
+  const char* badld = "LD must be a square real matrix of at least the length of x";
+  double* ld = dyad::mutabledoubles(LD, badld);
+  const double* x = dyad::doubles(prhs[1], "x must be a real vector");
+  if (!dyad::matempty(prhs[1]) && dyad::rows(prhs[1]) != 1 && dyad::cols(prhs[1]) != 1) dyad::fail("x must be a real vector");
+  std::size_t n = dyad::numel(prhs[1]);
+  if (dyad::rows(LD) != dyad::cols(LD) || dyad::rows(LD) < n || dyad::rows(LD) > 0x7fffffff) dyad::fail(badld);
+  double w = nrhs > 2 ? dyad::scalar(prhs[2], "the weight must be a real number") : 1.0;
+  double frg = nrhs > 3 ? dyad::scalar(prhs[3], "the forgetting factor must be a real number") : 1.0;
+  bool skip = w > -dyad::SKIP_EPS && w < dyad::SKIP_EPS;
+  double out[3];
+  if (!dyad::ldupdtraw(ld, static_cast<int>(dyad::rows(LD)), x, static_cast<int>(n), w, frg, out))
+    dyad::fail("the update by ldupdt gives indefinite result");
+  dyad::ArrayPtr extra[3];
+  if (!skip)
+    for (int q = 0; q < 3 && q + 1 < nlhs; ++q) extra[q] = dyad::newscalar(out[q]);
+  for (int q = 0; q < 3; ++q)
+    if (extra[q]) plhs[q + 1] = extra[q].release();
+  plhs[0] = LD;
+}
+
 // Calls dyad::ldupdt; plhs[0] is the input array itself and is not owned.
 struct Update {
   std::string error;
@@ -26,7 +54,7 @@ Update update(mxArray* LD, const mxArray* x, std::vector<double> wf, int nlhs = 
   }
   mxArray* plhs[4] = {nullptr, nullptr, nullptr, nullptr};
   try {
-    dyad::ldupdt(nlhs, plhs, static_cast<int>(in.size()), in.data());
+    ldupdtform(nlhs, plhs, static_cast<int>(in.size()), in.data());
   } catch (const dyad::Error& e) {
     u.error = e.what();
   }
@@ -183,7 +211,7 @@ TEST(Ldupdt, IndefiniteResultLeavesLdUnchangedAndErrors) {
     std::string msg;
     std::vector<const mxArray*> in = c.in;
     try {
-      dyad::ldupdt(4, plhs, static_cast<int>(in.size()), in.data());
+      ldupdtform(4, plhs, static_cast<int>(in.size()), in.data());
     } catch (const dyad::Error& e) {
       msg = e.what();
     }

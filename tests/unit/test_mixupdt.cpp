@@ -141,11 +141,11 @@ Array strarray(const std::vector<Col>& s) {
   return a;
 }
 
-const mxArray* st(const mxArray* mix, int k) {
-  return mxGetFieldByNumber(mxGetFieldByNumber(mix, 0, dyad::MIX_STATES), 0, k);
+const mxArray* st(const mxArray* mix, const dyad::Field& k) {
+  return dyad::field(dyad::field(mix, dyad::MIX_STATES), k);
 }
 mxArray* facof(const mxArray* mix, std::size_t f) {
-  return mxGetCell(mxGetFieldByNumber(mix, 0, dyad::MIX_FACS), f);
+  return mxGetCell(mxGetFieldByNumber(mix, 0, dyad::MIX_FACS.pos), f);
 }
 
 // The host record of a dense mixture, built by blendbuild, with each
@@ -251,7 +251,7 @@ TEST(Mixupdt, MatchesDenseStepOnRandomMixtures) {
       for (int c = 0; c < ncom; ++c) {
         expectnear(rowat(st(mix.get(), dyad::ST_COMLLS), static_cast<std::size_t>(c)), m.comlls[static_cast<std::size_t>(c)], "comlls");
         expectnear(rowat(st(mix.get(), dyad::ST_COMWGS), static_cast<std::size_t>(c)), m.comwgs[static_cast<std::size_t>(c)], "comwgs");
-        expectnear(rowat(mxGetFieldByNumber(mix.get(), 0, dyad::MIX_DFCS), static_cast<std::size_t>(c)), m.dfcs[static_cast<std::size_t>(c)], "dfcs");
+        expectnear(rowat(mxGetFieldByNumber(mix.get(), 0, dyad::MIX_DFCS.pos), static_cast<std::size_t>(c)), m.dfcs[static_cast<std::size_t>(c)], "dfcs");
       }
       expectnear(mxGetScalar(st(mix.get(), dyad::ST_MIXLL)), m.mixll, "mixll");
       for (std::size_t f = 0; f < m.facs.size(); ++f) {
@@ -304,7 +304,7 @@ TEST(Mixupdt, OneComponent) {
   EXPECT_EQ(rowat(st(o[0], dyad::ST_COMWGS), 0), 1.0);
   EXPECT_EQ(rowat(st(o[0], dyad::ST_COMLLS), 0), mxGetScalar(st(o[0], dyad::ST_MIXLL)));
   EXPECT_EQ(rowat(st(o[0], dyad::ST_FACWGS), 0), 1.0);
-  EXPECT_EQ(mxGetScalar(mxGetFieldByNumber(o[0], 0, dyad::MIX_DFCS)), 7.0);
+  EXPECT_EQ(mxGetScalar(mxGetFieldByNumber(o[0], 0, dyad::MIX_DFCS.pos)), 7.0);
   EXPECT_EQ(mxGetScalar(mxGetField(facof(o[0], 0), 0, "dfm")), 5.0);
 }
 
@@ -315,14 +315,14 @@ TEST(Mixupdt, StatusOtherThanZeroOnlyPredicts) {
   Outcome full = step(mix.get(), 0, 4);
   Outcome pred = step(mix.get(), 1, 4);
   EXPECT_CLEAN(pred);
-  for (int k : {dyad::ST_COMLLS, dyad::ST_MIXLL, dyad::ST_COMWGS, dyad::ST_FACWGS})
+  for (const dyad::Field& k : {dyad::ST_COMLLS, dyad::ST_MIXLL, dyad::ST_COMWGS, dyad::ST_FACWGS})
     EXPECT_EQ(dyadhost::serialise(st(pred[0], k)), dyadhost::serialise(st(full[0], k)));
-  for (int k : {dyad::MIX_FACS, dyad::MIX_DFCS})
+  for (int k : {dyad::MIX_FACS.pos, dyad::MIX_DFCS.pos})
     EXPECT_EQ(dyadhost::serialise(mxGetFieldByNumber(pred[0], 0, k)),
               dyadhost::serialise(mxGetFieldByNumber(mix.get(), 0, k)));
   EXPECT_EQ(dyadhost::serialise(st(pred[0], dyad::ST_FACEPS)), dyadhost::serialise(st(mix.get(), dyad::ST_FACEPS)));
-  EXPECT_NE(dyadhost::serialise(mxGetFieldByNumber(full[0], 0, dyad::MIX_FACS)),
-            dyadhost::serialise(mxGetFieldByNumber(mix.get(), 0, dyad::MIX_FACS)));
+  EXPECT_NE(dyadhost::serialise(mxGetFieldByNumber(full[0], 0, dyad::MIX_FACS.pos)),
+            dyadhost::serialise(mxGetFieldByNumber(mix.get(), 0, dyad::MIX_FACS.pos)));
 }
 
 TEST(Mixupdt, SharedUnusedAndEqualComponents) {
@@ -331,10 +331,10 @@ TEST(Mixupdt, SharedUnusedAndEqualComponents) {
   // Components {A, A} and {A, B}... on one channel a component has one
   // factor, so sharing is two rows naming factor 1.
   Array mix = twocomponents({2, 2}, {1, 1});
-  mxArray* stt = mxGetFieldByNumber(mix.get(), 0, dyad::MIX_STATES);
-  mxGetPr(mxGetFieldByNumber(stt, 0, dyad::ST_FACWGS))[2] = 7;
-  mxGetPr(mxGetFieldByNumber(stt, 0, dyad::ST_FACEPS))[2] = 8;
-  mxGetPr(mxGetFieldByNumber(stt, 0, dyad::ST_FACWGS))[1] = 9;
+  mxArray* stt = mxGetFieldByNumber(mix.get(), 0, dyad::MIX_STATES.pos);
+  mxGetPr(mxGetFieldByNumber(stt, 0, dyad::ST_FACWGS.pos))[2] = 7;
+  mxGetPr(mxGetFieldByNumber(stt, 0, dyad::ST_FACEPS.pos))[2] = 8;
+  mxGetPr(mxGetFieldByNumber(stt, 0, dyad::ST_FACWGS.pos))[1] = 9;
   Array unused(dyad::deepcopy(facof(mix.get(), 2)).release());
   Outcome o = step(mix.get(), 0, 5);
   EXPECT_CLEAN(o);
@@ -395,7 +395,7 @@ TEST(Mixupdt, NaNWeightsAreRefusedBeforeAnyWeightOrFactorChanges) {
   }
   dyad::datafinish();
   EXPECT_EQ(msg, "component weights cannot be computed: a component log-density is NaN or none is finite");
-  for (int k : {dyad::MIX_FACS, dyad::MIX_DFCS})
+  for (int k : {dyad::MIX_FACS.pos, dyad::MIX_DFCS.pos})
     EXPECT_EQ(dyadhost::serialise(mxGetFieldByNumber(m.get(), 0, k)),
               dyadhost::serialise(mxGetFieldByNumber(mix.get(), 0, k)));
   EXPECT_EQ(dyadhost::serialise(st(m.get(), dyad::ST_COMWGS)), dyadhost::serialise(st(mix.get(), dyad::ST_COMWGS)));
@@ -408,20 +408,20 @@ TEST(Mixupdt, Refusals) {
   Globals G(g);
   Array mix = twocomponents({1, 1});
   Array many(dyad::deepcopy(mix.get()).release());
-  mxArray* stt = mxGetFieldByNumber(many.get(), 0, dyad::MIX_STATES);
-  mxDestroyArray(mxGetFieldByNumber(stt, 0, dyad::ST_FACS));
+  mxArray* stt = mxGetFieldByNumber(many.get(), 0, dyad::MIX_STATES.pos);
+  mxDestroyArray(mxGetFieldByNumber(stt, 0, dyad::ST_FACS.pos));
   mxArray* f500 = mxCreateDoubleMatrix(1, 500, mxREAL);
   for (int i = 0; i < 500; ++i) mxGetPr(f500)[i] = i + 1;
-  mxSetFieldByNumber(stt, 0, dyad::ST_FACS, f500);
+  mxSetFieldByNumber(stt, 0, dyad::ST_FACS.pos, f500);
   Array badcoms(dyad::deepcopy(mix.get()).release());
-  mxGetPr(mxGetFieldByNumber(badcoms.get(), 0, dyad::MIX_COMS))[1] = 3;
+  mxGetPr(mxGetFieldByNumber(badcoms.get(), 0, dyad::MIX_COMS.pos))[1] = 3;
   Array smallwork(dyad::deepcopy(mix.get()).release());
-  stt = mxGetFieldByNumber(smallwork.get(), 0, dyad::MIX_STATES);
-  mxDestroyArray(mxGetFieldByNumber(stt, 0, dyad::ST_WORKSPACE));
-  mxSetFieldByNumber(stt, 0, dyad::ST_WORKSPACE, mxCreateDoubleMatrix(1, 1, mxREAL));
+  stt = mxGetFieldByNumber(smallwork.get(), 0, dyad::MIX_STATES.pos);
+  mxDestroyArray(mxGetFieldByNumber(stt, 0, dyad::ST_WORKSPACE.pos));
+  mxSetFieldByNumber(stt, 0, dyad::ST_WORKSPACE.pos, mxCreateDoubleMatrix(1, 1, mxREAL));
   Array badmap(dyad::deepcopy(mix.get()).release());
-  stt = mxGetFieldByNumber(badmap.get(), 0, dyad::MIX_STATES);
-  mxGetPr(mxGetCell(mxGetFieldByNumber(stt, 0, dyad::ST_MAPPING), 0))[0] = 3;
+  stt = mxGetFieldByNumber(badmap.get(), 0, dyad::MIX_STATES.pos);
+  mxGetPr(mxGetCell(mxGetFieldByNumber(stt, 0, dyad::ST_MAPPING.pos), 0))[0] = 3;
   Array num = scalar(1);
   EXPECT_FAILS_WITH(step(many.get(), 0, 3), "Runtime error in mixupdt, MAXFAC exceeded, see mexlib.\n");
   EXPECT_FAILS_WITH(step(badcoms.get(), 0, 3), "invalid mixture: coms names a factor that is not used");
@@ -504,11 +504,11 @@ TEST(Mixupdt, RunOnTheResolvedStepEqualsStepByStepBitForBit) {
     }
     EXPECT_CLEAN(whole);
     EXPECT_CLEAN(steps);
-    for (int k : {dyad::MIX_FACS, dyad::MIX_DFCS})
+    for (int k : {dyad::MIX_FACS.pos, dyad::MIX_DFCS.pos})
       EXPECT_EQ(dyadhost::serialise(mxGetFieldByNumber(whole[0], 0, k)),
                 dyadhost::serialise(mxGetFieldByNumber(steps[0], 0, k)));
-    EXPECT_NE(dyadhost::serialise(mxGetFieldByNumber(whole[0], 0, dyad::MIX_FACS)),
-              dyadhost::serialise(mxGetFieldByNumber(mix.get(), 0, dyad::MIX_FACS)));
+    EXPECT_NE(dyadhost::serialise(mxGetFieldByNumber(whole[0], 0, dyad::MIX_FACS.pos)),
+              dyadhost::serialise(mxGetFieldByNumber(mix.get(), 0, dyad::MIX_FACS.pos)));
   }
 }
 
@@ -549,7 +549,7 @@ TEST(Mixupdt, FactorsOfOneChannelAndStructureShareTheirDataVector) {
   Outcome steps = step(mix.get(), 0, 3, 28);  // maxtd is 2
   EXPECT_CLEAN(whole);
   EXPECT_CLEAN(steps);
-  for (int k : {dyad::MIX_FACS, dyad::MIX_DFCS})
+  for (int k : {dyad::MIX_FACS.pos, dyad::MIX_DFCS.pos})
     EXPECT_EQ(dyadhost::serialise(mxGetFieldByNumber(whole[0], 0, k)),
               dyadhost::serialise(mxGetFieldByNumber(steps[0], 0, k)));
 }

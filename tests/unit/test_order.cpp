@@ -38,22 +38,6 @@ TEST(Sorttree, PlacesResolvedChannelsFromTheEnd) {
   }
 }
 
-TEST(Sorttree, CommandFormCounts) {
-  Array y = mat(1, 2, {1, 2}), s = mat(1, 1, {1}), d = mat(1, 1, {2}), d2 = mat(1, 2, {1, 2});
-  mxArray* out[1] = {nullptr};
-  const mxArray* in[3] = {y.get(), s.get(), d.get()};
-  EXPECT_EQ(errorof([&] { dyad::sorttree(1, out, 2, in); }),
-            "three input arguments required in sorttree");
-  EXPECT_EQ(errorof([&] { dyad::sorttree(2, out, 3, in); }),
-            "one output argument required in sorttree");
-  const mxArray* bad[3] = {y.get(), s.get(), d2.get()};
-  EXPECT_EQ(errorof([&] { dyad::sorttree(1, out, 3, bad); }),
-            "invalid dependency pairs in sorttree");
-  dyad::sorttree(1, out, 3, in);
-  Array order(out[0]);
-  EXPECT_EQ(row(order.get()), (std::vector<double>{1, 2}));
-}
-
 TEST(Termorder, DelayZeroDependencies) {
   Array f1 = fac(1, mat(2, 1, {1, 1})), f2 = fac(2, mat(2, 1, {1, 1}));
   Array f3 = fac(3, mat(2, 2, {2, 1, 0, 1}));  // (2, delay 0) and (1, delay 1)

@@ -37,11 +37,11 @@ std::vector<double> values(const mxArray* a) {
 TEST(Structs, CellfieldNumericRowAndCellRow) {
   Array c = cellof(factor(1, mat(2, 1, {1, 1}), 1), factor(2, mat(2, 2, {1, 2, 0, 1}), 2));
   std::string snap = dyadhost::serialise(c.get());
-  dyad::ArrayPtr types = dyad::cellfield(c.get(), 3);
+  dyad::ArrayPtr types = dyad::cellfield(c.get(), dyad::FAC_TYPE);
   ASSERT_TRUE(mxIsDouble(types.get()));
   EXPECT_EQ(mxGetM(types.get()), 1u);
   EXPECT_EQ(values(types.get()), (std::vector<double>{1, 2}));
-  dyad::ArrayPtr strs = dyad::cellfield(c.get(), 1);
+  dyad::ArrayPtr strs = dyad::cellfield(c.get(), dyad::FAC_STR);
   ASSERT_TRUE(mxIsCell(strs.get()));
   ASSERT_EQ(mxGetN(strs.get()), 2u);
   const mxArray* s1 = mxGetCell(c.get(), 1);
@@ -56,19 +56,19 @@ TEST(Structs, CellfieldErrors) {
   Array none(mxCreateCellMatrix(1, 0));
   Array nums = cellof(mat(1, 1, {1}));
   Array mixed = cellof(factor(1, empty(), 1), mat(1, 1, {2}));
-  EXPECT_EQ(errorof([&] { dyad::cellfield(m.get(), 0); }), "1st argument is not a cell vector");
-  EXPECT_EQ(errorof([&] { dyad::cellfield(none.get(), 0); }),
+  EXPECT_EQ(errorof([&] { dyad::cellfield(m.get(), dyad::FAC_YCHN); }), "1st argument is not a cell vector");
+  EXPECT_EQ(errorof([&] { dyad::cellfield(none.get(), dyad::FAC_YCHN); }),
             "1st argument does not contain structures");
-  EXPECT_EQ(errorof([&] { dyad::cellfield(nums.get(), 0); }),
+  EXPECT_EQ(errorof([&] { dyad::cellfield(nums.get(), dyad::FAC_YCHN); }),
             "1st argument does not contain structures");
-  EXPECT_EQ(errorof([&] { dyad::cellfield(mixed.get(), 0); }),
+  EXPECT_EQ(errorof([&] { dyad::cellfield(mixed.get(), dyad::FAC_YCHN); }),
             "1st argument does not contain structures");
   // A numeric row needs a number in every element's field.
   Array textype = factor(2, empty(), 1);
   mxDestroyArray(mxGetFieldByNumber(textype.get(), 0, 3));
   mxSetFieldByNumber(textype.get(), 0, 3, mxCreateString("x"));
   Array partly = cellof(factor(1, empty(), 1), std::move(textype));
-  EXPECT_EQ(errorof([&] { dyad::cellfield(partly.get(), 3); }),
+  EXPECT_EQ(errorof([&] { dyad::cellfield(partly.get(), dyad::FAC_TYPE); }),
             "cellfield: the field is not a number in every element");
 }
 
@@ -115,28 +115,28 @@ TEST(Structs, FindvalAndFindvalrow) {
 TEST(Structs, Copyfield) {
   Array s = factor(1, mat(1, 4, {0, 0, 0, 0}), 1);
   Array v = mat(2, 2, {1, 2, 3, 4});
-  dyad::copyfield(s.get(), 1, v.get());
+  dyad::copyfield(s.get(), dyad::FAC_STR, v.get());
   const mxArray* f = mxGetFieldByNumber(s.get(), 0, 1);
   EXPECT_EQ(mxGetM(f), 1u);
   EXPECT_EQ(values(f), (std::vector<double>{1, 3, 2, 4}));
   Array one = scalar(9);
-  dyad::copyfield(s.get(), 0, one.get());
+  dyad::copyfield(s.get(), dyad::FAC_YCHN, one.get());
   EXPECT_EQ(mxGetScalar(mxGetFieldByNumber(s.get(), 0, 0)), 9.0);
   Array e = empty();
-  dyad::copyfield(s.get(), 1, e.get());
+  dyad::copyfield(s.get(), dyad::FAC_STR, e.get());
   EXPECT_EQ(values(mxGetFieldByNumber(s.get(), 0, 1)), (std::vector<double>{1, 3, 2, 4}));
 
   Array notstruct = scalar(1), text = str("x"), three = mat(1, 3, {1, 2, 3});
   Array withtext = factor(1, str("ab"), 1);
-  EXPECT_EQ(errorof([&] { dyad::copyfield(notstruct.get(), 0, one.get()); }),
+  EXPECT_EQ(errorof([&] { dyad::copyfield(notstruct.get(), dyad::FAC_YCHN, one.get()); }),
             "copyfield: target is not structure");
-  EXPECT_EQ(errorof([&] { dyad::copyfield(withtext.get(), 1, one.get()); }),
+  EXPECT_EQ(errorof([&] { dyad::copyfield(withtext.get(), dyad::FAC_STR, one.get()); }),
             "copyfield: source is not double");
-  EXPECT_EQ(errorof([&] { dyad::copyfield(s.get(), 7, one.get()); }),
+  EXPECT_EQ(errorof([&] { dyad::copyfield(s.get(), dyad::Field{7, "nosuch"}, one.get()); }),
             "copyfield: source is not double");
-  EXPECT_EQ(errorof([&] { dyad::copyfield(s.get(), 1, text.get()); }),
+  EXPECT_EQ(errorof([&] { dyad::copyfield(s.get(), dyad::FAC_STR, text.get()); }),
             "copyfield: target is not double");
-  EXPECT_EQ(errorof([&] { dyad::copyfield(s.get(), 1, three.get()); }),
+  EXPECT_EQ(errorof([&] { dyad::copyfield(s.get(), dyad::FAC_STR, three.get()); }),
             "copyfield: source and target different");
 }
 
@@ -148,21 +148,19 @@ TEST(Structs, MkstructGetfieldpathPutfield) {
   dyad::ArrayPtr ovals[] = {dyad::newscalar(0), std::move(inner)};
   dyad::ArrayPtr s = dyad::mkstruct(2, outer_names, ovals);
   EXPECT_EQ(fieldnames(s.get()), (std::vector<std::string>{"x", "inner"}));
-  const mxArray* b = dyad::getfieldpath(s.get(), {1, 1, -1});
+  const mxArray* b = dyad::getfieldpath(s.get(), {dyad::Field{1, "inner"}, dyad::Field{1, "b"}});
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(mxGetScalar(b), 2.0);
-  EXPECT_EQ(dyad::getfieldpath(s.get(), {0, 1, -1}), nullptr);
+  EXPECT_EQ(dyad::getfieldpath(s.get(), {dyad::Field{0, "x"}, dyad::Field{1, "b"}}), nullptr);
 
-  dyad::putfield(s.get(), 1, "ignored", dyad::newscalar(5));
+  dyad::putfield(s.get(), dyad::Field{0, "x"}, dyad::newscalar(5));
   EXPECT_EQ(mxGetScalar(mxGetFieldByNumber(s.get(), 0, 0)), 5.0);
   EXPECT_EQ(fieldnames(s.get()), (std::vector<std::string>{"x", "inner"}));
-  dyad::putfield(s.get(), 3, "added", dyad::newscalar(6));
+  dyad::putfield(s.get(), dyad::Field{2, "added"}, dyad::newscalar(6));
   EXPECT_EQ(fieldnames(s.get()), (std::vector<std::string>{"x", "inner", "added"}));
   EXPECT_EQ(mxGetScalar(mxGetFieldByNumber(s.get(), 0, 2)), 6.0);
-  EXPECT_EQ(errorof([&] { dyad::putfield(s.get(), 5, "far", dyad::newscalar(7)); }),
-            "cannot add ");
   Array m = scalar(1);
-  dyad::putfield(m.get(), 1, "a", dyad::newscalar(1));  // not a structure: no change
+  dyad::putfield(m.get(), dyad::Field{0, "a"}, dyad::newscalar(1));  // not a structure: no change
   EXPECT_EQ(mxGetScalar(m.get()), 1.0);
 }
 

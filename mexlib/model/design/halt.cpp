@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/error.h"
-#include "factor/specfun.h"
+#include "math/specfun.h"
 #include "ld/ldalgebra.h"
 #include "math/digammaseries.h"
 

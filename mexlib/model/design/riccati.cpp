@@ -42,7 +42,7 @@ void prepare(KernelWork& w, int d) {
 // Adds weight * b b' to the UD kernel; b is destroyed.
 void adddyad(double* LD, double* b, double weight, int d) {
   double wt = weight;
-  reduutx(LD, LD, b, &wt, d, d, 1);
+  udupdtset(LD, LD, b, &wt, d, d, 1);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 
 #include "core/error.h"
 #include "core/interrupt.h"
-#include "factor/specfun.h"
+#include "math/specfun.h"
 #include "ld/dydr.h"
 
 namespace dyad {

@@ -1,7 +1,7 @@
 // Special functions of the factor statistics: ln Gamma, digamma, trigamma,
 // and the degrees of freedom that match a given log-moment.
-#ifndef DYAD_FACTOR_SPECFUN_H
-#define DYAD_FACTOR_SPECFUN_H
+#ifndef DYAD_MATH_SPECFUN_H
+#define DYAD_MATH_SPECFUN_H
 
 namespace dyad {
 

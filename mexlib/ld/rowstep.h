@@ -1,0 +1,121 @@
+// The row step of the dyadic reduction, and the thresholds of the LD
+// algebra.
+//
+// Every update of an LD factor by a weighted dyad w*d*d' runs the rows of
+// L from the last to the first. At row i the data vector, reduced by the
+// rows below, holds the pivot c = d_i; the row step forms the new diagonal
+// entry D_i' = f*D_i + w*c^2 (f the forgetting of the row, 1 without
+// forgetting), the gain k = w*c / D_i' of the row of L and the weight
+// w' = w * f*D_i / D_i' that the rows above see. The row of L then follows
+// from the gain: d_p -= c*L(i,p), L(i,p) += k*d_p for p < i.
+//
+// The variants of the toolbox's updates differ only in which rows they
+// skip and in what a new diagonal entry at or below the threshold does;
+// both are parameters of the one step below.
+#ifndef DYAD_LD_ROWSTEP_H
+#define DYAD_LD_ROWSTEP_H
+
+#include <cmath>
+#include <cstddef>
+
+namespace dyad {
+
+// Inside the reduction: a weight of smaller magnitude (or NaN) counts as
+// 0, and a new diagonal entry must exceed it to take a gain.
+constexpr double REDUCE_EPS = 2.2e-16;
+// A pivot of at most this magnitude skips its row; D entries below it
+// have no reciprocal (their inverse is taken as 0); and the floor of D
+// where an update must keep D positive.
+constexpr double SKIP_EPS = 2.22045e-16;
+// A new diagonal entry below this is reported as lost definiteness.
+constexpr double NEGATIVE_LIMIT = -0.001;
+
+// What a row step does with a new diagonal entry at or below its
+// threshold.
+enum class RowLow {
+  // No gain, the weight is kept (the entry itself is written); the weight
+  // is first taken as 0 when below REDUCE_EPS in magnitude. The plain
+  // update.
+  Clamp,
+  // The update fails (an entry below SKIP_EPS, NaN included).
+  Refuse,
+  // The weight of the row is lowered so that the entry lands on SKIP_EPS.
+  Floor
+};
+
+struct RowRule {
+  RowLow low = RowLow::Clamp;
+  double forget = 1.0;  // the old diagonal entry is multiplied by this first
+};
+
+// The outcome of one row.
+struct RowStep {
+  double dnew = 0.0;    // the new diagonal entry
+  double gain = 0.0;    // the gain of the row of L
+  double ratio = 1.0;   // f*D_i / D_i', by which the weight was multiplied
+  bool low = false;     // Clamp: the entry fell below NEGATIVE_LIMIT;
+                        // Refuse: the row failed (nothing else is valid)
+};
+
+// Whether the row of pivot c is skipped: Clamp skips every pivot of
+// magnitude at most SKIP_EPS (and NaN); Refuse and Floor skip only an exact
+// zero (a zero pivot changes nothing).
+inline bool rowskipped(double c, RowLow low) {
+  return low == RowLow::Clamp ? !(std::fabs(c) > SKIP_EPS) : c == 0.0;
+}
+
+// One row: pivot c, old diagonal entry old, the chain's weight w (updated
+// to the weight the rows above see).
+inline RowStep rowstep(double c, double old, double& w, RowRule rule = {}) {
+  RowStep s;
+  const double g = rule.forget == 1.0 ? old : rule.forget * old;
+  if (rule.low == RowLow::Clamp && (std::fabs(w) < REDUCE_EPS || std::isnan(w))) w = 0.0;
+  double kk = c * w;
+  double dnew = g + c * kk;
+  switch (rule.low) {
+    case RowLow::Clamp:
+      s.dnew = dnew;
+      if (dnew > REDUCE_EPS) {
+        s.gain = kk / dnew;
+        s.ratio = g / dnew;
+        w = s.ratio * w;
+      } else {
+        s.low = dnew < NEGATIVE_LIMIT;
+      }
+      return s;
+    case RowLow::Refuse:
+      if (!(dnew >= SKIP_EPS)) {
+        s.low = true;
+        return s;
+      }
+      break;
+    case RowLow::Floor:
+      if (dnew < SKIP_EPS) {
+        w = (SKIP_EPS - g) / (c * c);
+        kk = c * w;
+        dnew = SKIP_EPS;
+      }
+      break;
+  }
+  s.dnew = dnew;
+  s.gain = kk / dnew;
+  s.ratio = g / dnew;
+  w = s.ratio * w;
+  return s;
+}
+
+// The row of L by its step: d_p -= c*l_p, l_p += gain*d_p for p in
+// [start, end), d with stride sd and l with stride sl.
+inline void rowapply(double* d, double* l, double c, double gain, int start, int end,
+                     std::ptrdiff_t sd, std::ptrdiff_t sl) {
+  for (int p = start; p < end; ++p) {
+    double& de = d[p * sd];
+    double& le = l[p * sl];
+    de -= c * le;
+    le += gain * de;
+  }
+}
+
+}  // namespace dyad
+
+#endif
