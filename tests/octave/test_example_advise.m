@@ -10,7 +10,7 @@ function check_advise_example
   setenv('DYAD_ADVISE_PNG', png);
   unwind_protect
     out = evalc('run(fullfile(getenv(''DYAD_SOURCE_DIR''), ''examples'', ''advise.m''))');
-    get = @(label) str2double(regexp(out, [label ':\s+output mean\s+(\S+)\s+spread\s+(\S+)'], 'tokens', 'once'));
+    get = @(label) str2double(regexp(out, [label ':\s+output mean\s+(\S+)\s+spread\s+(\S+)'], 'tokens', 'once'))(:)';
     without = get('without the advice');
     with = get('with the advice');
     want = str2double(regexp(out, 'wanted output: level (\S+),', 'tokens', 'once'){1});
