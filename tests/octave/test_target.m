@@ -7,7 +7,7 @@ function checks = test_target
   % form of it (dyad_densejoint) on random problems.
   checks = {@check_target_layout, @check_target_rearranged, @check_target_strc_given, ...
             @check_target_errors, @check_matvcat, @check_lq_one_lag, @check_lq_two_lags, ...
-            @check_joint_dense, @check_basic_dense, @check_ufc, @check_ufc_zero_component, ...
+            @check_joint_dense, @check_two_inputs, @check_basic_dense, @check_ufc, @check_ufc_zero_component, ...
             @check_fallback_notice, @check_shared_input, @check_start_choice, ...
             @check_strategy_errors, @check_putcomfac, @check_inputs_unchanged, @check_help};
 end
@@ -311,6 +311,36 @@ function check_joint_dense
   R2 = planjoint(aMix, aMixu, ufc, [200 1]);
   R3 = planjoint(aMix, aMixu, ufc, []);
   assert(isequal(R1, R2) && isequal(R1, R3));
+end
+
+function check_two_inputs
+  % Output 1 on the inputs 2 and 3 (at delay 0) and its past; the ideal of
+  % input 2 regresses on input 3. The designed chain (u3 from the past,
+  % then u2 given u3) must give the joint minimiser of the loss.
+  F1 = pf(1, [2 3 1 0; 0 0 1 1], [0.5 0.7 0.8 0.3], 0.3);
+  F2 = pf(2, [3 1 0; 0 1 1], [0.4 0.2 0.1], 1);
+  F3 = pf(3, [1 0; 1 1], [0.1 0], 1);
+  aMix = withdesign(plantarget(blendbuild({F1, F2, F3}, [1 2 3], 1), [2 3]), 1, [1 2 3]);
+  strc = aMix.states.strc; d = columns(strc);
+  assert(isequal(strc, [1 2 3 1 2 3 0; 0 0 0 1 1 1 1]) && isequal(aMix.states.outs, 1));
+  I1 = pf(1, [0; 1], 2, 0.1); I2 = pf(2, [3 0; 0 1], [0.5 1], 2); I3 = pf(3, [0; 1], -1, 3);
+  aMixu = withdesign(plantarget(blendbuild({I1, I2, I3}, [1 2 3], 1), [2 3], strc), 1, []);
+  % One step: the loss (y - 2)^2/0.1 + (u2 - 0.5 u3 - 1)^2/2 + (u3 + 1)^2/3
+  % with y = 0.5 u2 + 0.7 u3 + 0.8 y(t-1) + 0.3, at y(t-1) = 0; and u3 at
+  % y(t-1) = 1 (the constant of the gain).
+  R = planjoint(aMix, aMixu, 1, [1 1]);
+  A = [0.5 0.7; 1 -0.5; 0 1]; w = [1 / 0.1; 1 / 2; 1 / 3];
+  for y1 = [0 1]
+    u = (A' * diag(w) * A) \ (A' * diag(w) * [1.7 - 0.8 * y1; 1; -1]);
+    u3 = R.Facs{3}.Eth * [y1; 0; 0; 1];
+    u2 = R.Facs{2}.Eth * [u(2); y1; 0; 0; 1];
+    assert(abs(u3 - u(2)) < 1e-12 && abs(u2 - u(1)) < 1e-12, 'y(t-1) = %g: [%.15g %.15g] against [%.15g %.15g]', y1, u2, u3, u);
+  end
+  R = planjoint(aMix, aMixu, 1, [50 1]);
+  D = dyad_densejoint(aMix, aMixu, 1, [50 1], false);
+  assert_near(R.Facs{2}.Eth, -D.G{1}(2, 3:d), 1e-9, 'input 2');
+  assert_near(R.Facs{3}.Eth, -D.G{1}(3, 4:d), 1e-9, 'input 3');
+  assert_near(R.states.comconst, D.q, 1e-9, 'two inputs comconst');
 end
 
 function check_basic_dense

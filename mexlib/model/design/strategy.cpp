@@ -185,7 +185,10 @@ StrategyResult designstrategy(const StrategyProblem& P) {
 
   // The linear terms into the constant column of the kernels: y solves
   // U'D y = lin/2 on the positions from the first input (basic: from the
-  // first delayed position) on.
+  // first delayed position) on. An input's own linear term already holds
+  // what the earlier inputs contribute (completing their squares moved it
+  // there), so its y is lin/(2 D) alone: the constant of the minimiser.
+  // Summing the earlier input rows in again would count them twice.
   const int from = P.basic ? s + 1 : no + 1;
   std::vector<double> y(nl, 0.0);
   for (int c = 1; c <= ncom; ++c) {
@@ -194,8 +197,9 @@ StrategyResult designstrategy(const StrategyProblem& P) {
     for (double& e : y) e = 0.0;
     for (int i = from; i <= d - 1; ++i) {
       double rhs = lin[linat(c, i)];
-      for (int k = from; k < i; ++k)
-        rhs -= 2.0 * L[at(k, k, d)] * y[static_cast<std::size_t>(k - 1)] * L[at(k, i, d)];
+      if (i > s)
+        for (int k = from; k < i; ++k)
+          rhs -= 2.0 * L[at(k, k, d)] * y[static_cast<std::size_t>(k - 1)] * L[at(k, i, d)];
       const double Di = L[at(i, i, d)];
       y[static_cast<std::size_t>(i - 1)] = Di > 1e-15 ? rhs * 0.5 / Di : 0.0;
     }
