@@ -1,0 +1,16 @@
+// planbasic: the Riccati recursion of the loss kernels of an advisory
+// mixture over a horizon (a mixture without inputs: only the kernels).
+#include "mex/boundary.h"
+#include "mex/targetrecords.h"
+#include "model/design/strategy.h"
+
+DYAD_COMMAND(planbasic) {
+  if (nrhs < 3) dyad::fail(dyad::UFCMESSAGE);
+  if (nlhs > 1) dyad::fail("planbasic gives one output, aMix");
+  dyad::StrategyInputs in;
+  dyad::readstrategy(prhs[0], prhs[1], prhs[2], nrhs > 3 ? prhs[3] : nullptr,
+                     nrhs > 4 ? prhs[4] : nullptr, true, in);
+  in.problem.onfallback = [] { mexPrintf("ufc not set correctly\n"); };
+  dyad::StrategyResult R = dyad::designstrategy(in.problem);
+  plhs[0] = dyad::writestrategy(prhs[0], in, R).release();
+}

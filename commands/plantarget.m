@@ -1,0 +1,59 @@
+% PLANTARGET  Prepare a mixture for the advisory design.
+%
+%   aMix = plantarget(Mix)
+%   aMix = plantarget(Mix, uchns)
+%   aMix = plantarget(Mix, uchns, strc)
+%
+%   Lays the mixture Mix out on one state vector shared by all components:
+%   the data record's channels in the order [outs, uchns] (the channels
+%   modelled by component 1 that are not inputs, in the column order of
+%   coms, then the input channels uchns in the order given), every factor
+%   at the position of the channel it models and every regression
+%   coefficient tied to a state position. The mixture is converted to the
+%   point form (type 22) first. When the factors of component 1 do not
+%   model the channels in the order of the first columns of strc, it prints
+%   "inproper order of channels, changing order." and rearranges the
+%   mixture by projecting it onto that order (type 122).
+%
+%   strc is the 2 x d state structure (channel; delay of every position, the
+%   last column the constant [0; 1]). By default it holds the blocks
+%   [order; k ... k] for k = 0, 1, ..., maxtd side by side and then [0; 1],
+%   so d = nch*(maxtd + 1) + 1 for nch channels per component.
+%
+%   The result's states record holds, in this order: modelled, notmodelled,
+%   xxx (a copy of modelled), sortcoms, facs, maxtd, strc and outs (the
+%   output channels); a rearranged mixture has modelled, notmodelled,
+%   predicted (the channels in position order), incondition, zerodelayed,
+%   comaux, strc, outs. Every factor carries states.pEth: the position in
+%   strc of each of its regressors. Mix is not changed.
+%
+%   Before planjoint or planbasic the caller adds to the states record
+%   comconst, a tenth field, comkern, kern, kernconst, a fourteenth field and
+%   idealchns (see planjoint). An ideal is prepared the same way, with the
+%   advisory mixture's strc as the third input.
+%
+%   Example
+%     Fy = termcreatepoint(1, [2 1; 0 1]); Fy.Eth = [0.5 0.8]; Fy.cove = 0.3;
+%     Fu = termcreatepoint(2, [0; 1]); Fu.Eth = 0; Fu.cove = 1;
+%     aMix = plantarget(blendbuild({Fy, Fu}, [1 2], 1), 2);
+%     aMix.states.strc            % [1 2 1 2 0; 0 0 1 1 1]
+%     aMix.Facs{1}.states.pEth    % [2 3]: u(t) and y(t-1)
+%
+%   Messages
+%     use: aMix = plantarget(Mix, uchns, strc)     (no input)
+%     plantarget gives one output, aMix
+%     incompatible dimensions       the default strc: an input channel that
+%                                   is not modelled, or one listed twice
+%     target structure does not contain a source element
+%                                   a factor regresses on a (channel, delay)
+%                                   that strc lacks
+%     strc must be a real matrix of 2 rows
+%     strc must have at least N columns: one per channel of the data record first
+%     uchns must be a real row of channel numbers
+%     Mix must be a mixture structure; Mix.type must be a mixture type code
+%     Mix.states has no field NAME; Mix.states.maxtd must be the largest delay
+%     of the mixture; Mix.coms(1, k) = V is not a factor of Facs (1..n)
+%     and the messages of the mixture conversion and of the projection
+%     (for example "invalid predicted channel", "not a mixture")
+%
+%   See also planjoint, planbasic, planweights, blendproject, shapelayout.

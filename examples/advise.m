@@ -1,0 +1,126 @@
+% dyad advisory example: run from the repository root with
+%   octave-cli examples/advise.m   (after make build)
+%
+% A simulated controlled system: one output y (channel 1) and one input u
+% (channel 2) in two operating regimes that take turns in stretches of
+% about 60 samples,
+%   regime 1: y(t) = 0.9 y(t-1) + 0.5 u(t) + 1.0 + e,  sd(e) = 0.3
+%   regime 2: y(t) = 0.6 y(t-1) + 1.2 u(t) - 0.5 + e,  sd(e) = 0.5
+% First the system is run with a white-noise input and a two-component
+% mixture is estimated from the record (blendlearn). plantarget prepares it
+% for the design (input channel 2); the user's ideal asks for the output
+% near the level 2 (variance 0.05) and the input near 0 with the spread
+% sd 5; planweights proposes the component weights and planjoint designs,
+% for each component, the input as a feedback on y(t-1), u(t-1) and the
+% constant. The loop is then closed: at every step the input comes from
+% the designed factor of the component most probable for the last record
+% (blendtally). Prints the output's mean and spread with and without the
+% advice and saves a PNG beside the build.
+here = fileparts(mfilename('fullpath'));
+bindir = getenv('DYAD_BINARY_DIR');     % the build folder (default: build)
+if isempty(bindir)
+  bindir = fullfile(here, '..', 'build');
+end
+addpath(fullfile(bindir, 'mex'));
+
+rand('state', 7); randn('state', 7);
+N = 1200;
+a = [0.9 0.6]; b = [0.5 1.2]; k0 = [1.0 -0.5]; sd = [0.3 0.5];
+regime = ones(1, N);                      % stretches of about 60 samples
+for t = 2:N
+  regime(t) = regime(t - 1);
+  if rand() < 1 / 60, regime(t) = 3 - regime(t); end
+end
+step = @(y1, u, k, e) a(k) * y1 + b(k) * u + k0(k) + sd(k) * e;
+
+% ---- the open-loop record and the estimate
+global DATA TIME
+u = randn(1, N); e = randn(1, N); y = zeros(1, N);
+for t = 2:N
+  y(t) = step(y(t - 1), u(t), regime(t), e(t));
+end
+DATA = [y; u];
+TIME = 1;
+% prior: y on u(t), y(t-1) and the constant, u on the constant; the two
+% components start apart in their output noise variance
+noisevar = [0.09 0.25];
+Facs = {}; coms = zeros(2, 2);
+for c = 1:2
+  Fy = termcreate(1, [2 1 0; 0 1 1]);
+  Fy.dfm = 10; Fy.LD(1, 1) = noisevar(c) * Fy.dfm;
+  Fu = termcreate(2, [0; 1]);
+  Facs = [Facs, {Fy, Fu}];
+  coms(c, :) = numel(Facs) - [1 0];
+end
+Est = blendlearn(blendbuild(Facs, coms, [10 10]), 1, []);
+
+% ---- the advisory mixture, the user's ideal, the weights, the strategy
+aMix = plantarget(Est, 2);                % positions: y(t) u(t) y(t-1) u(t-1) 1
+strc = aMix.states.strc;
+d = columns(strc);
+ylevel = 2; yvar = 0.05; uspread = 5;
+Iy = termcreatepoint(1, [0; 1]); Iy.Eth = ylevel; Iy.cove = yvar;
+Iu = termcreatepoint(2, [0; 1]); Iu.Eth = 0;      Iu.cove = uspread^2;
+aMixu = plantarget(blendbuild({Iy, Iu}, [1 2], 1), 2, strc);
+% the design fields, in the order the commands expect (fields 9 to 15)
+design = struct('comconst', zeros(1, 2), 'x10', zeros(1, 2), 'comkern', {{zeros(d), zeros(d)}}, ...
+                'kern', zeros(d), 'kernconst', 0, 'x14', [], 'idealchns', [1 2]);
+for f = fieldnames(design)'
+  aMix.states.(f{1}) = design.(f{1});
+  aMixu.states.(f{1}) = design.(f{1});
+end
+ufc = planweights(aMix, aMixu);
+Adv = planjoint(aMix, aMixu, ufc);
+
+printf('Estimated components (y on u(t), y(t-1), 1) and designed inputs (u on y(t-1), u(t-1), 1):\n');
+for c = 1:2
+  Fy = Adv.Facs{Adv.coms(c, 1)}; Fu = Adv.Facs{Adv.coms(c, 2)};
+  printf('  component %d: weight %.2f  y = %6.3f u %+6.3f y1 %+6.3f   u = %6.3f y1 %+6.3f u1 %+6.3f\n', ...
+         c, Est.dfcs(c) / sum(Est.dfcs), Fy.Eth, Fu.Eth);
+end
+
+% ---- the closed loop with the same regimes and fresh noise
+e = randn(1, N); yc = zeros(1, N); uc = zeros(1, N); active = ones(1, N);
+DATA = zeros(2, N);
+c = 1;
+for t = 2:N
+  F = Adv.Facs{Adv.coms(c, 2)};
+  uc(t) = F.Eth * [yc(t - 1); uc(t - 1); 1];
+  yc(t) = step(yc(t - 1), uc(t), regime(t), e(t));
+  DATA(:, t) = [yc(t); uc(t)];
+  TIME = t;
+  W = blendtally(Est);                    % the component of this record
+  [~, c] = max(W.states.comwgs);
+  active(t) = c;
+end
+% the open loop with the same noise, for comparison
+yo = zeros(1, N);
+for t = 2:N
+  yo(t) = step(yo(t - 1), u(t), regime(t), e(t));
+end
+
+skip = 50;                                % leave out the start
+printf('\nwanted output: level %.2f, spread %.3f\n', ylevel, sqrt(yvar));
+printf('without the advice:  output mean %7.3f  spread %6.3f\n', mean(yo(skip:end)), std(yo(skip:end)));
+printf('with the advice:     output mean %7.3f  spread %6.3f  (input mean %.3f, spread %.3f)\n', ...
+       mean(yc(skip:end)), std(yc(skip:end)), mean(uc(skip:end)), std(uc(skip:end)));
+
+png = getenv('DYAD_ADVISE_PNG');
+if isempty(png)
+  png = fullfile(bindir, 'advise.png');
+end
+oldwarn = warning('off', 'Octave:gnuplot-graphics');
+graphics_toolkit('gnuplot');
+h = figure('visible', 'off', 'position', [0 0 900 650]);
+subplot(2, 1, 1);
+plot(1:N, yo, 'color', [0.6 0.6 0.6], 1:N, yc, 'b', [1 N], [ylevel ylevel], 'r--');
+xlabel('sample'); ylabel('output y');
+title('output without (grey) and with (blue) the advice; the wanted level (red)');
+subplot(2, 1, 2);
+plot(1:N, uc, 'b', 1:N, regime - 1.5, 'k');
+xlabel('sample'); ylabel('input u');
+title('advised input (blue) and the operating regime (black)');
+print(h, png, '-dpng');
+close(h);
+warning(oldwarn);
+printf('picture saved to %s\n', png);

@@ -1,0 +1,499 @@
+#include "mex/targetrecords.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "factor/create.h"
+#include "forms/forms.h"
+#include "forms/structs.h"
+#include "mex/designrecords.h"
+#include "mex/projectrecords.h"
+#include "model/design/target.h"
+#include "model/forms/projection.h"
+
+namespace dyad {
+
+const char* const UFCMESSAGE =
+    "ufc was not correcly set, define it as a vector\n of a length \"ncom\" having at least one "
+    "nonzero element\n or use a function planweights";
+
+namespace {
+
+const char* const CHANNELSMSG = "uchns must be a real row of channel numbers";
+
+std::string num(double v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "Inf" : "-Inf";
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+ArrayPtr rowarray(const std::vector<double>& v) {
+  ArrayPtr a = newmatrix(1, v.size());
+  if (!v.empty()) std::memcpy(mxGetPr(a.get()), v.data(), v.size() * sizeof(double));
+  return a;
+}
+
+ArrayPtr matrixarray(std::size_t m, std::size_t n, const double* v) {
+  ArrayPtr a = newmatrix(m, n);
+  if (m != 0 && n != 0) std::memcpy(mxGetPr(a.get()), v, m * n * sizeof(double));
+  return a;
+}
+
+// Sets the field `name` of the structure s, adding it at the end when it is
+// missing.
+void setnamed(mxArray* s, const char* name, ArrayPtr v) {
+  int k = mxGetFieldNumber(s, name);
+  if (k < 0) k = mxAddField(s, name);
+  if (k < 0) fail(std::string("cannot add the field ") + name);
+  setfield(s, k, std::move(v));
+}
+
+// A factor index held in coms (1-based), checked against Facs.
+std::size_t factorindex(double v, std::size_t nfacs, const std::string& what) {
+  if (!(v >= 1.0 && v < static_cast<double>(nfacs) + 1.0))
+    fail(what + " = " + num(v) + " is not a factor of Facs (1.." + std::to_string(nfacs) + ")");
+  return static_cast<std::size_t>(v);
+}
+
+// The channel a factor models, truncated toward zero.
+double factorchannel(const mxArray* F, const std::string& name) {
+  if (!F || !mxIsStruct(F) || mxIsEmpty(F)) fail(name + " must be a factor structure");
+  const mxArray* y = field(F, "ychn");
+  if (!y || !isrealdouble(y) || mxIsEmpty(y) || !std::isfinite(mxGetPr(y)[0]))
+    fail(name + ".ychn must be a channel number");
+  return std::trunc(mxGetPr(y)[0]);
+}
+
+// A 2-row structure array (empty allowed); its column count.
+std::size_t strcolumns(const mxArray* s, const std::string& name) {
+  if (!s || !isrealdouble(s)) fail(name + " must be a real matrix of 2 rows");
+  if (mxIsEmpty(s)) return 0;
+  if (rows(s) != 2) fail(name + " must be a real matrix of 2 rows");
+  return cols(s);
+}
+
+}  // namespace
+
+ArrayPtr matvcat(const mxArray* A, const mxArray* B) {
+  if (!A || !B || !isrealdouble(A) || !isrealdouble(B))
+    fail("matvcat: two real matrices are expected");
+  std::vector<double> v = matvcat(mxGetPr(A), rows(A), cols(A), mxGetPr(B), rows(B), cols(B));
+  return matrixarray(rows(A) + rows(B), cols(A), v.data());
+}
+
+// ------------------------------------------------------------------ plantarget
+
+ArrayPtr plantarget(const mxArray* Mix, const mxArray* uchns, const mxArray* strcin) {
+  if (!Mix || !mxIsStruct(Mix) || mxIsEmpty(Mix)) fail("Mix must be a mixture structure");
+  const mxArray* type = field(Mix, "type");
+  if (!type || !isrealdouble(type) || mxIsEmpty(type) || !std::isfinite(mxGetPr(type)[0]))
+    fail("Mix.type must be a mixture type code");
+  ArrayPtr W = std::trunc(mxGetPr(type)[0]) == 22.0 ? deepcopy(Mix) : mix2mix(Mix, 22.0);
+
+  // The channels of component 1's factors, in the column order of coms.
+  const mxArray* facs = field(W.get(), "Facs");
+  const mxArray* coms = field(W.get(), "coms");
+  if (!facs || !mxIsCell(facs)) fail("Mix.Facs must be a cell row of factors");
+  if (!coms || !isrealdouble(coms) || rows(coms) < 1 || cols(coms) < 1)
+    fail("Mix.coms must be a real matrix of factor indices, one row per component");
+  const std::size_t nch = cols(coms), mc = rows(coms);
+  std::vector<double> chans(nch);
+  for (std::size_t k = 0; k < nch; ++k) {
+    std::string what = "Mix.coms(1, " + std::to_string(k + 1) + ")";
+    std::size_t f = factorindex(mxGetPr(coms)[k * mc], numel(facs), what);
+    const mxArray* F = mxGetCell(facs, static_cast<mwIndex>(f - 1));
+    std::string name = "Mix.Facs{" + std::to_string(f) + "}";
+    if (!F || !mxIsStruct(F)) fail(name + " must be a factor structure");
+    const mxArray* y = field(F, "ychn");
+    if (!y || !isrealdouble(y) || mxIsEmpty(y)) fail(name + ".ychn must be a channel number");
+    chans[k] = mxGetPr(y)[0];
+  }
+
+  const mxArray* states = field(W.get(), "states");
+  if (!states || !mxIsStruct(states) || mxIsEmpty(states))
+    fail("Mix.states must be the states record of the mixture");
+  const char* const copied[] = {"modelled", "notmodelled", "sortcoms", "facs"};
+  for (const char* name : copied)
+    if (!field(states, name)) fail(std::string("Mix.states has no field ") + name);
+  const mxArray* mt = field(states, "maxtd");
+  if (!mt || !isrealdouble(mt) || mxIsEmpty(mt) || !(mxGetPr(mt)[0] >= 0.0) ||
+      mxGetPr(mt)[0] >= 1e6)
+    fail("Mix.states.maxtd must be the largest delay of the mixture");
+  const int maxtd = static_cast<int>(mxGetPr(mt)[0]);
+
+  std::vector<double> uv;
+  if (uchns && !mxIsEmpty(uchns)) {
+    const double* u = doubles(uchns, CHANNELSMSG);
+    uv.assign(u, u + numel(uchns));
+  }
+  std::vector<double> outs = project::setdelta(chans.data(), nch, uv.data(), uv.size());
+  std::vector<double> order = outs;
+  order.insert(order.end(), uv.begin(), uv.end());
+
+  ArrayPtr strc;
+  if (strcin) {
+    std::size_t n = strcolumns(strcin, "strc");
+    if (n < nch)
+      failf("strc must have at least %zu columns: one per channel of the data record first",
+            nch);
+    strc = deepcopy(strcin);
+  } else {
+    std::vector<double> s = defaultstrc(order, nch, maxtd);
+    strc = matrixarray(2, s.size() / 2, s.data());
+  }
+
+  // The design's states record, from the mixture's.
+  const char* const names[] = {"modelled", "notmodelled", "xxx", "sortcoms", "facs", "maxtd"};
+  ArrayPtr values[6] = {deepcopy(field(states, "modelled")), deepcopy(field(states, "notmodelled")),
+                        deepcopy(field(states, "modelled")), deepcopy(field(states, "sortcoms")),
+                        deepcopy(field(states, "facs")),     newscalar(static_cast<double>(maxtd))};
+  ArrayPtr fresh = mkstruct(6, names, values);
+  int sk = mxGetFieldNumber(W.get(), "states");
+  setfield(W.get(), sk, std::move(fresh));
+
+  // The data record's channels must come first in strc, in the factors'
+  // order; otherwise the mixture is projected onto that order.
+  const double* sc = mxGetPr(strc.get());
+  bool inorder = true;
+  for (std::size_t k = 0; k < nch; ++k)
+    if (chans[k] != sc[2 * k]) inorder = false;
+  ArrayPtr orderrow = rowarray(order);
+  if (!inorder) {
+    mexPrintf("inproper order of channels, changing order.\n");
+    W = mix2pro(W.get(), orderrow.get(), nullptr);
+  }
+
+  mxArray* wf = field(W.get(), "Facs");
+  if (!wf || !mxIsCell(wf)) fail("Mix.Facs must be a cell row of factors");
+  for (std::size_t k = 0; k < numel(wf); ++k) {
+    mxArray* F = mxGetCell(wf, static_cast<mwIndex>(k));
+    if (!F || !mxIsStruct(F)) continue;
+    if (!field(F, "states")) {
+      const char* const rn[] = {"reserved"};
+      ArrayPtr rv[1] = {newstring("reserved")};
+      setnamed(F, "states", mkstruct(1, rn, rv));
+    }
+  }
+
+  ArrayPtr R = shapelayout(W.get(), strc.get(), orderrow.get());
+  mxArray* rs = field(R.get(), "states");
+  if (!rs || !mxIsStruct(rs)) fail("the prepared mixture has no states record");
+  setnamed(rs, "outs", rowarray(outs));
+  return R;
+}
+
+// ------------------------------------------------------------------ putcomfac
+
+void putcomfacinto(mxArray* Mix, int c, ArrayPtr F) {
+  if (!Mix || !mxIsStruct(Mix) || mxIsEmpty(Mix)) fail("Mix must be a mixture structure");
+  mxArray* facs = field(Mix, "Facs");
+  const mxArray* coms = field(Mix, "coms");
+  if (!facs || !mxIsCell(facs)) fail("Mix.Facs must be a cell row of factors");
+  if (!coms || !isrealdouble(coms)) fail("Mix.coms must be a real matrix of factor indices");
+  const std::size_t mc = rows(coms), nf = cols(coms);
+  if (c < 1 || static_cast<std::size_t>(c) > mc)
+    failf("component %d is not a row of Mix.coms (1..%zu)", c, mc);
+  const double ch = factorchannel(F.get(), "F");
+  const mxArray* str = field(F.get(), "str");
+  std::size_t n = strcolumns(str, "F.str");
+
+  std::size_t found = 0;
+  for (std::size_t j = 0; j < nf && !found; ++j) {
+    std::string what = "Mix.coms(" + std::to_string(c) + ", " + std::to_string(j + 1) + ")";
+    std::size_t f = factorindex(mxGetPr(coms)[static_cast<std::size_t>(c - 1) + j * mc],
+                                numel(facs), what);
+    std::string name = "Mix.Facs{" + std::to_string(f) + "}";
+    if (factorchannel(mxGetCell(facs, static_cast<mwIndex>(f - 1)), name) == ch) found = f;
+  }
+  if (!found)
+    fail("component " + std::to_string(c) + " has no factor of channel " + num(ch) +
+         " to replace");
+
+  const mxArray* states = field(Mix, "states");
+  const mxArray* strc = states && mxIsStruct(states) ? field(states, "strc") : nullptr;
+  if (!strc) fail("Mix.states has no field strc");
+  std::size_t nt = strcolumns(strc, "Mix.states.strc");
+  std::vector<double> pos;
+  if (strpositions(nt ? mxGetPr(strc) : nullptr, nt, n ? mxGetPr(str) : nullptr, n, pos) >= 0)
+    fail("target structure does not contain a source element");
+
+  mxArray* st = field(F.get(), "states");
+  if (!st) {
+    const char* const sn[] = {"reserved", "pEth"};
+    ArrayPtr sv[2] = {newstring("reserved"), rowarray(pos)};
+    setnamed(F.get(), "states", mkstruct(2, sn, sv));
+  } else {
+    if (!mxIsStruct(st) || mxIsEmpty(st)) fail("F.states must be a structure");
+    setnamed(st, "pEth", rowarray(pos));
+  }
+  setcell(facs, found - 1, std::move(F));
+}
+
+ArrayPtr putcomfac(const mxArray* Mix, const mxArray* c, const mxArray* F) {
+  int ci = readindex(c, "c");
+  if (!F || !mxIsStruct(F)) fail("F must be a factor structure");
+  ArrayPtr copy = deepcopy(Mix);
+  putcomfacinto(copy.get(), ci, deepcopy(F));
+  return copy;
+}
+
+void putcomfac(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  if (nrhs != 3) fail("3 inputs required");
+  if (nlhs != 1) fail("1 output argument required");
+  if (!prhs[0] || !mxIsStruct(prhs[0])) fail("Mix must be a mixture structure");
+  plhs[0] = putcomfac(prhs[0], prhs[1], prhs[2]).release();
+}
+
+// ------------------------------------------------------------------ strategy
+
+namespace {
+
+// The modelled channels in position order: states.xxx, or states.predicted
+// in a mixture that had to be rearranged.
+const mxArray* recordchannels(const mxArray* states) {
+  const mxArray* x = field(states, "xxx");
+  if (!x) x = field(states, "predicted");
+  if (!x) fail("aMix.states has no field xxx");
+  if (!isrealdouble(x)) fail("aMix.states.xxx must be a real matrix");
+  return x;
+}
+
+// A real d x d matrix, copied.
+std::vector<double> kernelof(const mxArray* K, int d, const std::string& name) {
+  std::size_t dd = static_cast<std::size_t>(d);
+  if (!K || !isrealdouble(K) || rows(K) != dd || cols(K) != dd)
+    failf("%s must be a real %d x %d matrix", name.c_str(), d, d);
+  return std::vector<double>(mxGetPr(K), mxGetPr(K) + dd * dd);
+}
+
+// The horizon: [periods, steps per period], or one number of periods.
+void readhorizon(const mxArray* h, StrategyProblem& P) {
+  P.periods = 200;
+  P.steps = 1;
+  if (!h || mxIsEmpty(h)) return;
+  const char* msg = "the horizon must be [periods, steps per period] or a number of steps";
+  const double* v = doubles(h, msg);
+  auto trunc = [msg](double x) -> long long {
+    if (std::isnan(x)) fail(msg);
+    double t = std::trunc(x);
+    if (t > 1e15) return 1000000000000000LL;
+    if (t < -1e15) return -1000000000000000LL;
+    return static_cast<long long>(t);
+  };
+  if (numel(h) == 2) {
+    P.periods = trunc(v[0]);
+    P.steps = trunc(v[1]);
+  } else {
+    P.periods = trunc(v[0]);
+  }
+}
+
+}  // namespace
+
+void readstrategy(const mxArray* aMix, const mxArray* aMixu, const mxArray* ufc,
+                  const mxArray* horizon, const mxArray* start, bool basic, StrategyInputs& in) {
+  StrategyProblem& P = in.problem;
+  P = StrategyProblem();
+  P.basic = basic;
+
+  // The user's weights: at least one non-zero element, a usable sum.
+  if (!ufc || !isrealdouble(ufc) || mxIsEmpty(ufc)) fail(UFCMESSAGE);
+  const double* uw = mxGetPr(ufc);
+  const std::size_t nu = numel(ufc);
+  double sum = 0.0;
+  bool nonzero = false;
+  for (std::size_t k = 0; k < nu; ++k) {
+    if (!std::isfinite(uw[k])) fail(UFCMESSAGE);
+    if (uw[k] != 0.0) nonzero = true;
+    sum += uw[k];
+  }
+  if (!nonzero || sum == 0.0 || !std::isfinite(sum)) fail(UFCMESSAGE);
+
+  const mxArray* dfcs = needfieldbyname(aMix, "dfcs", "aMix");
+  const std::size_t ncom = numel(dfcs);
+  if (ncom == 0) fail("aMix.dfcs is empty: the mixture has no components");
+  if (ncom > 100000) fail("aMix.dfcs: too many components");
+  if (nu < ncom) fail(UFCMESSAGE);
+  P.ncom = static_cast<int>(ncom);
+  P.ufc.resize(ncom);
+  for (std::size_t c = 0; c < ncom; ++c) P.ufc[c] = uw[c] / sum;
+
+  const mxArray* states = needfieldbyname(aMix, "states", "aMix");
+  if (!mxIsStruct(states) || mxIsEmpty(states)) fail("aMix.states must be a structure");
+  const mxArray* xxx = recordchannels(states);
+  const mxArray* strc = needreal(states, "strc", "aMix.states");
+  const mxArray* outs = needreal(states, "outs", "aMix.states");
+  const mxArray* ideal = needreal(states, "idealchns", "aMix.states");
+  if (rows(strc) != 2 || cols(strc) < 2 || cols(strc) > 100000)
+    fail("aMix.states.strc must be a real matrix of 2 rows, one column per state position");
+  const int d = static_cast<int>(cols(strc));
+  const std::size_t s = numel(xxx);
+  if (s >= static_cast<std::size_t>(d))
+    failf("aMix.states.xxx has %zu entries: a data record needs fewer than the %d state "
+          "positions of strc",
+          s, d);
+  const std::size_t no = basic ? s : numel(outs);
+  if (no > s)
+    failf("aMix.states.outs has %zu entries, more than the %zu of the data record", no, s);
+  P.d = d;
+  P.s = static_cast<int>(s);
+  P.no = static_cast<int>(no);
+  const double* sc = mxGetPr(strc);
+  const double* xc = mxGetPr(xxx);
+
+  // The positions with an ideal of their own, and the variance check.
+  const std::size_t nid = numel(ideal);
+  P.nid = static_cast<int>(nid);
+  const double* ic = mxGetPr(ideal);
+  std::vector<int> idpos(nid);
+  for (std::size_t k = 0; k < nid; ++k) {
+    std::string what = "aMix.states.idealchns(" + std::to_string(k + 1) + ") = " + num(ic[k]);
+    if (basic) {
+      if (!(ic[k] >= 1.0 && ic[k] < static_cast<double>(s) + 1.0))
+        fail(what + " is not a position of the data record (1.." + std::to_string(s) + ")");
+      idpos[k] = static_cast<int>(ic[k]);
+    } else {
+      double x = std::trunc(ic[k]);
+      std::size_t at = 0;
+      for (std::size_t j = 0; j < s && !at; ++j)
+        if (xc[j] == x) at = j + 1;
+      if (!at) fail(what + " is not a channel of the data record (aMix.states.xxx)");
+      idpos[k] = static_cast<int>(at);
+    }
+  }
+  in.ideals.assign(s, DesignFactor());
+  std::vector<char> have(s, 0);
+  auto idealat = [&](int i) {
+    std::size_t k = static_cast<std::size_t>(i - 1);
+    if (!have[k]) {
+      in.ideals[k] = readidealfactor(aMixu, i, d, "aMixu");
+      have[k] = 1;
+    }
+    return &in.ideals[k];
+  };
+  bool positive = false;
+  for (std::size_t k = 0; k < nid; ++k)
+    if (idealat(idpos[k])->r != 0.0) positive = true;
+  if (!positive) fail("aMixu not correctly set, Facs{.}.cove must be >0");
+
+  P.flags.assign(s, 0);
+  if (basic) {
+    for (int i : idpos) P.flags[static_cast<std::size_t>(i - 1)] = 1;
+  } else {
+    for (std::size_t k = 0; k < s; ++k) {
+      double ch = std::trunc(sc[2 * k]);
+      for (std::size_t j = 0; j < nid; ++j)
+        if (std::trunc(ic[j]) == ch) P.flags[k] = 1;
+    }
+  }
+  P.ideal.assign(s, nullptr);
+  for (int i = 1; i <= static_cast<int>(s); ++i)
+    if (i > P.no || P.flags[static_cast<std::size_t>(i - 1)])
+      P.ideal[static_cast<std::size_t>(i - 1)] = idealat(i);
+
+  in.mix = readdesignmix(aMix, P.ncom, P.s, d, "aMix");
+  P.mix = &in.mix;
+
+  // The ideal's starting values.
+  const mxArray* ustates = needfieldbyname(aMixu, "states", "aMixu");
+  if (!mxIsStruct(ustates) || mxIsEmpty(ustates)) fail("aMixu.states must be a structure");
+  const mxArray* comconst = needreal(ustates, "comconst", "aMixu.states");
+  if (numel(comconst) < ncom)
+    failf("aMixu.states.comconst has %zu elements, fewer than the %zu components",
+          numel(comconst), ncom);
+  P.comconst.assign(mxGetPr(comconst), mxGetPr(comconst) + ncom);
+  const mxArray* comkern = needfieldbyname(ustates, "comkern", "aMixu.states");
+  if (!mxIsCell(comkern) || numel(comkern) < ncom)
+    failf("aMixu.states.comkern must be a cell of at least %zu kernels", ncom);
+  P.comkern.assign(ncom, std::vector<double>());
+  for (std::size_t c = 0; c < ncom; ++c)
+    if (basic || P.ufc[c] != 0.0)
+      P.comkern[c] = kernelof(mxGetCell(comkern, static_cast<mwIndex>(c)), d,
+                              "aMixu.states.comkern{" + std::to_string(c + 1) + "}");
+
+  readhorizon(horizon, P);
+
+  // The mixed kernel starts from zero unless the caller asks for the
+  // ideal's kern and kernconst.
+  bool fromideal = false;
+  if (start) {
+    const char* msg =
+        "the fifth input must be 0 (the mixed kernel starts from zero) or 1 (from "
+        "aMixu.states.kern and kernconst)";
+    double v;
+    if (mxIsLogical(start) && numel(start) == 1)
+      v = mxGetLogicals(start)[0] ? 1.0 : 0.0;
+    else
+      v = scalar(start, msg);
+    if (numel(start) != 1 || (v != 0.0 && v != 1.0)) fail(msg);
+    fromideal = v == 1.0;
+  }
+  if (fromideal) {
+    P.kern = kernelof(needfieldbyname(ustates, "kern", "aMixu.states"), d, "aMixu.states.kern");
+    const mxArray* kc = needreal(ustates, "kernconst", "aMixu.states");
+    if (mxIsEmpty(kc)) fail("aMixu.states.kernconst must be a number");
+    P.kernconst = mxGetPr(kc)[0];
+  } else {
+    P.kern.assign(static_cast<std::size_t>(d) * static_cast<std::size_t>(d), 0.0);
+    P.kernconst = 0.0;
+  }
+}
+
+namespace {
+
+// Writes n values into the field `name` of s: into the array it holds when
+// that is a real array of at least n elements (its shape and further
+// elements kept), else as a new m x k matrix.
+void putvalues(mxArray* s, const char* name, const double* v, std::size_t m, std::size_t k) {
+  mxArray* f = field(s, name);
+  std::size_t n = m * k;
+  if (f && isrealdouble(f) && numel(f) >= n) {
+    if (n) std::memcpy(mxGetPr(f), v, n * sizeof(double));
+    return;
+  }
+  setnamed(s, name, matrixarray(m, k, v));
+}
+
+}  // namespace
+
+ArrayPtr writestrategy(const mxArray* aMix, const StrategyInputs& in, const StrategyResult& R) {
+  const StrategyProblem& P = in.problem;
+  ArrayPtr out = deepcopy(aMix);
+  const int d = P.d;
+  if (!P.basic && !R.designed.empty()) {
+    const mxArray* strc = field(field(aMix, "states"), "strc");
+    const double* sc = mxGetPr(strc);
+    for (const DesignedFactor& D : R.designed) {
+      // Channel of the input position, structure of the later positions.
+      std::size_t i = static_cast<std::size_t>(D.i);
+      ArrayPtr ychn = newscalar(std::trunc(sc[2 * (i - 1)]));
+      ArrayPtr str = matrixarray(2, static_cast<std::size_t>(d) - i, sc + 2 * i);
+      ArrayPtr F = termcreatepoint(ychn.get(), str.get());
+      setnamed(F.get(), "Eth", rowarray(D.eth));
+      setnamed(F.get(), "cove", newscalar(D.cove));
+      putcomfacinto(out.get(), D.c, std::move(F));
+    }
+  }
+
+  mxArray* states = field(out.get(), "states");
+  if (!states || !mxIsStruct(states)) fail("aMix.states must be a structure");
+  putvalues(states, "comconst", R.comconst.data(), 1, R.comconst.size());
+  mxArray* ck = field(states, "comkern");
+  if (!ck || !mxIsCell(ck) || numel(ck) < R.comkern.size()) {
+    setnamed(states, "comkern", newcell(1, R.comkern.size()));
+    ck = field(states, "comkern");
+  }
+  for (std::size_t c = 0; c < R.comkern.size(); ++c)
+    setcell(ck, c, matrixarray(static_cast<std::size_t>(d), static_cast<std::size_t>(d),
+                               R.comkern[c].data()));
+  putvalues(states, "kern", R.kern.data(), static_cast<std::size_t>(d), static_cast<std::size_t>(d));
+  if (!P.basic) putvalues(states, "kernconst", &R.kernconst, 1, 1);
+  return out;
+}
+
+}  // namespace dyad

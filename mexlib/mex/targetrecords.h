@@ -1,0 +1,72 @@
+// Records of the advisory design's preparation and strategy: the advisory
+// mixture made from an estimated one (plantarget), the replacement of a
+// component's factor by a designed one (putcomfac), and the inputs and
+// results of the strategy design (planjoint, planbasic).
+//
+// Records are read by field name. The advisory mixture's states record,
+// as plantarget returns it, holds in this order: modelled, notmodelled,
+// xxx, sortcoms, facs, maxtd, strc, outs (a mixture that had to be
+// rearranged: modelled, notmodelled, predicted, incondition, zerodelayed,
+// comaux, strc, outs). The caller adds comconst, comkern, kern, kernconst
+// and idealchns; the strategy design writes comconst, comkern, kern and
+// (planjoint) kernconst.
+#ifndef DYAD_MEX_TARGETRECORDS_H
+#define DYAD_MEX_TARGETRECORDS_H
+
+#include <vector>
+
+#include "mex/boundary.h"
+#include "model/design/riccati.h"
+#include "model/design/strategy.h"
+
+namespace dyad {
+
+// [A; B] of two real matrices of one column count, else "incompatible
+// dimensions".
+ArrayPtr matvcat(const mxArray* A, const mxArray* B);
+
+// The advisory mixture of the mixture Mix (any factor-based or
+// component-based type) with the input channels uchns (null or empty:
+// none) and the state structure strc (null: the default one). Mix is not
+// changed. Prints "inproper order of channels, changing order.\n" when the
+// mixture has to be rearranged.
+ArrayPtr plantarget(const mxArray* Mix, const mxArray* uchns, const mxArray* strc);
+
+// Replaces, in the mixture Mix that the caller owns, the first factor of
+// component c (1-based, in the column order of coms) that models F's
+// channel by F, whose states.pEth is set to the positions of its
+// regressors in Mix.states.strc. The factor's slot in Facs is replaced,
+// so every component that shares it sees F.
+void putcomfacinto(mxArray* Mix, int c, ArrayPtr F);
+// A copy of Mix with that replacement; Mix and F are not changed.
+ArrayPtr putcomfac(const mxArray* Mix, const mxArray* c, const mxArray* F);
+// Command form: one output, three inputs (Mix, c, F), both counts tested.
+void putcomfac(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+
+// The problem of planjoint (basic false) or planbasic (basic true) from
+// its inputs: the advisory mixture aMix, the ideal aMixu, the user's
+// weights ufc, the horizon (null or empty: [200, 1]) and the start of the
+// mixed kernel (null or 0: from zero; 1: from aMixu.states.kern and
+// kernconst). in.problem points into in's own members.
+struct StrategyInputs {
+  DesignMixture mix;
+  std::vector<DesignFactor> ideals;  // by position 1..s
+  StrategyProblem problem;
+  StrategyInputs() = default;
+  StrategyInputs(const StrategyInputs&) = delete;
+  StrategyInputs& operator=(const StrategyInputs&) = delete;
+};
+void readstrategy(const mxArray* aMix, const mxArray* aMixu, const mxArray* ufc,
+                  const mxArray* horizon, const mxArray* start, bool basic, StrategyInputs& in);
+
+// A copy of aMix carrying the results: the designed input factors put
+// into their components (planjoint) and comconst, comkern, kern and
+// (planjoint) kernconst in its states.
+ArrayPtr writestrategy(const mxArray* aMix, const StrategyInputs& in, const StrategyResult& R);
+
+// The message of a missing or unusable ufc.
+extern const char* const UFCMESSAGE;
+
+}  // namespace dyad
+
+#endif

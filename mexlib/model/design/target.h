@@ -1,0 +1,38 @@
+// Preparation of a mixture for the advisory design, on plain arrays: the
+// state structure strc (2 x d, column-major: channel and delay of every
+// state position, the last column the constant [0; 1]) and the positions
+// of a factor's regressors in it.
+#ifndef DYAD_MODEL_DESIGN_TARGET_H
+#define DYAD_MODEL_DESIGN_TARGET_H
+
+#include <cstddef>
+#include <vector>
+
+namespace dyad {
+
+// [A; B]: the ma x n matrix A with the mb x n matrix B stacked under it
+// (both column-major). Different column counts: "incompatible dimensions".
+std::vector<double> matvcat(const double* A, std::size_t ma, std::size_t na, const double* B,
+                            std::size_t mb, std::size_t nb);
+
+// The default state structure of a data record whose channels come in
+// `order`, for a mixture of nch factors per component and largest delay
+// maxtd: the blocks [order; k ... k] for k = 0..maxtd side by side, then
+// the column [0; 1]. "incompatible dimensions" when order does not hold
+// nch channels.
+std::vector<double> defaultstrc(const std::vector<double>& order, std::size_t nch, int maxtd);
+
+// The code of a structure column: channel * 1000 + delay, both truncated
+// toward zero.
+double strcode(double channel, double delay);
+
+// The 1-based positions in strc (nt columns) of the n columns of str (both
+// 2-row, column-major): for each column the first column of strc with the
+// same code. Returns -1, or the 0-based index of the first column of str
+// that strc lacks.
+long strpositions(const double* strc, std::size_t nt, const double* str, std::size_t n,
+                  std::vector<double>& pos);
+
+}  // namespace dyad
+
+#endif

@@ -1,0 +1,31 @@
+function checks = test_example_advise
+  % The advisory example runs end to end: the closed loop with the
+  % designed inputs keeps the output nearer the wanted level and with a
+  % smaller spread than the open loop, and the picture is saved.
+  checks = {@check_advise_example};
+end
+
+function check_advise_example
+  png = [tempname() '.png'];
+  setenv('DYAD_ADVISE_PNG', png);
+  unwind_protect
+    out = evalc('run(fullfile(getenv(''DYAD_SOURCE_DIR''), ''examples'', ''advise.m''))');
+    get = @(label) str2double(regexp(out, [label ':\s+output mean\s+(\S+)\s+spread\s+(\S+)'], 'tokens', 'once'))(:)';
+    without = get('without the advice');
+    with = get('with the advice');
+    want = str2double(regexp(out, 'wanted output: level (\S+),', 'tokens', 'once'){1});
+    assert(all(isfinite([without with want])), out);
+    assert(abs(with(1) - want) < 0.5 && abs(with(1) - want) < abs(without(1) - want) / 4, out);
+    assert(with(2) < without(2) / 3, out);
+    info = dir(png);
+    assert(numel(info), 1);
+    assert(info.bytes > 1000);
+    fid = fopen(png, 'r'); sig = fread(fid, 8)'; fclose(fid);
+    assert(sig, [137 80 78 71 13 10 26 10]);
+  unwind_protect_cleanup
+    setenv('DYAD_ADVISE_PNG', '');
+    if exist(png, 'file')
+      delete(png);
+    end
+  end_unwind_protect
+end
