@@ -50,7 +50,7 @@ void setnamed(mxArray* s, const char* name, ArrayPtr v) {
   int k = mxGetFieldNumber(s, name);
   if (k < 0) k = mxAddField(s, name);
   if (k < 0) fail(std::string("cannot add the field ") + name);
-  setfield(s, k, std::move(v));
+  setfieldat(s, k, std::move(v));
 }
 
 // A factor index held in coms (1-based), checked against Facs.
@@ -154,7 +154,7 @@ ArrayPtr plantarget(const mxArray* Mix, const mxArray* uchns, const mxArray* str
                         deepcopy(field(states, "facs")),     newscalar(static_cast<double>(maxtd))};
   ArrayPtr fresh = mkstruct(6, names, values);
   int sk = mxGetFieldNumber(W.get(), "states");
-  setfield(W.get(), sk, std::move(fresh));
+  setfieldat(W.get(), sk, std::move(fresh));
 
   // The data record's channels must come first in strc, in the factors'
   // order; otherwise the mixture is projected onto that order.

@@ -18,7 +18,7 @@
 //   omega_c(Psi) = sum_j D_j (Psi_j + sum_{k>j} U(j,k) Psi_k)^2
 //                + sum_{k<d} lin(c,k) Psi_k + cst(c),
 // twice the expected loss of the component. Every change to LD is a sum of
-// dyads made by dyadic reduction (reduutx).
+// dyads made by dyadic reduction (udupdtset).
 //
 // The operations validate their indices (c, i, the factors' sizes) and end
 // with dyad::Error when a caller passes one outside its limits; they check

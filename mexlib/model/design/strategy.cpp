@@ -23,7 +23,7 @@ inline std::size_t at(int j, int k, int d) {
 void adddyad(double* LD, double* v, double weight, int d) {
   if (weight == 0.0) return;
   double w = weight;
-  reduutx(LD, LD, v, &w, d, d, 1);
+  udupdtset(LD, LD, v, &w, d, d, 1);
 }
 
 // Adds row j of the UD array A (its term A(j,j) (Psi_j + sum_{k>j}
