@@ -1,4 +1,4 @@
-% dyad demo: run from the repository root with `make demo`.
+% dyad demo: run from the repository root with `./dyad demo` (or `make demo`).
 %
 % Estimates a two-component mixture on measured data: the daily log returns
 % (in per cent) of the DAX, SMI, CAC and FTSE stock indices, business days
@@ -8,8 +8,9 @@
 % market), the other with a large one (turbulent market); a first pass of
 % blendlearn sets the prior's noise scales from the data. blendrefine runs
 % several passes over the data; a last pass of blendlearn gives the
-% estimates, and blendtally the probability of the turbulent component on
-% every day. Prints a table and saves a PNG beside the build.
+% estimates, which blendsummary reads out, and one evaluation run of
+% blendtally the probability of the turbulent component on every day (its
+% second output). Prints a table and saves a PNG beside the build.
 here = fileparts(mfilename('fullpath'));
 bindir = getenv('DYAD_BINARY_DIR');     % the build folder (default: build)
 if isempty(bindir)
@@ -61,24 +62,20 @@ niter = 5;
 tic;
 [Refined, mll] = blendrefine(Prior, 1, [], niter);
 Est = blendlearn(Refined, 1, []);
-prob = zeros(2, ndays);
-for t = 1:ndays
-  TIME = t;
-  Day = blendtally(Est);
-  prob(:, t) = Day.states.comwgs';
-end
+% the probability of each component on every day: the weights of every
+% record of one evaluation run
+TIME = 1;
+[~, prob] = blendtally(Est, []);
+prob = [zeros(2, ndays - columns(prob)), prob];   % the first day has no record
 elapsed = toc;
 
-w = Est.dfcs / sum(Est.dfcs);
+% the estimates: weights, and each factor's noise standard deviation
+S = blendsummary(Est);
+w = [S.weight];
 sd = zeros(2, 4);
 for c = 1:2
   for i = 1:4
-    % the remainder this pass added per (weighted) record: the prior of
-    % the pass holds the noise scale of the given prior, so the data's own
-    % noise variance is what the pass added
-    F = Est.Facs{Est.coms(c, i)};
-    F0 = Refined.Facs{Est.coms(c, i)};
-    sd(c, i) = sqrt((F.LD(1, 1) - F0.LD(1, 1)) / (F.dfm - F0.dfm));
+    sd(c, i) = sqrt(S(c).factors(i).noisevar);
   end
 end
 [~, turbulent] = max(mean(sd, 2));
