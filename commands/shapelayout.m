@@ -20,8 +20,13 @@
 %     "one output required"                 more than one output
 %     "target structure does not contain a source element"
 %     "sel selects more factors than a component has"
-%     "target structure must be a real matrix of two rows", and refusals of
-%     a malformed projected mixture
+%     "target structure must be a real matrix of two rows"
+%     "projected mixture expected (fields Facs, coms and states)"
+%                                           Pro, its Facs, coms or states
+%                                           missing, or coms naming no factor
+%     "projected factor expected (fields str, cove, Eth and states.pstr)"
+%                                           a selected factor without a
+%                                           regressor structure or states
 %
 %   Example
 %     F = termcreatepoint(1, [1 0; 1 1]); F.Eth = [0.9 0.1];
@@ -30,3 +35,21 @@
 %     L.Facs{1}.states.pEth     % [2 1]: (1,1) is column 2, (0,1) column 1
 %
 %   See also blendproject.
+
+%!test
+%! F = termcreatepoint(1, [1 0; 1 1]); F.Eth = [0.9 0.1];
+%! Pro = blendproject(blendbuild({F}, 1, 1));
+%! before = Pro;
+%! strc = [0 1 2; 1 1 3];
+%! L = shapelayout(Pro, strc, 1);
+%! assert(isequal(Pro, before));
+%! % Each regressor's position is the column of strc that names the same
+%! % (channel, delay).
+%! P = Pro.Facs{1};
+%! [~, want] = ismember(P.str', strc', 'rows');
+%! assert(L.Facs{1}.states.pEth, want');
+%! assert(L.states.strc, strc);
+%! % sel of no column stores strc only
+%! L0 = shapelayout(Pro, strc, zeros(1, 0));
+%! assert(! isfield(L0.Facs{1}.states, 'pEth'));
+%! assert(L0.states.strc, strc);
