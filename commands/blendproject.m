@@ -44,7 +44,14 @@
 %             predicted channels, W the positions in S of the past-data
 %             regressors, Q those of the values needed at the current time
 %
-%   Messages
+%   Example
+%     F1 = termcreatepoint(1, [2 1 0; 0 1 1]); F1.Eth = [0.7 0.5 1];
+%     F2 = termcreatepoint(2, [1 0; 1 1]);    F2.Eth = [-0.4 2];
+%     Mix = blendbuild({F1, F2}, [1 2], 1);
+%     Pro = blendproject(Mix, 1, 2);          % channel 1 given channel 2
+%     Pro.Facs{1}                             % regresses on (2, 0) too
+%
+%   Messages ("blendproject: " and one of; identifier dyad:blendproject)
 %     "use: Mix = mix2pro(Mix, pchns, cchns)"   no input, more than three,
 %                                                or more than one output
 %     "predicted channels are not unique"
@@ -63,13 +70,6 @@
 %     "a channel to project is not modelled by the component"
 %     and the messages of the form conversions (of mixtures and components,
 %     shapemembernormal, shapereduce) for a malformed mixture
-%
-%   Example
-%     F1 = termcreatepoint(1, [2 1 0; 0 1 1]); F1.Eth = [0.7 0.5 1];
-%     F2 = termcreatepoint(2, [1 0; 1 1]);    F2.Eth = [-0.4 2];
-%     Mix = blendbuild({F1, F2}, [1 2], 1);
-%     Pro = blendproject(Mix, 1, 2);          % channel 1 given channel 2
-%     Pro.Facs{1}                             % regresses on (2, 0) too
 %
 %   See also shapeforecast, shapelayout, shapedelta, shapereduce.
 

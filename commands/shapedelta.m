@@ -13,13 +13,13 @@
 %   Output
 %     d      1 x k row
 %
-%   Messages
+%   Example
+%     d = shapedelta([3 1 3 2], [3])     % [1 2]
+%
+%   Messages ("shapedelta: " and one of; identifier dyad:shapedelta)
 %     "one output required!"        not exactly one output
 %     "two inputs required!"        not exactly two inputs
 %     "inputs must be real numeric arrays"
-%
-%   Example
-%     d = shapedelta([3 1 3 2], [3])     % [1 2]
 %
 %   See also blendproject.
 

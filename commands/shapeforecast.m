@@ -34,7 +34,18 @@
 %             the component (given the past data and the delay-0 regressors)
 %             + nc/2*log(2*pi), nc the number of channels in condition
 %
-%   Messages
+%   Example
+%     F1 = termcreatepoint(1, [2 1 0; 0 1 1]); F1.Eth = [0.7 0.5 1];
+%     F1.cove = 0.3;
+%     F2 = termcreatepoint(2, [1 0; 1 1]);    F2.Eth = [-0.4 2];
+%     F2.cove = 0.8;
+%     Pro = blendproject(blendbuild({F1, F2}, [1 2], 1), [1 2]);
+%     global DATA TIME
+%     DATA = [1 2 3; 4 5 6]; TIME = 3;
+%     C = shapeforecast(Pro.Facs(Pro.coms(1, :)), Pro.states.comaux{1}, [])
+%     % C.Eth = [0.7*1.2 + 0.5*2 + 1; -0.4*2 + 2] = [2.84; 1.2]
+%
+%   Messages ("shapeforecast: " and one of; identifier dyad:shapeforecast)
 %     "invalid number of arguments"          not three inputs, or more than
 %                                            one output
 %     "data vector has invalid dimension"    a row dv of the wrong length
@@ -52,17 +63,6 @@
 %     empty", "the global matrix TIME is not a real matrix", "the global
 %     matrix DATA is not defined", "the global matrix DATA is not a real
 %     matrix"
-%
-%   Example
-%     F1 = termcreatepoint(1, [2 1 0; 0 1 1]); F1.Eth = [0.7 0.5 1];
-%     F1.cove = 0.3;
-%     F2 = termcreatepoint(2, [1 0; 1 1]);    F2.Eth = [-0.4 2];
-%     F2.cove = 0.8;
-%     Pro = blendproject(blendbuild({F1, F2}, [1 2], 1), [1 2]);
-%     global DATA TIME
-%     DATA = [1 2 3; 4 5 6]; TIME = 3;
-%     C = shapeforecast(Pro.Facs(Pro.coms(1, :)), Pro.states.comaux{1}, [])
-%     % C.Eth = [0.7*1.2 + 0.5*2 + 1; -0.4*2 + 2] = [2.84; 1.2]
 %
 %   See also blendproject, membercreatepoint.
 

@@ -15,7 +15,13 @@
 %     sel    any array: only its number of columns n_sel is used (0: only
 %            strc is stored)
 %
-%   Messages
+%   Example
+%     F = termcreatepoint(1, [1 0; 1 1]); F.Eth = [0.9 0.1];
+%     Pro = blendproject(blendbuild({F}, 1, 1));
+%     L = shapelayout(Pro, [0 1; 1 1], 1);
+%     L.Facs{1}.states.pEth     % [2 1]: (1,1) is column 2, (0,1) column 1
+%
+%   Messages ("shapelayout: " and one of; identifier dyad:shapelayout)
 %     "3 inputs required"
 %     "one output required"                 more than one output
 %     "target structure does not contain a source element"
@@ -27,12 +33,6 @@
 %     "projected factor expected (fields str, cove, Eth and states.pstr)"
 %                                           a selected factor without a
 %                                           regressor structure or states
-%
-%   Example
-%     F = termcreatepoint(1, [1 0; 1 1]); F.Eth = [0.9 0.1];
-%     Pro = blendproject(blendbuild({F}, 1, 1));
-%     L = shapelayout(Pro, [0 1; 1 1], 1);
-%     L.Facs{1}.states.pEth     % [2 1]: (1,1) is column 2, (0,1) column 1
 %
 %   See also blendproject.
 
