@@ -44,18 +44,6 @@
 %             predicted channels, W the positions in S of the past-data
 %             regressors, Q those of the values needed at the current time
 %
-%   Messages
-%     "use: Mix = mix2pro(Mix, pchns, cchns)"   no input, more than three,
-%                                                or more than one output
-%     "predicted channels are not unique"
-%     "invalid predicted channel"
-%     "channels in condition are not unique"
-%     "invalid channel in condition"
-%     "predicted channel as channel in condition"
-%     "mixture expected", "the mixture's states do not hold its modelled
-%     channels", the messages of the form conversions (mix2mix, com2com,
-%     shapemembernormal, shapereduce) and of malformed records
-%
 %   Example
 %     F1 = termcreatepoint(1, [2 1 0; 0 1 1]); F1.Eth = [0.7 0.5 1];
 %     F2 = termcreatepoint(2, [1 0; 1 1]);    F2.Eth = [-0.4 2];
@@ -63,4 +51,44 @@
 %     Pro = blendproject(Mix, 1, 2);          % channel 1 given channel 2
 %     Pro.Facs{1}                             % regresses on (2, 0) too
 %
+%   Messages ("blendproject: " and one of; identifier dyad:blendproject)
+%     "use: Mix = mix2pro(Mix, pchns, cchns)"   no input, more than three,
+%                                                or more than one output
+%     "predicted channels are not unique"
+%     "invalid predicted channel"
+%     "channels in condition are not unique"
+%     "invalid channel in condition"
+%     "predicted channel as channel in condition"
+%     "channels must be given as a real numeric row"
+%     "mixture expected"
+%     "the mixture's states do not hold its modelled channels"
+%     "Facs of the mixture must be a cell of factors"
+%     "coms of the mixture must list a factor of Facs for every component"
+%     "dfcs of the mixture must be a non-empty row"
+%     "first argument must be a component"
+%     "a component models a channel twice"
+%     "a channel to project is not modelled by the component"
+%     and the messages of the form conversions (of mixtures and components,
+%     shapemembernormal, shapereduce) for a malformed mixture
+%
 %   See also shapeforecast, shapelayout, shapedelta, shapereduce.
+
+%!test
+%! F1 = termcreatepoint(1, [2 1 0; 0 1 1]); F1.Eth = [0.7 0.5 1];
+%! F2 = termcreatepoint(2, [1 0; 1 1]);    F2.Eth = [-0.4 2];
+%! Mix = blendbuild({F1, F2}, [1 2], 1);
+%! before = Mix;
+%! Pro = blendproject(Mix, 1, 2);
+%! assert(isequal(Mix, before));
+%! assert([Pro.type, Pro.coms, Pro.dfcs], [122, 1 2, Mix.dfcs]);
+%! assert([Pro.states.predicted, Pro.states.incondition], [1 2]);
+%! % Channel 1 given channel 2 keeps its own equation; channel 2 comes
+%! % after it and keeps its own. Coefficients are looked up by (channel,
+%! % delay), whatever the column order of the projected structure.
+%! coef = @(F, ch, d) F.Eth(F.str(1, :) == ch & F.str(2, :) == d);
+%! P1 = Pro.Facs{1}; P2 = Pro.Facs{2};
+%! assert([P1.ychn, P2.ychn], [1 2]);
+%! assert([coef(P1, 2, 0), coef(P1, 1, 1), coef(P1, 0, 1)], [0.7 0.5 1], 1e-14);
+%! assert([coef(P2, 1, 1), coef(P2, 0, 1)], [-0.4 2], 1e-14);
+%! assert([columns(P1.str), columns(P2.str)], [3 2]);
+%! assert([P1.cove, P2.cove], [F1.cove, F2.cove], 1e-14 * F1.cove);

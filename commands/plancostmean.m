@@ -40,7 +40,7 @@
 %     % LD(2,2) = 0.64, lin = [0 0.32], cst = 0.54: the mean of
 %     % (0.8*Psi_2 + 0.2 + e)^2
 %
-%   Messages
+%   Messages ("plancostmean: " and one of; identifier dyad:plancostmean)
 %     In place change is not allowed.            (no output asked for)
 %     not enough inputs in call to ricshift      (fewer than 7 inputs)
 %     at most three outputs: LD, lin, cst
@@ -54,10 +54,28 @@
 %     Mix.Facs must be a cell row of factors; Mix.coms must be a real matrix
 %     Mix.coms has no entry (c, i): it is M x N
 %     Mix.coms(c, i) = V is not a factor of Mix.Facs (1..N)
+%     Mix.Facs{k} must be a structure
 %     Mix.Facs{k} has no field Eth (cove); Mix.Facs{k}.Eth must be a real matrix
 %     Mix.Facs{k}.cove must be a number
 %     Mix.Facs{k} has no states.pEth: the factor is not laid out over the design state
+%     Mix.Facs{k}.states.pEth must be a real matrix
 %     Mix.Facs{k}.states.pEth must have one entry per element of Eth (N)
 %     Mix.Facs{k}.states.pEth(j) = V is not a state position (1..d)
 %
 %   See also plancost, plancostinput, planweights.
+
+%!test
+%! F = struct('ychn', 1, 'str', [1 0; 1 1], 'dfm', 10, 'type', 2, ...
+%!            'cove', 0.5, 'Eth', [0.8 0.2], 'Cth', eye(2), ...
+%!            'states', struct('reserved', 'reserved', 'pEth', [2 3]));
+%! Mix = struct('Facs', {{F}}, 'coms', 1);
+%! [LD, lin, cst] = plancostmean(diag([1 0 0]), zeros(1, 2), 0, 1, 1, Mix, 3);
+%! % The kernel as a function of the state, against the mean of Psi_1^2
+%! % over Psi_1 = 0.8*Psi_2 + 0.2 + e, var(e) = 0.5, at a few states.
+%! U = triu(LD, 1) + eye(3); Q = U' * diag(diag(LD)) * U;
+%! for p2 = [-3 0 0.5 2]
+%!   Psi = [7; p2; 1];   % entry 1 no longer matters
+%!   got = Psi' * Q * Psi + lin * Psi(1:2) + cst;
+%!   assert(got, (0.8 * p2 + 0.2)^2 + 0.5, 1e-14 * (1 + p2^2));
+%! end
+%! assert([LD(1, :), lin(1)], [0 0 0 0]);

@@ -34,16 +34,19 @@
 %     F = struct('ychn', 1, 'str', zeros(2, 0), 'dfm', 0, 'type', 1, 'LD', 1);
 %     [F, h] = planhalt(F, 2)    % F.LD = 5, F.dfm = 1, h = 3.40866
 %
-%   Messages
+%   Messages ("planhalt: " and one of; identifier dyad:planhalt)
 %     incorect number of arguments               (no input or more than two)
 %     planhalt gives two outputs, the factor and the statistic
 %     global matrix TIME is not defined
 %     the global matrix TIME is empty
+%     the global matrix TIME is not a real matrix
 %     the global matrix DATA is not defined
+%     the global matrix DATA is not a real matrix
 %     data pointer outside limits                (the record lies outside DATA)
+%     data vector contains NaN or Inf: DATA must be cleaned first
 %     the update by ldupdt gives indefinite result
 %     Fac must be a structure; Fac has no field LD (dfm, ychn, str)
-%     Fac.LD must be a real matrix; Fac.dfm must be a real matrix
+%     Fac.LD (dfm, ychn, str) must be a real matrix
 %     Fac.LD must be a square LD factor of 1 to MAXPSI rows
 %     Fac.dfm must be a number; Fac.ychn must be a number
 %     Fac.LD(1, 1), the remainder of the statistics, must be positive
@@ -51,3 +54,31 @@
 %     x must be a real vector of N values, one per row of Fac.LD
 %
 %   See also termlearn, termscore, feedsample.
+
+%!test
+%! global DATA TIME
+%! DATA = []; TIME = 1;
+%! dg = @(a) log(a) - 1 ./ (2 * a) - 1 ./ (12 * a.^2) + 1 ./ (120 * a.^4) - 1 ./ (252 * a.^6);
+%! F = struct('ychn', 1, 'str', zeros(2, 0), 'dfm', 0, 'type', 1, 'LD', 1);
+%! [G, h] = planhalt(F, 2);
+%! % D = 1, e2 = 4, zeta = 0, nu = 1, q = 16
+%! assert([G.LD, G.dfm], [5 1]);
+%! assert(h, 2 * log(17) - 3 * 16 / 17 + 2 * gammaln(1 / 2) - 2 * gammaln(1) + dg(1), 1e-12);
+%! % One regressor: the least-squares quantities from the dense information
+%! % matrix V = L'*D*L of the LD factor.
+%! F = struct('ychn', 1, 'str', [1; 1], 'dfm', 3, 'type', 1, 'LD', [1 0; 0.5 2]);
+%! x = [2; -1];
+%! L = tril(F.LD, -1) + eye(2); V = L' * diag(diag(F.LD)) * L;
+%! th = V(2, 2) \ V(2, 1); D = V(1, 1) - V(1, 2) * th;
+%! e2 = (x(1) - x(2) * th)^2; zeta = x(2)^2 / V(2, 2); nu = F.dfm + 1;
+%! q = e2^2 / (D * (1 + zeta));
+%! want = (nu + 1) * log(1 + q) - (nu + 2) * q / ((1 + q) * (1 + zeta)) ...
+%!        + 2 * gammaln(nu / 2) - 2 * gammaln((nu + 1) / 2) + dg((nu + 1) / 2) ...
+%!        + log(1 + zeta) - zeta / (1 + zeta);
+%! [G, h] = planhalt(F, x);
+%! assert(h, want, 1e-12 * (abs(want) + 10));
+%! L = tril(G.LD, -1) + eye(2);
+%! assert(L' * diag(diag(G.LD)) * L, V + x * x', 1e-14 * 10);
+%! assert(G.dfm, 4);
+%! assert(F.LD, [1 0; 0.5 2]);
+%! clear -global DATA TIME

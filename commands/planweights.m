@@ -46,18 +46,22 @@
 %     ufc = planweights(aMix, aMixu)   % [1 0]: the second component's
 %                                      % offset 10 costs far more
 %
-%   Messages
+%   Messages ("planweights: " and one of; identifier dyad:planweights)
 %     not enough arguments                   (fewer than 2 inputs)
 %     planweights gives one output, ufc
 %     aMix must be a structure; aMix has no field dfcs (states, Facs, coms)
 %     aMix.dfcs is empty: the mixture has no components
+%     aMix.states must be a structure
 %     aMix.states has no field xxx; aMix.states.xxx must be a real matrix
-%     aMix.states has no field strc (idealchns); aMix.states.strc must be a real matrix
+%     aMix.states has no field strc (idealchns)
+%     aMix.states.strc (idealchns) must be a real matrix
 %     aMix.states.strc must be a real matrix of 2 rows, one column per state position
 %     aMix.states.xxx has N entries: a data record needs fewer than the d state positions of strc
 %     aMix.states.idealchns(k) = V is not a channel of the data record (1..s)
 %     aMix.states.strc(1, i) = V is not a channel of the data record (1..s)
+%     aMixu must be a structure; aMixu has no field states
 %     aMixu.states must be a structure; aMixu.states has no field comconst (comkern)
+%     aMixu.states.comconst must be a real matrix
 %     aMixu.states.comconst has N elements, fewer than the M components
 %     aMixu.states.comkern must be a cell of at least M kernels
 %     aMixu.states.comkern{c} must be a real d x d matrix
@@ -67,3 +71,32 @@
 %     aMix.Facs, aMix.coms and aMixu.Facs
 %
 %   See also plancost, plancostmean.
+
+%!test
+%! F = struct('Eth', [0.5 0], 'cove', 1, 'states', struct('pEth', [2 3]));
+%! G = struct('Eth', [0.5 10], 'cove', 1, 'states', struct('pEth', [2 3]));
+%! I = struct('Eth', [0 0], 'cove', 1, 'states', struct('pEth', [2 3]));
+%! st = struct('xxx', 1, 'strc', [1 1 0; 0 1 1], 'idealchns', 1);
+%! f = {'f1', 'f2', 'f3', 'f4', 'f5', 'f6', 'f7', 'f8', 'comconst', 'f10', 'comkern'};
+%! ideal = @(n) struct('Facs', {{I}}, 'states', cell2struct( ...
+%!   {[], [], [], [], [], [], [], [], [0 0], zeros(1, n), {zeros(3), zeros(3)}}, f, 2));
+%! % The loss of each component by itself: y = 0.5*y_prev + m + e against
+%! % the ideal y = e, both of variance 1. The cost to go A*y^2 + B*y + C
+%! % gains per step the mean of the previous one over the next y and the
+%! % divergence term (0.5*y + m)^2 + log(1) + 1; q is C.
+%! m = [0 10]; A = [0 0]; B = [0 0]; C = [0 0];
+%! for k = 1:1000
+%!   Cold = C;
+%!   C = (A + 1) .* m.^2 + A + B .* m + C + 1;
+%!   B = (A + 1) .* m + 0.5 * B;
+%!   A = (A + 1) * 0.25;
+%!   if k > 10 && max(abs(C - Cold)) < 1e-5 * max(C), break; end
+%! end
+%! want = double(C - min(C) <= 100 * min(C));
+%! aMix = struct('Facs', {{F, G}}, 'coms', [1; 2], 'dfcs', [1 1], 'states', st);
+%! assert(want, [1 0]);
+%! assert(planweights(aMix, ideal(2)), want);
+%! % a longer ufc is padded with zeros; two equal components are both kept
+%! assert(planweights(aMix, ideal(3)), [want 0]);
+%! aMix.Facs = {F, F};
+%! assert(planweights(aMix, ideal(2)), [1 1]);

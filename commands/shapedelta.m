@@ -13,12 +13,22 @@
 %   Output
 %     d      1 x k row
 %
-%   Messages
+%   Example
+%     d = shapedelta([3 1 3 2], [3])     % [1 2]
+%
+%   Messages ("shapedelta: " and one of; identifier dyad:shapedelta)
 %     "one output required!"        not exactly one output
 %     "two inputs required!"        not exactly two inputs
 %     "inputs must be real numeric arrays"
 %
-%   Example
-%     d = shapedelta([3 1 3 2], [3])     % [1 2]
-%
 %   See also blendproject.
+
+%!test
+%! assert(shapedelta([3 1 3 2], [3]), [1 2]);
+%! assert(size(shapedelta([1 1], [1; 2])), [1 0]);
+%! % Against the logical-index form on repeated values, any shapes.
+%! rand('state', 7);
+%! a = floor(5 * rand(3, 4)); b = floor(5 * rand(1, 3));
+%! want = a(:)'; want = want(! ismember(want, b));
+%! assert(shapedelta(a, b), want);
+%! assert(shapedelta(a, []), a(:)');

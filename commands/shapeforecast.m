@@ -34,18 +34,6 @@
 %             the component (given the past data and the delay-0 regressors)
 %             + nc/2*log(2*pi), nc the number of channels in condition
 %
-%   Messages
-%     "invalid number of arguments"          not three inputs, or more than
-%                                            one output
-%     "data vector has invalid dimension"    a row dv of the wrong length
-%     "attempt to get data vector outside of global DATA"
-%                                            past data outside DATA
-%     "no value for channel N in dv, and DATA holds no such channel at the
-%     current time"
-%     "global matrix TIME is not defined", "the global matrix TIME is
-%     empty", "the global matrix DATA is not defined", and refusals of a
-%     malformed P or aux
-%
 %   Example
 %     F1 = termcreatepoint(1, [2 1 0; 0 1 1]); F1.Eth = [0.7 0.5 1];
 %     F1.cove = 0.3;
@@ -57,4 +45,51 @@
 %     C = shapeforecast(Pro.Facs(Pro.coms(1, :)), Pro.states.comaux{1}, [])
 %     % C.Eth = [0.7*1.2 + 0.5*2 + 1; -0.4*2 + 2] = [2.84; 1.2]
 %
+%   Messages ("shapeforecast: " and one of; identifier dyad:shapeforecast)
+%     "invalid number of arguments"          not three inputs, or more than
+%                                            one output
+%     "data vector has invalid dimension"    a row dv of the wrong length
+%     "attempt to get data vector outside of global DATA"
+%                                            past data outside DATA
+%     "no value for channel N in dv, and DATA holds no such channel at the
+%     current time"
+%     "data vector contains NaN or Inf: DATA must be cleaned first"
+%                                            NaN or Inf in the past data
+%     "first input must be the cell of the factors of a projected component"
+%     "second input must be the auxiliary cell of a projected component"
+%     "projected factor expected (fields str, cove, Eth and states.pstr)"
+%     "data vector must be a real matrix"    dv not a real matrix
+%     "global matrix TIME is not defined", "the global matrix TIME is
+%     empty", "the global matrix TIME is not a real matrix", "the global
+%     matrix DATA is not defined", "the global matrix DATA is not a real
+%     matrix"
+%
 %   See also blendproject, membercreatepoint.
+
+%!test
+%! global DATA TIME
+%! F1 = termcreatepoint(1, [2 1 0; 0 1 1]); F1.Eth = [0.7 0.5 1]; F1.cove = 0.3;
+%! F2 = termcreatepoint(2, [1 0; 1 1]);    F2.Eth = [-0.4 2];    F2.cove = 0.8;
+%! Mix = blendbuild({F1, F2}, [1 2], 1);
+%! DATA = [1 2 3; 4 5 6]; TIME = 3;
+%! % The joint model of [y1; y2] at TIME from the regression equations
+%! % y = A*y + b + e: mu = inv(I - A)*b, Sig = inv(I - A)*diag(v)*inv(I - A)'.
+%! A = [0 0.7; 0 0]; b = [0.5 * DATA(1, 2) + 1; -0.4 * DATA(1, 2) + 2];
+%! M = inv(eye(2) - A); mu = M * b; Sig = M * diag([0.3 0.8]) * M';
+%! Pro = blendproject(Mix, [1 2]);
+%! C = shapeforecast(Pro.Facs(Pro.coms(1, :)), Pro.states.comaux{1}, []);
+%! assert(C.Eth, mu, 1e-14 * max(abs(b)));
+%! L = tril(C.cove, -1) + eye(2);
+%! assert(L' * diag(diag(C.cove)) * L, Sig, 1e-14);
+%! assert(C.states.scale, 1);
+%! % Channel 1 given channel 2 = 1.7: the conditional mean and variance of
+%! % the joint model, and the log density of 1.7 under the marginal of y2.
+%! z = 1.7;
+%! Pc = blendproject(Mix, 1, 2);
+%! C = shapeforecast(Pc.Facs(Pc.coms(1, :)), Pc.states.comaux{1}, z);
+%! K = Sig(1, 2) / Sig(2, 2);
+%! assert(C.Eth, mu(1) + K * (z - mu(2)), 1e-14 * 4);
+%! assert(C.cove, Sig(1, 1) - K * Sig(2, 1), 1e-14);
+%! ll = -0.5 * (log(2 * pi * Sig(2, 2)) + (z - mu(2))^2 / Sig(2, 2));
+%! assert(C.states.scale, 1 + ll + 0.5 * log(2 * pi), 1e-13);
+%! clear -global DATA TIME

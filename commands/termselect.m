@@ -81,7 +81,7 @@
 %                      tril(F0.LD, -1) + eye(n), diag(F0.LD), F0.dfm + 2);
 %     chosen = str(:, rgr - 1)   % expected: [1 2; 1 1], y(t-1) and u1(t-1)
 %
-%   Messages
+%   Messages ("termselect: " and one of; identifier dyad:termselect)
 %     Incorrect number of input arguments in termselect
 %     Incorrect number of output arguments
 %     Incorrect dimension of matrices in termselect
@@ -99,7 +99,38 @@
 %     seed must be an integer from 0 to 4294967295 in termselect
 %     The best list of termselect would need more than 2 GB; ask for a smaller nbest
 %     termselect(250): Unable to allocate memory.
+%     Problem re-allocating array.
 %   and the printed notice
 %     termselect: nbest is bigger than 1000, setting to 1000
 %
 %   See also termcreate, termlearn, termscore.
+
+%!test
+%! global DATA TIME
+%! randn('seed', 3); N = 400; u = randn(2, N);
+%! y = filter(1, [1 -0.6], 0.8*[0 u(1, 1:end-1)] + 0.1*randn(1, N));
+%! DATA = [y; u];
+%! str = [1 1 2 2 3 3 0; 1 2 1 2 1 2 1];
+%! F0 = termcreate(1, str); F = F0;
+%! for TIME = 3:N, F = termlearn(F); end
+%! n = size(F.LD, 1);
+%! L = tril(F.LD, -1) + eye(n); L0 = tril(F0.LD, -1) + eye(n);
+%! nu = F.dfm + 2; nu0 = F0.dfm + 2;
+%! [rgr, best] = termselect(L, diag(F.LD), nu, L0, diag(F0.LD), nu0);
+%! assert(str(:, rgr - 1), [1 2; 1 1]);
+%! % Every one of the 2^7 structures by the dense formula: the best is the
+%! % one found, with the log-likelihood reported.
+%! V = L' * diag(diag(F.LD)) * L; V0 = L0' * diag(diag(F0.LD)) * L0;
+%! lognorm = @(V, nu, R) gammaln(nu / 2) ...
+%!   - nu / 2 * log(V(1, 1) - V(1, R) * (V(R, R) \ V(R, 1))) ...
+%!   - log(det(V(R, R))) / 2 - nu / 2 * log(pi);
+%! ll = zeros(1, 2^(n - 1));
+%! for m = 0:2^(n - 1) - 1
+%!   R = 1 + find(bitget(m, 1:n - 1));
+%!   ll(m + 1) = lognorm(V, nu, R) - lognorm(V0, nu0, R);
+%! end
+%! [top, at] = max(ll);
+%! assert(rgr, 1 + find(bitget(at - 1, 1:n - 1)));
+%! assert(best(1).loglik, top, 1e-9 * (abs(lognorm(V, nu, rgr)) + abs(lognorm(V0, nu0, rgr))));
+%! assert(sort(ll, 'descend')(2) < top);
+%! clear -global DATA TIME

@@ -31,6 +31,7 @@
 %   blenddivergence   - pairwise divergence matrix between components
 %   blendtopoint      - point form of a mixture (coefficients, covariances)
 %   blendsummary      - weights, coefficients, standard errors and noise variances
+%   blendproject      - predictor of chosen channels given others (projected mixture)
 %
 % Matrix components (member)
 %   membercreatepoint - matrix ARX component in point form
@@ -41,6 +42,9 @@
 %   shapefromnormal   - matrix ARX component of a canonical form
 %   shapemembernormal - canonical form of a row of point-form factors
 %   shapereduce       - marginal and conditional models from a canonical form
+%   shapeforecast     - predicted values, covariance and score of a projected component
+%   shapelayout       - place the regressors of a projected mixture on one structure
+%   shapedelta        - ordered set difference of two rows of numbers
 %
 % LD algebra (tri)
 %   triexpand         - the full matrix of an LD factor
@@ -55,6 +59,16 @@
 %
 % Data (feed)
 %   feedsample        - data vector of a factor or a structure at TIME
+%
+% Design (plan)
+%   planweights       - propose the user's component weights for the strategy design
+%   plancostmean      - expectation of a loss kernel over one entry of the state
+%   plancost          - add the divergence of a system factor from its ideal to a kernel
+%   plancostinput     - add the ideal factor of an input position to a kernel
+%   planhalt          - add a data record to a factor and give its stopping statistic
+%
+% Structure search
+%   termselect        - regressors of a factor chosen by marginal likelihood
 %
 % Monitoring
 %   iterplot          - monitor of blendrefine: log-likelihood of the passes
