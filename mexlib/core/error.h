@@ -36,7 +36,9 @@ class Error : public std::exception {
 using WarningSink = void (*)(const char* id, const char* text);
 // Installs the sink that receives every warning; null restores the default.
 void setwarningsink(WarningSink sink);
-// Warns through the installed sink and goes on.
+// Warns through the installed sink and goes on. An identifier that begins
+// with ':' names what is warned of; the host layer completes it to
+// "dyad:<command>:<what>" (so warning('off', id) works at the prompt).
 void warn(const char* text);
 void warnid(const char* id, const char* text);
 

@@ -21,7 +21,7 @@ inline void reduce(double* x, double* l, double* dx, double* dl, double* xp, int
   const RowStep s = rowstep(c, *dl, *dx);
   *dl = s.dnew;
   *k = s.gain;
-  if (warnings && s.low) warn(NEGATIVE);
+  if (warnings && s.low) warnid(":indefinite", NEGATIVE);
   rowapply(x, l, c, s.gain, start, end, stepx, stepl);
 }
 
@@ -59,7 +59,7 @@ void ldtrialdiag(const double* LD, double* d, double* dnew, int n) {
     }
     const RowStep s = rowstep(c, old, w);
     dnew[i] = s.dnew;
-    if (s.low) warn(NEGATIVE);
+    if (s.low) warnid(":indefinite", NEGATIVE);
     // The reduced data vector depends only on the old L.
     const double* row = LD + i;
     for (int p = 0; p < i; ++p) d[p] -= c * row[p * n];
@@ -189,7 +189,7 @@ inline void chainrow(double c, double* dl, double* gain, bool first, double& w, 
     return;
   }
   const RowStep s = rowstep(c, *dl, w);
-  if (s.low) warn(NEGATIVE);
+  if (s.low) warnid(":indefinite", NEGATIVE);
   *dl = s.dnew;
   *gain = s.gain;
 }

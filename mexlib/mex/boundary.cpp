@@ -19,6 +19,11 @@ namespace {
 const char* current = "";
 
 void hostwarning(const char* id, const char* text) {
+  char full[160];
+  if (id && id[0] == ':') {
+    std::snprintf(full, sizeof full, "dyad:%s%s", *current ? current : "dyad", id);
+    id = full;
+  }
   if (id && *id)
     mexWarnMsgIdAndTxt(id, "%s", text);
   else
