@@ -31,7 +31,7 @@
 %     "invalid structure: two rows are expected"
 %     "invalid factor: LD must be square with one row more than str has columns"
 %     "invalid weight: a finite number is expected"
-%     "the update would leave statistics that are not finite or negative (data too large?); the factor is left as it was"
+%     "the update would leave statistics that are not finite or negative (a weight far below 0, or data too large); the factor is left as it was"
 %     and the data messages of feedsample
 %
 %   See also termlearnplus, termcreate, termscore, feedsample.

@@ -39,7 +39,7 @@
 %     "invalid probability: a finite number is expected"
 %     "invalid prediction error: a finite number is expected"
 %     "invalid zeta: a finite number is expected"
-%     "the update would leave statistics that are not finite or negative (data too large?); the factor is left as it was"
+%     "the update would leave statistics that are not finite or negative (a weight far below 0, or data too large); the factor is left as it was"
 %     and the data messages of feedsample
 %
 %   See also termlearn.

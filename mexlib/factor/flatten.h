@@ -31,7 +31,7 @@ void checkflattenable(const mxArray* fac, const mxArray* fac0);
 bool statsusable(const mxArray* fac);
 // The refusal of an update whose result statsusable rejects.
 inline constexpr const char* UNUSABLEUPDATE =
-    "the update would leave statistics that are not finite or negative (data too large?); "
+    "the update would leave statistics that are not finite or negative (a weight far below 0, or data too large); "
     "the factor is left as it was";
 
 // Whether fac is a factor in statistics form (a structure of type 1).

@@ -58,9 +58,18 @@ function check_updates_that_overflow
   F = termcreate(1, [1 2; 1 1]);
   F0 = termcreate(1, [1 2; 1 1]);
   msg = ['the update would leave statistics that are not finite or negative ' ...
-         '(data too large?); the factor is left as it was'];
+         '(a weight far below 0, or data too large); the factor is left as it was'];
   dyad_expect_error(@() one(@termlearn, F), 'termlearn', msg);
   assert(isequal(F, F0));
+  % a weight far below 0: the reduction warns, with an identifier, and the
+  % update is refused
+  DATA(1, :) = 1; DATA(1, 2:2:end) = -1;
+  K = F; for TIME = 2:5, K = termlearn(K); end
+  lastwarn('');
+  dyad_expect_error(@() one(@termlearn, K, -50), 'termlearn', msg);
+  [~, id] = lastwarn();
+  assert(id, 'dyad:termlearn:indefinite');
+  TIME = 3;
   % the same data are fine at a sane scale
   DATA(1, :) = 1e3;
   G = termlearn(F);
