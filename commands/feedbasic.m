@@ -32,17 +32,33 @@
 %     feedbasic(2, DATA, 2, 6);
 %     DATA                          % [1.5 3.5 5.5 4 5 6]
 %
-%   Errors: "feedbasic has no output: it writes the global DATA" (for any
-%   call that asks for an output), "use: feedbasic(1, A, k) or
-%   feedbasic(2, B, k, m)", "the global
-%   matrix DATA is not defined", "the global matrix DATA must be a real
-%   double matrix", "the source array must be a real double matrix", "the
-%   block length k must be a number", "the block length k must be at
-%   least 1", "the number of samples m must be a number", "the number of
-%   samples m must be finite", "DATA has fewer rows than k times the rows
-%   of the source", "DATA has fewer columns than the source has blocks of k
-%   samples", "the source must have as many rows as DATA", "the source has
-%   fewer than ceil(m/k)*k samples", "DATA has fewer than ceil(m/k)
-%   columns".
+%   Messages ("feedbasic: " and one of; identifier dyad:feedbasic)
+%     "feedbasic has no output: it writes the global DATA" (any call that
+%                                                          asks for an output)
+%     "use: feedbasic(1, A, k) or feedbasic(2, B, k, m)"
+%     "the global matrix DATA is not defined"
+%     "the global matrix DATA must be a real double matrix"
+%     "the source array must be a real double matrix"
+%     "the block length k must be a number"
+%     "the block length k must be at least 1"
+%     "the number of samples m must be a number"
+%     "the number of samples m must be finite"
+%     "DATA has fewer rows than k times the rows of the source"
+%     "DATA has fewer columns than the source has blocks of k samples"
+%     "the source must have as many rows as DATA"
+%     "the source has fewer than ceil(m/k)*k samples"
+%     "DATA has fewer than ceil(m/k) columns"
 %
 %   See also feedclean.
+
+%!test
+%! global DATA
+%! A = [1 2 3 4 5];
+%! DATA = zeros(2, 3);
+%! feedbasic(1, A, 2);
+%! S = flipud(reshape(A(1:4), 2, 2)); % blocks of 2 as columns, newest first
+%! assert(DATA, [S, [0; 0]]);
+%! DATA = [1 2 3 4 5 6];
+%! feedbasic(2, DATA, 2, 6);
+%! assert(DATA, [mean(reshape(1:6, 2, 3)), 4 5 6]);
+%! clear -global DATA

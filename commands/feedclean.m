@@ -69,24 +69,58 @@
 %                   'startup_period', 4, 'data_memory', [], 'window_size', 5));
 %     DATA         % cleaned in place
 %
-%   Errors: "insufficient number of parameters", "the global matrix DATA is
-%   not defined", "DATA must be numeric", "DATA must be a real double
-%   matrix", "unknown method: the method code must be one of 101 to 109",
-%   "parameter time have to be numeric", "parameter time must hold real
-%   double numbers", "time parameter is referencing data above the top of
-%   DATA matrix", "parameter Pre must be the structure", "parameter Pre
-%   must be a 1x1 structure", "is missing in structure Pre" (after the
-%   printed "Field <name> ..."), "startup_period must be scalar",
-%   "inconsistent number of channels and size of m", "level must be
-%   scalar", "inconsistent number of channels and size of s",
-%   "forgetting_constant must be scalar", "range_forgetting_constant must
-%   be scalar", "window_size must be scalar", "incorrect window size",
-%   "incorrect number of channels in data_memory", "field <name> of Pre
-%   must hold real double numbers", "channel <c> in c is not a row of DATA
-%   (1 to <rows>)", "field seen of Pre must hold one count of values per
-%   channel", "field seen of Pre must hold whole numbers from 0 on".
-%   Warnings: "additional input parameters will be ignored", "there can be
-%   only two output parameters, additional output paramters will not be
-%   created".
+%   Messages ("feedclean: " and one of; identifier dyad:feedclean)
+%     "insufficient number of parameters"
+%     "the global matrix DATA is not defined"
+%     "DATA must be numeric"
+%     "DATA must be a real double matrix"
+%     "unknown method: the method code must be one of 101 to 109"
+%     "parameter time have to be numeric"
+%     "parameter time must hold real double numbers"
+%     "time parameter is referencing data above the top of DATA matrix"
+%     "parameter Pre must be the structure"
+%     "parameter Pre must be a 1x1 structure"
+%     "is missing in structure Pre" (after the printed "Field <name> ...")
+%     "startup_period must be scalar"
+%     "inconsistent number of channels and size of m"
+%     "level must be scalar"
+%     "inconsistent number of channels and size of s"
+%     "forgetting_constant must be scalar"
+%     "range_forgetting_constant must be scalar"
+%     "window_size must be scalar"
+%     "incorrect window size"
+%     "incorrect number of channels in data_memory"
+%     "field <name> of Pre must hold real double numbers"
+%     "channel <c> in c is not a row of DATA (1 to <rows>)"
+%     "field seen of Pre must hold one count of values per channel"
+%     "field seen of Pre must hold whole numbers from 0 on"
+%     "interrupted" (Ctrl-C during a long run; DATA and Pre unchanged)
+%   and the warnings (no identifier)
+%     "additional input parameters will be ignored"
+%     "there can be only two output parameters, additional output paramters will not be created"
 %
 %   See also feedbasic.
+
+%!test
+%! % The example: window median and deviation of the 5 values before each
+%! % sample, detection from the sixth sample on (window of more than 4).
+%! global DATA
+%! x = [1 2 3 2 1 2 40 2 3 2];
+%! DATA = x;
+%! P0 = struct('c', 1, 'm', 0, 's', 0, 'level', 3, 'startup_period', 4, ...
+%!             'data_memory', [], 'window_size', 5);
+%! [Pre, D] = feedclean(102, 1:10, P0);
+%! want = x;
+%! for t = 6:10
+%!   w = x(t-5:t-1);                 % measured values, never replacements
+%!   if abs(median(w) - x(t)) > 3 * std(w), want(t) = median(w); end
+%! end
+%! assert(want(7), 2);
+%! assert(D, want);
+%! assert(DATA, x);                  % two outputs: DATA as it was
+%! assert([Pre.m Pre.s], [median(x(6:10)) std(x(6:10))], 1e-12 * max(abs(x)));
+%! assert(Pre.data_memory, x(6:10));
+%! assert(Pre.seen, 10);
+%! Pre = feedclean(102, 1:10, P0);   % one output: DATA cleaned
+%! assert(DATA, want);
+%! clear -global DATA

@@ -32,13 +32,33 @@
 %     R = planbasic(aMix, aMixu, 1, [50 1]);
 %     R.states.comkern{1}(2, 2)    % the weight of y(t-1)^2 in the loss
 %
-%   Messages
-%     ufc was not correcly set, define it as a vector
+%   Messages ("planbasic: " and one of; identifier dyad:planbasic)
+%     "ufc was not correcly set, define it as a vector
 %      of a length "ncom" having at least one nonzero element
-%      or use a function planweights
-%     aMixu not correctly set, Facs{.}.cove must be >0
-%     aMix.states.idealchns(k) = V is not a position of the data record (1..s)
-%     planbasic gives one output, aMix
-%     and the other messages of planjoint
+%      or use a function planweights"
+%     "planbasic gives one output, aMix"
+%     "aMixu not correctly set, Facs{.}.cove must be >0"
+%     "aMix.states.idealchns(<k>) = <v> is not a position of the data record (1..<s>)"
+%     and the other messages of planjoint (but for those of states.outs and
+%     of the designed factors)
 %
 %   See also planjoint, planweights, plantarget.
+
+%!test
+%! % Without inputs the recursion is P <- (q + P) a^2 for y(t) = a y(t-1) + e
+%! % with the loss q y^2 (q the inverse variance of the ideal): after n
+%! % steps the weight of y(t-1)^2 is q (a^2 + a^4 + ... + a^(2n)).
+%! F = termcreatepoint(1, [1; 1]); F.Eth = 0.9; F.cove = 0.5;
+%! aMix = plantarget(blendbuild({F}, 1, 1));
+%! I = termcreatepoint(1, [0; 1]); I.Eth = 0; I.cove = 1;
+%! aMixu = plantarget(blendbuild({I}, 1, 1), [], aMix.states.strc);
+%! aMixu.states.comconst = 0; aMixu.states.comkern = {zeros(3)};
+%! aMix.states.idealchns = 1;
+%! R = planbasic(aMix, aMixu, 1, [50 1]);
+%! P = 0;
+%! for k = 1:50, P = (1 + P) * 0.81; end
+%! assert(P, sum(0.81 .^ (1:50)), 1e-12 * P);
+%! want = zeros(3); want(2, 2) = P;
+%! assert(R.states.comkern{1}, want, 1e-10 * P);
+%! assert(R.states.kern, want, 1e-10 * P);
+%! assert(R.Facs, aMix.Facs);                     % nothing designed

@@ -63,32 +63,69 @@
 %     R = planjoint(aMix, aMixu, 1);
 %     R.Facs{2}.Eth     % u(t) = -1.355*y(t-1): the LQ feedback
 %
-%   Messages
-%     ufc was not correcly set, define it as a vector
+%   Messages ("planjoint: " and one of; identifier dyad:planjoint)
+%     "ufc was not correcly set, define it as a vector
 %      of a length "ncom" having at least one nonzero element
-%      or use a function planweights
+%      or use a function planweights"
 %                      fewer than 3 inputs; ufc not a real array, shorter
 %                      than the number of components, all zero, with a
 %                      NaN or Inf, or summing to 0
-%     aMixu not correctly set, Facs{.}.cove must be >0
+%     "planjoint gives one output, aMix"
+%     "aMix has no field <name>" (dfcs, states)
+%     "aMix.dfcs is empty: the mixture has no components"
+%     "aMix.states must be a structure"
+%     "aMix.states has no field <name>" (xxx, strc, outs, idealchns)
+%     "aMix.states.<name> must be a real matrix"
+%     "aMix.states.strc must be a real matrix of 2 rows, one column per state position"
+%     "aMix.states.xxx has <n> entries: a data record needs fewer than the <d> state positions of strc"
+%     "aMix.states.outs has <n> entries, more than the <s> of the data record"
+%     "aMix.states.idealchns(<k>) = <v> is not a channel of the data record (aMix.states.xxx)"
+%     "aMixu not correctly set, Facs{.}.cove must be >0"
 %                      every ideal looked up for idealchns has cove 0
 %                      (also when idealchns is empty)
-%     aMix.states.idealchns(k) = V is not a channel of the data record (aMix.states.xxx)
-%     component c has no factor of channel V to replace
-%     target structure does not contain a source element
-%     the horizon must be [periods, steps per period] or a number of steps
-%     the fifth input must be 0 (the mixed kernel starts from zero) or 1 (from aMixu.states.kern and kernconst)
-%     planjoint gives one output, aMix
-%     aMix.states has no field NAME (xxx, strc, outs, idealchns)
-%     aMix.states.strc must be a real matrix of 2 rows, one column per state position
-%     aMix.states.xxx has N entries: a data record needs fewer than the d state positions of strc
-%     aMix.states.outs has N entries, more than the M of the data record
-%     aMixu.states has no field NAME (comconst, comkern, kern, kernconst)
-%     aMixu.states.comconst has N elements, fewer than the M components
-%     aMixu.states.comkern must be a cell of at least M kernels
-%     aMixu.states.comkern{c} (kern) must be a real d x d matrix
-%     interrupted      Ctrl-C during the recursion
+%     "aMixu has no field <name>" (Facs, states)
+%     "aMixu.states must be a structure"
+%     "aMixu.states has no field <name>" (comconst, comkern, kern, kernconst)
+%     "aMixu.states.comconst has <n> elements, fewer than the <m> components"
+%     "aMixu.states.comkern must be a cell of at least <m> kernels"
+%     "aMixu.states.comkern{<c>} must be a real <d> x <d> matrix"
+%     "aMixu.states.kern must be a real <d> x <d> matrix"
+%     "aMixu.states.kernconst must be a number"
+%     "the horizon must be [periods, steps per period] or a number of steps"
+%     "the fifth input must be 0 (the mixed kernel starts from zero) or 1 (from aMixu.states.kern and kernconst)"
+%     "component <c> has no factor of channel <v> to replace"
+%     "target structure does not contain a source element"
+%     "interrupted"    (Ctrl-C during the recursion)
 %     and the messages of plancostmean and plancost for the factors of
 %     aMix.Facs, aMix.coms and aMixu.Facs
 %
 %   See also planbasic, planweights, plantarget, plancost.
+
+%!test
+%! % The example against the finite-horizon Riccati recursion of the scalar
+%! % system y(t) = b u(t) + a y(t-1) + e with the losses q y^2 and r u^2,
+%! % q and r the inverse variances of the ideal, over the 200 default steps.
+%! Fy = termcreatepoint(1, [2 1; 0 1]); Fy.Eth = [0.5 0.8]; Fy.cove = 0.3;
+%! Fu = termcreatepoint(2, [0; 1]); Fu.Eth = 0; Fu.cove = 1;
+%! aMix = plantarget(blendbuild({Fy, Fu}, [1 2], 1), 2);
+%! d = columns(aMix.states.strc);
+%! Iy = termcreatepoint(1, [0; 1]); Iy.Eth = 0; Iy.cove = 0.1;
+%! Iu = termcreatepoint(2, [0; 1]); Iu.Eth = 0; Iu.cove = 2;
+%! aMixu = plantarget(blendbuild({Iy, Iu}, [1 2], 1), 2, aMix.states.strc);
+%! aMixu.states.comconst = 0; aMixu.states.comkern = {zeros(d)};
+%! aMix.states.idealchns = [1 2];
+%! R = planjoint(aMix, aMixu, 1);
+%! a = 0.8; b = 0.5; q = 1 / 0.1; r = 1 / 2; P = 0;
+%! for k = 1:200
+%!   S = q + P;                  % weight of y(t) before the input is chosen
+%!   H = S * b^2 + r;            % weight of u(t)
+%!   L = S * a * b / H;          % u(t) = -L y(t-1)
+%!   P = S * a^2 - (S * a * b)^2 / H;
+%! end
+%! F = R.Facs{2};
+%! assert([F.ychn, F.str(:)'], [2, 1 1 2 1 0 1]);   % on y(t-1), u(t-1), 1
+%! assert(F.Eth, [-L 0 0], 1e-10 * L);
+%! assert(F.cove, 1 / H, 1e-10 / H);
+%! K = R.states.comkern{1};      % UD: D on the diagonal, U above it
+%! assert([K(2, 2) K(2, 3) K(3, 3)], [H L P], 1e-10 * max([H L P]));
+%! assert(R.Facs{1}, aMix.Facs{1});                 % the system factor kept

@@ -39,21 +39,48 @@
 %     aMix.states.strc            % [1 2 1 2 0; 0 0 1 1 1]
 %     aMix.Facs{1}.states.pEth    % [2 3]: u(t) and y(t-1)
 %
-%   Messages
-%     use: aMix = plantarget(Mix, uchns, strc)     (no input)
-%     plantarget gives one output, aMix
-%     incompatible dimensions       the default strc: an input channel that
-%                                   is not modelled, or one listed twice
-%     target structure does not contain a source element
-%                                   a factor regresses on a (channel, delay)
-%                                   that strc lacks
-%     strc must be a real matrix of 2 rows
-%     strc must have at least N columns: one per channel of the data record first
-%     uchns must be a real row of channel numbers
-%     Mix must be a mixture structure; Mix.type must be a mixture type code
-%     Mix.states has no field NAME; Mix.states.maxtd must be the largest delay
-%     of the mixture; Mix.coms(1, k) = V is not a factor of Facs (1..n)
-%     and the messages of the mixture conversion and of the projection
-%     (for example "invalid predicted channel", "not a mixture")
+%   Messages ("plantarget: " and one of; identifier dyad:plantarget)
+%     "use: aMix = plantarget(Mix, uchns, strc)"     (no input)
+%     "plantarget gives one output, aMix"
+%     "Mix must be a mixture structure"
+%     "Mix.type must be a mixture type code"
+%     "Mix.Facs must be a cell row of factors"
+%     "Mix.coms must be a real matrix of factor indices, one row per component"
+%     "Mix.coms(1, <k>) = <v> is not a factor of Facs (1..<n>)"
+%     "Mix.Facs{<k>} must be a factor structure"
+%     "Mix.Facs{<k>}.ychn must be a channel number"
+%     "Mix.states must be the states record of the mixture"
+%     "Mix.states has no field <name>"  (modelled, notmodelled, sortcoms, facs)
+%     "Mix.states.maxtd must be the largest delay of the mixture"
+%     "uchns must be a real row of channel numbers"
+%     "incompatible dimensions"         the default strc: an input channel
+%                                       that is not modelled, or one listed
+%                                       twice
+%     "strc must be a real matrix of 2 rows"
+%     "strc must have at least <n> columns: one per channel of the data record first"
+%     "target structure does not contain a source element"
+%                                       a factor regresses on a (channel,
+%                                       delay) that strc lacks
+%     and the messages of the conversion to the point form and of the
+%     projection (for example "not a mixture", "invalid predicted channel")
 %
 %   See also planjoint, planbasic, planweights, blendproject, shapelayout.
+
+%!test
+%! Fy = termcreatepoint(1, [2 1; 0 1]); Fy.Eth = [0.5 0.8]; Fy.cove = 0.3;
+%! Fu = termcreatepoint(2, [0; 1]); Fu.Eth = 0; Fu.cove = 1;
+%! Mix = blendbuild({Fy, Fu}, [1 2], 1);
+%! aMix = plantarget(Mix, 2);
+%! % default layout: the channels [outs, uchns] = [1 2] at delays 0 and 1
+%! % (maxtd = 1), then the constant
+%! order = [1 2];
+%! strc = [repmat(order, 1, 2), 0; kron(0:1, ones(1, 2)), 1];
+%! assert(aMix.states.strc, strc);
+%! assert(aMix.states.outs, 1);
+%! for k = 1:2                     % pEth points at every factor's regressors
+%!   F = aMix.Facs{k};
+%!   assert(strc(:, F.states.pEth), F.str);
+%! end
+%! assert(aMix.Facs{1}.states.pEth, [2 3]);
+%! assert([aMix.Facs{1}.Eth aMix.Facs{1}.cove], [0.5 0.8 0.3]);
+%! assert(isequal(Mix, blendbuild({Fy, Fu}, [1 2], 1)));   % input unchanged

@@ -59,6 +59,13 @@
 %
 % Data (feed)
 %   feedsample        - data vector of a factor or a structure at TIME
+%   feedclean         - clean channels of DATA of outliers, or filter them
+%   feedbasic         - stack or block-average a data array into DATA
+%
+% Advisory design (plan)
+%   plantarget        - lay a mixture out on one state vector for the design
+%   planjoint         - advisory strategy of a mixture with inputs (Riccati)
+%   planbasic         - loss kernels of an advisory mixture without inputs
 %
 % Design (plan)
 %   planweights       - propose the user's component weights for the strategy design

@@ -552,7 +552,7 @@ function check_help
     h = evalc(['help ' cmd{1}]);
     assert(! isempty(strfind(h, 'Example')));
     % the example runs as written
-    ex = h(strfind(h, 'Example') + 7 : strfind(h, 'Errors') - 1);
+    ex = h(strfind(h, 'Example') + 7 : strfind(h, 'Messages') - 1);
     ex = regexprep(ex, '%[^\n]*', '');
     global DATA
     evalc(ex);
