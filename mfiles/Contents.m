@@ -66,8 +66,6 @@
 %   plantarget        - lay a mixture out on one state vector for the design
 %   planjoint         - advisory strategy of a mixture with inputs (Riccati)
 %   planbasic         - loss kernels of an advisory mixture without inputs
-%
-% Design (plan)
 %   planweights       - propose the user's component weights for the strategy design
 %   plancostmean      - expectation of a loss kernel over one entry of the state
 %   plancost          - add the divergence of a system factor from its ideal to a kernel
