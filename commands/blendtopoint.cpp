@@ -14,14 +14,11 @@ DYAD_COMMAND(blendtopoint) {
   const mxArray* mix = prhs[0];
   const char* notmix = "Mix must be a mixture of type 21 to 24 or 121 to 124";
   if (!mxIsStruct(mix) || numel(mix) != 1) fail(notmix);
-  // The conversion reads the record's fields in their documented order,
-  // in which type is the fourth.
-  if (mxGetFieldNumber(mix, "type") != 3) fail(notmix);
   const mxArray* t = field(mix, "type");
   if (!t) fail(notmix);
   double tv = scalar(t, notmix);
   if (!std::isfinite(tv)) fail(notmix);
-  int type = static_cast<int>(std::trunc(tv));
+  const int type = toint(std::trunc(tv), notmix);
   bool predictor = type > 100;
   int base = predictor ? type - 100 : type;
   if (base < 21 || base > 24) fail(notmix);
