@@ -433,7 +433,7 @@ void markpredictors(mxArray* cell) {
 
 ArrayPtr com2com(const mxArray* x, double tv) {
   if (!std::isfinite(tv)) fail("invalid component form");
-  int t0 = static_cast<int>(std::trunc(tv));
+  int t0 = toint(std::trunc(tv), "invalid component form");
   switch (t0) {
     case 11: case 12: case 13: case 14: case 111: case 112: case 113: case 114: break;
     default: fail("invalid component form");
