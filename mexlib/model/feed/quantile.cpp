@@ -47,28 +47,30 @@ double winwquant(int n, const double* values, const double* weights, double x) {
   return values[ix.back()];
 }
 
-bool exactsumexceeds(int n, const double* a, double x) {
-  // A nonoverlapping expansion of sum(a) - x, components in increasing
-  // magnitude (grow-expansion with zero elimination): its sign is the
-  // sign of its largest component.
-  std::vector<double> e;
-  e.reserve(64);
-  if (x != 0.0) e.push_back(-x);
-  std::vector<double> h;
-  h.reserve(64);
-  for (int i = 0; i < n; ++i) {
-    double q = a[i];
-    h.clear();
-    for (double c : e) {
-      double s, err;
-      twosum(q, c, s, err);
-      if (err != 0.0) h.push_back(err);
-      q = s;
-    }
-    if (q != 0.0) h.push_back(q);
-    e.swap(h);
+ExactSum::ExactSum(double x) {
+  e_.reserve(64);
+  h_.reserve(64);
+  if (x != 0.0) e_.push_back(-x);
+}
+
+void ExactSum::add(double a) {
+  // grow-expansion with zero elimination
+  double q = a;
+  h_.clear();
+  for (double c : e_) {
+    double s, err;
+    twosum(q, c, s, err);
+    if (err != 0.0) h_.push_back(err);
+    q = s;
   }
-  return !e.empty() && e.back() > 0.0;
+  if (q != 0.0) h_.push_back(q);
+  e_.swap(h_);
+}
+
+bool exactsumexceeds(int n, const double* a, double x) {
+  ExactSum sum(x);
+  for (int i = 0; i < n; ++i) sum.add(a[i]);
+  return sum.positive();
 }
 
 }  // namespace feed

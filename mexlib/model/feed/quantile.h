@@ -3,6 +3,7 @@
 #define DYAD_MODEL_FEED_QUANTILE_H
 
 #include <cmath>
+#include <vector>
 
 namespace dyad {
 namespace feed {
@@ -71,6 +72,19 @@ double winwquant(int n, const double* values, const double* weights, double x);
 
 // Whether the exact sum of the n doubles a[0..n-1] exceeds x.
 bool exactsumexceeds(int n, const double* a, double x);
+
+// An exact running sum of doubles less a given x, as a nonoverlapping
+// expansion (components in increasing magnitude, zeros left out); its
+// sign is the sign of its largest component.
+class ExactSum {
+ public:
+  explicit ExactSum(double x);
+  void add(double a);
+  bool positive() const { return !e_.empty() && e_.back() > 0.0; }
+
+ private:
+  std::vector<double> e_, h_;
+};
 
 }  // namespace feed
 }  // namespace dyad

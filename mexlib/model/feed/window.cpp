@@ -110,6 +110,7 @@ void OrderWindow::reset(int w, int nweights, const double* lambdas, std::int64_t
   for (int k = 0; k < nsets_; ++k) {
     double lam = lambdas[k];
     monotone_[k] = lam >= 0.0 && lam <= 1.0;
+    exactsums_[k] = lam == 0.0 || lam == 1.0;
     std::vector<double>& p = pw_[k];
     std::vector<double>& t = totals_[k];
     p.assign(static_cast<std::size_t>(w) + 1, 1.0);
@@ -361,15 +362,17 @@ double OrderWindow::plainwquantile(int set, double x) const {
 }
 
 double OrderWindow::exactwquantile(int set, double x) const {
+  // One running exact sum of the weights passed, less x: each value's
+  // weight is added once, and the sign is read after each (linear in the
+  // window, where a check of every prefix anew would be quadratic).
   const double* p = pw_[set].data();
   const std::int64_t now = next_ - 1;
-  std::vector<double> w;
-  w.reserve(static_cast<std::size_t>(ring_.len));
+  ExactSum sum(x);
   for (int bid : order_) {
     const Block& b = pool_[static_cast<std::size_t>(bid)];
     for (int i = 0; i < b.n; ++i) {
-      w.push_back(p[now - b.it[i].id]);
-      if (exactsumexceeds(static_cast<int>(w.size()), w.data(), x)) return b.it[i].val;
+      sum.add(p[now - b.it[i].id]);
+      if (sum.positive()) return b.it[i].val;
     }
   }
   const Block& b = pool_[static_cast<std::size_t>(order_.back())];
@@ -390,7 +393,10 @@ void OrderWindow::wquantiles(int set, const double* xs, int k, double* out) cons
   // The walk runs on sums in doubles, each within far less than `margin`
   // of its exact value (the total is at least 1); a comparison closer
   // than that is decided by the exact sums.
-  const double margin = 1e-9 * total(set);
+  // Where every weight is 0 or 1 the sums in doubles are whole numbers
+  // far below 2^53, exact: they decide alone.
+  const bool exact = exactsums_[set];
+  const double margin = exact ? 0.0 : 1e-9 * total(set);
   const double* p = pw_[set].data();
   const std::int64_t now = next_ - 1;
   int j = 0;
@@ -398,21 +404,24 @@ void OrderWindow::wquantiles(int set, const double* xs, int k, double* out) cons
   const bool single = order_.size() == 1;
   const double* ws = wsum_[set].data();
   const std::int64_t* nw = newest_.data();
+  // Whether a threshold may be crossed within a block ending at `after`
+  // (exact sums: only when after exceeds it).
+  auto within = [exact, margin](double after, double x) { return exact ? after > x : !(after < x - margin); };
   for (std::size_t bj = 0; bj < order_.size(); ++bj) {
     const Block& b = blockat(bj);
     if (j == k) return;
     // A single block holds the total weight.
     double after = single ? total(set) : cum + ws[bj] * p[now - nw[bj]];
-    if (j < k && !(after < xs[j] - margin)) {
+    if (j < k && within(after, xs[j])) {
       // A threshold is crossed within this block (or too near its end):
       // the cumulative weights of its values ascend (the weights are not
       // negative); the first above a threshold is its quantile.
       double c[MAXBLOCK];
       double run = cum;
       int built = 0;
-      while (j < k && !(after < xs[j] - margin)) {
+      while (j < k && within(after, xs[j])) {
         double x = xs[j];
-        if (std::fabs(after - x) <= margin) {
+        if (!exact && std::fabs(after - x) <= margin) {
           out[j++] = exactwquantile(set, x);
           continue;
         }
@@ -424,7 +433,7 @@ void OrderWindow::wquantiles(int set, const double* xs, int k, double* out) cons
         }
         int pos = c[built - 1] > x ? built - 1 : b.n;
         double before = pos > 0 ? c[pos - 1] : cum;
-        bool sure = pos < b.n && std::fabs(c[pos] - x) > margin && std::fabs(before - x) > margin;
+        bool sure = pos < b.n && (exact || (std::fabs(c[pos] - x) > margin && std::fabs(before - x) > margin));
         out[j++] = sure ? b.it[pos].val : exactwquantile(set, x);
       }
     }
@@ -433,7 +442,7 @@ void OrderWindow::wquantiles(int set, const double* xs, int k, double* out) cons
   // No value's cumulative weight exceeds the rest: the largest value.
   const Block& b = pool_[static_cast<std::size_t>(order_.back())];
   for (; j < k; ++j)
-    out[j] = std::fabs(cum - xs[j]) > margin ? b.it[b.n - 1].val : exactwquantile(set, xs[j]);
+    out[j] = exact || std::fabs(cum - xs[j]) > margin ? b.it[b.n - 1].val : exactwquantile(set, xs[j]);
 }
 
 }  // namespace feed

@@ -186,6 +186,7 @@ class OrderWindow {
   int cap_ = MAXBLOCK;
   int nsets_ = 0;
   bool monotone_[2] = {true, true};
+  bool exactsums_[2] = {false, false};  // weights only 0 and 1
   std::vector<double> pw_[2];
   std::vector<double> totals_[2];
   // The blocks live in a pool; order_ lists them in ascending order, with
