@@ -192,13 +192,26 @@ ArrayPtr copynode(const mxArray* a) {
     }
     return c;
   }
-  // Leaves keep their class and full shape. (Octave shares a duplicate's
-  // storage until either is written; the toolbox writes only arrays it made.)
+  // Leaves keep their class and full shape. In GNU Octave 7 mxDuplicateArray
+  // of a real double array copies its numbers (the duplicate's data pointer
+  // differs from the input's, and a write through it reaches no variable);
+  // of a structure or cell it copies only the container, and the
+  // duplicate's leaves hand out the input's own storage, so a write into
+  // such a duplicate changes the caller and every variable sharing it.
+  // Hence structures and cells are rebuilt here and only leaves duplicated.
+  // (tests/octave/test_hostfacts.m checks both on the host.)
   return checked(mxDuplicateArray(a));
 }
 
 }  // namespace
 
+// What the copy costs in GNU Octave 7 (3 components x 2 factors: about 45
+// empty plug-in calls to copy, about 30 more to return the copy): the first
+// access to a field or cell element of an input converts that whole level
+// of the input into MEX arrays (one per field, about 1 us per field), and
+// every array the copy creates is converted back into an Octave value when
+// it is returned. mxDuplicateArray of the whole record costs about two empty
+// calls whatever its size, but shares its leaves (see copynode).
 ArrayPtr deepcopy(const mxArray* a) { return copynode(a); }
 
 namespace {
@@ -236,6 +249,15 @@ bool inplacewalk(mxArray* caller, const mxArray* result, bool write) {
 
 }  // namespace
 
+// This relies on GNU Octave's MEX layer handing a plug-in, for an array it
+// reads from an input (directly, or as a field or cell element), the data
+// of the caller's own value: a write through mxGetPr reaches the caller's
+// variable and every variable that shares the array's storage (copies by
+// assignment, records built from it, and a matrix written as a constant in
+// an m-file, whose storage is the function's code). Setting a field or cell
+// element of an input, by contrast, changes only the plug-in's view, never
+// the caller, so only numbers are written back, into arrays of the same
+// size. (tests/octave/test_hostfacts.m checks this on the host.)
 void writeinplace(mxArray* caller, const mxArray* result) {
   if (!inplacewalk(caller, result, false))
     fail("the record cannot be changed in place: its arrays differ in size from the result");
