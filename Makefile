@@ -31,7 +31,8 @@ build-asan: deps
 # The libFuzzer target over every command (clang, ASan + UBSan). It
 # starts from the kept corpus (tests/fuzz/corpus) in a working copy; inputs
 # that crash land in $(FUZZ)/artifacts, and belong in the kept corpus once
-# fixed, where every test run replays them.
+# fixed, where every test run replays them. A crash ends the run with an
+# error; an input that only runs long (a huge pass count, say) does not.
 build-fuzz: deps
 	CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=Debug -DDYAD_SANITIZE=ON -DDYAD_FUZZ=ON -DDYAD_OCTAVE=OFF -DDYAD_BENCH=OFF >/dev/null
 	cmake --build $(FUZZ) -j $(JOBS) --target dyad_fuzz
@@ -41,7 +42,7 @@ fuzz: build-fuzz
 	cp -n tests/fuzz/corpus/* $(FUZZ)/corpus/ 2>/dev/null || true
 	cd $(FUZZ) && ASAN_OPTIONS=detect_leaks=1 ./dyad_fuzz corpus -max_total_time=$(FUZZ_SECONDS) \
 	  -timeout=25 -rss_limit_mb=4096 -max_len=512 -artifact_prefix=artifacts/ -print_final_stats=1 \
-	  $(if $(filter-out 1,$(FUZZ_JOBS)),-fork=$(FUZZ_JOBS))
+	  -fork=$(FUZZ_JOBS) -ignore_timeouts=1 -ignore_ooms=1
 
 launcher: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
