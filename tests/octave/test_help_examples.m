@@ -3,7 +3,23 @@ function checks = test_help_examples
   % by help dyad), every help text has an example and a list of messages,
   % and the examples' test blocks pass under Octave's test.
   checks = {@check_contents_lists_every_command, @check_help_sections, ...
-            @check_examples_pass, @check_help_dyad};
+            @check_examples_pass, @check_help_dyad, @check_demos_run};
+end
+
+function check_demos_run
+  % The demo blocks of the main commands run as a user runs them.
+  old = get(0, 'defaultfigurevisible');
+  set(0, 'defaultfigurevisible', 'off');
+  unwind_protect
+    for name = {'blendlearn', 'blendrefine', 'termlearn', 'termcreate'}
+      out = evalc(sprintf('demo(''%s'')', name{1}));
+      assert(! isempty(strtrim(out)), 'demo %s printed nothing', name{1});
+      assert(isempty(regexp(out, '(^|\n)\s*error:', 'once')), 'demo %s: %s', name{1}, out);
+    end
+  unwind_protect_cleanup
+    set(0, 'defaultfigurevisible', old);
+    close all;
+  end_unwind_protect
 end
 
 function names = commandnames()
