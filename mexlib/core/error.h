@@ -16,15 +16,10 @@ namespace dyad {
 class Error : public std::exception {
  public:
   explicit Error(std::string text) : text_(std::move(text)) {}
-  // An error that carries an identifier of its own (one passed on from a
-  // function of the host); others get "dyad:<command>".
-  Error(std::string text, std::string id) : text_(std::move(text)), id_(std::move(id)) {}
   const char* what() const noexcept override { return text_.c_str(); }
-  const std::string& id() const noexcept { return id_; }
 
  private:
   std::string text_;
-  std::string id_;
 };
 
 // Ends the command with `message` (exact text).

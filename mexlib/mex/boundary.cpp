@@ -293,10 +293,10 @@ mxArray* field(const mxArray* s, const char* name) {
 }
 
 void setfield(mxArray* s, const Field& f, ArrayPtr v) {
-  if (!s || !mxIsStruct(s) || mxIsEmpty(s)) fail("cannot add ");
+  if (!s || !mxIsStruct(s) || numel(s) != 1) fail(std::string("cannot set the field ") + f.name + ": not a record");
   int k = mxGetFieldNumber(s, f.name);
   if (k < 0) k = mxAddField(s, f.name);
-  if (k < 0) fail("cannot add ");
+  if (k < 0) fail(std::string("cannot add the field ") + f.name + " to a record");
   mxArray* old = mxGetFieldByNumber(s, 0, k);
   mxSetFieldByNumber(s, 0, k, v.release());
   if (old) mxDestroyArray(old);
@@ -361,7 +361,6 @@ void runcommand(const char* name, CommandBody body, int nlhs, mxArray* plhs[], i
   static char message[4096];
   static char id[128];
   bool failed = false;
-  id[0] = '\0';
   current = name;
   nhooks = 0;
   try {
@@ -369,7 +368,6 @@ void runcommand(const char* name, CommandBody body, int nlhs, mxArray* plhs[], i
     runhooks(true);
   } catch (const Error& e) {
     std::snprintf(message, sizeof message, "%s", e.what());
-    if (!e.id().empty()) std::snprintf(id, sizeof id, "%s", e.id().c_str());
     failed = true;
   } catch (const std::bad_alloc&) {
     std::snprintf(message, sizeof message, "out of memory");
@@ -391,7 +389,7 @@ void runcommand(const char* name, CommandBody body, int nlhs, mxArray* plhs[], i
       mxDestroyArray(plhs[i]);
       plhs[i] = nullptr;
     }
-  if (!id[0]) std::snprintf(id, sizeof id, "dyad:%s", name);
+  std::snprintf(id, sizeof id, "dyad:%s", name);
   current = "";
   mexErrMsgIdAndTxt(id, "%s", message);
 }
