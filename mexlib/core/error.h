@@ -25,7 +25,14 @@ class Error : public std::exception {
 // Ends the command with `message` (exact text).
 [[noreturn]] void fail(const std::string& message);
 // Ends the command with a printf-formatted message.
-[[noreturn]] void failf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// (MinGW-w64 builds C++ with its standard-conforming printf family, so the
+// formats are checked as GNU's, %zu included.)
+#if defined(__MINGW32__)
+#define DYAD_PRINTF_FORMAT __attribute__((format(gnu_printf, 1, 2)))
+#else
+#define DYAD_PRINTF_FORMAT __attribute__((format(printf, 1, 2)))
+#endif
+[[noreturn]] void failf(const char* fmt, ...) DYAD_PRINTF_FORMAT;
 
 // A warning: `id` is its identifier (may be null), `text` its message.
 using WarningSink = void (*)(const char* id, const char* text);
