@@ -28,6 +28,12 @@ command -v debootstrap >/dev/null 2>&1 || {
 
 root=$(mktemp -d /var/tmp/dyad-fresh.XXXXXX)
 cleanup() {
+  # processes still running inside the root (after an interrupt) go first
+  for p in /proc/[0-9]*; do
+    case "$(readlink "$p/root" 2>/dev/null)" in
+      "$root"*) kill -9 "${p#/proc/}" 2>/dev/null || true ;;
+    esac
+  done
   for m in dev/pts dev proc sys; do
     mountpoint -q "$root/$m" 2>/dev/null && umount -l "$root/$m" || true
   done
