@@ -1,9 +1,9 @@
 function checks = test_interrupt
   % Ctrl-C (SIGINT) ends a long run promptly and cleanly: another Octave
   % process runs an in-place streamed estimation over a large file; it is
-  % sent SIGINT a second into the run. The run must end within half a
-  % second with the message "interrupted", the data file closed and the
-  % record exactly as it was.
+  % sent SIGINT a third of a second into the run (which takes seconds). The
+  % run must end within half a second with the message "interrupted", the
+  % data file closed and the record exactly as it was.
   checks = {@check_sigint_ends_a_streamed_run};
 end
 
@@ -38,7 +38,7 @@ function check_sigint_ends_a_streamed_run
     pidfile = fullfile(dir, 'pid');
     assert(waitfor(pidfile, 120), 'the child did not start');
     pid = str2double(fileread(pidfile));
-    pause(1);
+    pause(0.3);   % the run of 4e6 records takes about two seconds
     assert(! exist(fullfile(dir, 'stopped'), 'file'), 'the run ended before the interrupt');
     system(sprintf('kill -INT %d', pid));
     sentat = time();
