@@ -19,12 +19,7 @@ function check_demo
     assert(numel(mll) >= 3, out);
     assert(mll(end) >= mll(1), out);
     assert(mll(end) >= max(mll) - 1e-3 * abs(max(mll)), out);
-    info = dir(png);
-    assert(numel(info), 1);
-    assert(info.bytes > 1000);
-    % a PNG file
-    fid = fopen(png, 'r'); sig = fread(fid, 8)'; fclose(fid);
-    assert(sig, [137 80 78 71 13 10 26 10]);
+    dyad_check_png(png);
   unwind_protect_cleanup
     setenv('DYAD_DEMO_PNG', '');
     if exist(png, 'file')

@@ -17,11 +17,7 @@ function check_advise_example
     assert(all(isfinite([without with want])), out);
     assert(abs(with(1) - want) < 0.5 && abs(with(1) - want) < abs(without(1) - want) / 4, out);
     assert(with(2) < without(2) / 3, out);
-    info = dir(png);
-    assert(numel(info), 1);
-    assert(info.bytes > 1000);
-    fid = fopen(png, 'r'); sig = fread(fid, 8)'; fclose(fid);
-    assert(sig, [137 80 78 71 13 10 26 10]);
+    dyad_check_png(png);
   unwind_protect_cleanup
     setenv('DYAD_ADVISE_PNG', '');
     if exist(png, 'file')

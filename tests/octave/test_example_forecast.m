@@ -17,11 +17,7 @@ function check_forecast_example
     assert(mix < last && mix < ar, out);
     inside = str2double(regexp(out, 'band: (\d+) of (\d+)', 'tokens', 'once'));
     assert(inside(1) >= 0.85 * inside(2), out);
-    info = dir(png);
-    assert(numel(info), 1);
-    assert(info.bytes > 1000);
-    fid = fopen(png, 'r'); sig = fread(fid, 8)'; fclose(fid);
-    assert(sig, [137 80 78 71 13 10 26 10]);
+    dyad_check_png(png);
   unwind_protect_cleanup
     setenv('DYAD_FORECAST_PNG', '');
     if exist(png, 'file')
