@@ -1,7 +1,7 @@
 // termtopoint: point estimates of a factor in statistics form.
 #include <cmath>
 
-#include "ld/ldalgebra.h"
+#include "mex/ldarrays.h"
 #include "mex/boundary.h"
 
 DYAD_COMMAND(termtopoint) {

@@ -1,15 +1,17 @@
 // trifromupper: the LD factor of the matrix a UD factor stands for.
 #include "ld/ldalgebra.h"
 #include "mex/boundary.h"
+#include "mex/ldarrays.h"
 
 DYAD_COMMAND(trifromupper) {
   if (nrhs != 1) dyad::fail("one input argument required in trifromupper");
   if (nlhs > 2) dyad::fail("too many output arguments in trifromupper");
+  dyad::Matrix LD = dyad::ldrefactor(dyad::matview(prhs[0], dyad::NOTSQUARE));
   if (nlhs < 2) {
-    plhs[0] = dyad::ldrefactor(prhs[0]).release();
+    plhs[0] = dyad::toarray(LD).release();
     return;
   }
-  dyad::LDPair p = dyad::ldrefactor(prhs[0], dyad::split);
-  plhs[0] = p.L.release();
-  plhs[1] = p.D.release();
+  dyad::LDFactors p = dyad::ldsplit(LD.view());
+  plhs[0] = dyad::toarray(p.L).release();
+  plhs[1] = dyad::toarray(p.D).release();
 }

@@ -1,19 +1,20 @@
 // trireshape: LD <-> split form, and the LD factor on a changed structure.
 #include "ld/ldalgebra.h"
 #include "mex/boundary.h"
+#include "mex/ldarrays.h"
 
 namespace {
 
 // LD := L + D, the diagonal summed as (L_ii + D_ii) - 1.
 dyad::ArrayPtr join(const mxArray* L, const mxArray* D) {
   const char* bad = "L and D must be real matrices of the same size";
-  const double* l = dyad::doubles(L, bad);
-  const double* d = dyad::doubles(D, bad);
-  if (dyad::rows(L) != dyad::rows(D) || dyad::cols(L) != dyad::cols(D)) dyad::fail(bad);
-  std::size_t m = dyad::rows(L), n = dyad::cols(L);
+  dyad::MatView l = dyad::matview(L, bad);
+  dyad::MatView d = dyad::matview(D, bad);
+  if (l.rows != d.rows || l.cols != d.cols) dyad::fail(bad);
+  std::size_t m = l.rows, n = l.cols;
   dyad::ArrayPtr LD = dyad::newmatrix(m, n);
   double* r = mxGetPr(LD.get());
-  for (std::size_t e = 0; e < m * n; ++e) r[e] = l[e] + d[e];
+  for (std::size_t e = 0; e < m * n; ++e) r[e] = l.data[e] + d.data[e];
   for (std::size_t i = 0; i < m && i < n; ++i) r[i + i * m] -= 1.0;
   return LD;
 }
@@ -25,9 +26,9 @@ DYAD_COMMAND(trireshape) {
   switch (nrhs) {
     case 1: {
       if (nlhs > 2) dyad::fail(toomany);
-      dyad::LDPair p = dyad::ldsplit(prhs[0]);
-      plhs[0] = p.L.release();
-      if (nlhs == 2) plhs[1] = p.D.release();
+      dyad::LDFactors p = dyad::ldsplit(dyad::matview(prhs[0], dyad::NOTSQUARE));
+      plhs[0] = dyad::toarray(p.L).release();
+      if (nlhs == 2) plhs[1] = dyad::toarray(p.D).release();
       return;
     }
     case 2:

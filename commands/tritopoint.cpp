@@ -3,6 +3,7 @@
 
 #include "ld/ldalgebra.h"
 #include "mex/boundary.h"
+#include "mex/ldarrays.h"
 
 DYAD_COMMAND(tritopoint) {
   if (nrhs != 3) dyad::fail("three input arguments required in tritopoint");
@@ -10,8 +11,8 @@ DYAD_COMMAND(tritopoint) {
   double dfm = dyad::scalar(prhs[1], "dfm must be a real number");
   const char* badny = "ny must be a number of outputs";
   int ny = dyad::toint(std::trunc(dyad::scalar(prhs[2], badny)), badny);
-  dyad::PointForm p = dyad::ldtopoint(prhs[0], dfm, ny);
-  plhs[0] = p.Eth.release();
-  plhs[1] = p.Cth.release();
-  plhs[2] = p.cove.release();
+  dyad::PointStats p = dyad::ldtopoint(dyad::matview(prhs[0], dyad::NOTSQUARE), dfm, ny);
+  plhs[0] = dyad::toarray(p.Eth).release();
+  plhs[1] = dyad::toarray(p.Cth).release();
+  plhs[2] = dyad::toarray(p.cove).release();
 }

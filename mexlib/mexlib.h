@@ -7,6 +7,7 @@
 #include "mex/boundary.h"
 #include "ld/dydr.h"
 #include "ld/ldalgebra.h"
+#include "mex/ldarrays.h"
 #include "data/data.h"
 #include "factor/create.h"
 #include "factor/learn.h"

@@ -9,6 +9,7 @@
 
 #include "../factor/create.h"
 #include "../ld/ldalgebra.h"
+#include "../mex/ldarrays.h"
 #include "../forms/structs.h"
 #include "forms.h"
 #include "formsutil.h"

@@ -7,6 +7,7 @@
 
 #include "../factor/create.h"
 #include "../ld/ldalgebra.h"
+#include "../mex/ldarrays.h"
 #include "../mixture/build.h"
 #include "../forms/structs.h"
 #include "forms.h"

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "../core/error.h"
 #include "../core/limits.h"
+#include "ldkernels.h"
 #include "rowstep.h"
 
 namespace dyad {
@@ -13,43 +15,61 @@ const char* const NEGATIVE =
     "Problem in dydr: subraction of dyad results in negative definitness. Likely mistake in "
     "calling function.";
 
-// One dyadic reduction on strided vectors, by the plain row step.
-inline void reduce(double* x, double* l, double* dx, double* dl, double* xp, int start, int end,
-                   double* k, int stepx, int stepl, bool warnings) {
+inline bool reduce(double* x, double* l, double* dx, double* dl, double* xp, int start, int end,
+                   double* k, int stepx, int stepl) {
+  return dydrstep(x, l, dx, dl, xp, start, end, k, stepx, stepl);
+}
+
+}  // namespace
+
+bool dydrstep(double* x, double* l, double* dx, double* dl, double* xp, int start, int end,
+              double* k, int stepx, int stepl) {
   const double c = *xp;
   *xp = 0.0;
   const RowStep s = rowstep(c, *dl, *dx);
   *dl = s.dnew;
   *k = s.gain;
-  if (warnings && s.low) warnid(":indefinite", NEGATIVE);
   rowapply(x, l, c, s.gain, start, end, stepx, stepl);
+  return s.low;
 }
 
-}  // namespace
+double updatevec(double* LD, double* d, double w, int n, int* low) {
+  double r = 0.0;
+  double k;
+  int bad = 0;
+  for (int i = n - 1; i >= 0; --i) {
+    if (i == 0) r = std::sqrt(w) * d[0];
+    if (!rowskipped(d[i], RowLow::Clamp))
+      bad += reduce(d, LD + i, &w, LD + i + i * n, d + i, 0, i, &k, 1, n);
+  }
+  *low = bad;
+  return r;
+}
+
+void warnindefinite(int rows) {
+  for (int i = 0; i < rows; ++i) warnid(":indefinite", NEGATIVE);
+}
 
 void dydr(double* x, double* l, double* dx, double* dl, double* xp, int start, int end, double* k,
           int stepx, int stepl) {
-  reduce(x, l, dx, dl, xp, start, end, k, stepx, stepl, true);
+  if (reduce(x, l, dx, dl, xp, start, end, k, stepx, stepl)) warnindefinite(1);
 }
 
 void dydrs(double* x, double* l, double* dx, double* dl, double* xp, int start, int end, double* k,
            int stepx, int stepl) {
-  reduce(x, l, dx, dl, xp, start, end, k, stepx, stepl, false);
+  reduce(x, l, dx, dl, xp, start, end, k, stepx, stepl);
 }
 
 double ldupdtvec(double* LD, double* d, double w, int n) {
-  double r = 0.0;
-  double k;
-  for (int i = n - 1; i >= 0; --i) {
-    if (i == 0) r = std::sqrt(w) * d[0];
-    if (!rowskipped(d[i], RowLow::Clamp))
-      dydr(d, LD + i, &w, LD + i + i * n, d + i, 0, i, &k, 1, n);
-  }
+  int low;
+  const double r = updatevec(LD, d, w, n, &low);
+  warnindefinite(low);
   return r;
 }
 
 void ldtrialdiag(const double* LD, double* d, double* dnew, int n) {
   double w = 1.0;
+  int low = 0;
   for (int i = n - 1; i >= 0; --i) {
     const double old = LD[i + i * n];
     const double c = d[i];
@@ -59,11 +79,12 @@ void ldtrialdiag(const double* LD, double* d, double* dnew, int n) {
     }
     const RowStep s = rowstep(c, old, w);
     dnew[i] = s.dnew;
-    if (s.low) warnid(":indefinite", NEGATIVE);
+    low += s.low;
     // The reduced data vector depends only on the old L.
     const double* row = LD + i;
     for (int p = 0; p < i; ++p) d[p] -= c * row[p * n];
   }
+  warnindefinite(low);
 }
 
 namespace {
@@ -182,16 +203,17 @@ namespace {
 
 // Row i of one update chain: its pivot c, its diagonal entry dl and its
 // gain, with the chain's weight w and result err held by the caller.
-inline void chainrow(double c, double* dl, double* gain, bool first, double& w, double& err) {
+// Returns whether the row lost definiteness.
+inline bool chainrow(double c, double* dl, double* gain, bool first, double& w, double& err) {
   if (first) err = std::sqrt(w) * c;
   if (rowskipped(c, RowLow::Clamp)) {
     *gain = 0.0;
-    return;
+    return false;
   }
   const RowStep s = rowstep(c, *dl, w);
-  if (s.low) warnid(":indefinite", NEGATIVE);
   *dl = s.dnew;
   *gain = s.gain;
+  return s.low;
 }
 
 }  // namespace
@@ -203,7 +225,8 @@ namespace {
 // results are held in locals (the diagonals the chains write cannot alias
 // them), and a fixed L unrolls the loop over the chains.
 template <int L>
-void chaingroup(ReductionChain* g) {
+int chaingroup(ReductionChain* g) {
+  int low = 0;
   double w[L], err[L];
   for (int j = 0; j < L; ++j) {
     w[j] = g[j].w;
@@ -212,69 +235,67 @@ void chaingroup(ReductionChain* g) {
   const std::size_t stride = g[0].stride;
   for (int i = g[0].n - 1; i >= 0; --i) {
     const std::size_t at = static_cast<std::size_t>(i) * stride;
-    for (int j = 0; j < L; ++j) chainrow(g[j].c[i], g[j].diag + at, g[j].gain + i, i == 0, w[j], err[j]);
+    for (int j = 0; j < L; ++j)
+      low += chainrow(g[j].c[i], g[j].diag + at, g[j].gain + i, i == 0, w[j], err[j]);
   }
   for (int j = 0; j < L; ++j) {
     g[j].w = w[j];
     g[j].err = err[j];
   }
+  return low;
 }
 
 }  // namespace
 
 void ldchains(ReductionChain* chains, std::size_t m) {
   std::size_t k = 0;
+  int low = 0;
   while (k < m) {
     std::size_t L = 1;
     while (L < 8 && k + L < m && chains[k + L].n == chains[k].n &&
            chains[k + L].stride == chains[k].stride)
       ++L;
     switch (L) {
-      case 8: chaingroup<8>(chains + k); break;
-      case 7: chaingroup<7>(chains + k); break;
-      case 6: chaingroup<6>(chains + k); break;
-      case 5: chaingroup<5>(chains + k); break;
-      case 4: chaingroup<4>(chains + k); break;
-      case 3: chaingroup<3>(chains + k); break;
-      case 2: chaingroup<2>(chains + k); break;
-      default: chaingroup<1>(chains + k);
+      case 8: low += chaingroup<8>(chains + k); break;
+      case 7: low += chaingroup<7>(chains + k); break;
+      case 6: low += chaingroup<6>(chains + k); break;
+      case 5: low += chaingroup<5>(chains + k); break;
+      case 4: low += chaingroup<4>(chains + k); break;
+      case 3: low += chaingroup<3>(chains + k); break;
+      case 2: low += chaingroup<2>(chains + k); break;
+      default: low += chaingroup<1>(chains + k);
     }
     k += L;
   }
-}
-
-double ldupdtarr(mxArray* LD, const mxArray* d, double w) {
-  const char* bad = "ldupdtarr: LD must be a square real matrix and d a real vector of its size";
-  double* ld = mutabledoubles(LD, bad);
-  const double* dv = doubles(d, bad);
-  std::size_t n = rows(LD);
-  if (cols(LD) != n || numel(d) < n || n > 0x7fffffff) fail(bad);
-  Scratch<double> copy(n);
-  for (std::size_t i = 0; i < n; ++i) copy[i] = dv[i];
-  return ldupdtvec(ld, copy.data(), w, static_cast<int>(n));
+  warnindefinite(low);
 }
 
 double ldupdtset(double* L, double* Dsrc, double* X, double* W, int nL, int n, int m) {
   double r = 0.0;
   double k;
+  int low = 0;
   for (int i = n - 1; i >= 0; --i)
     for (int j = m - 1; j >= 0; --j) {
       if (i == 0 && j == 0) r = std::sqrt(W[0]) * X[0];
       double* xp = X + j + i * m;
-      if (*xp != 0.0) dydr(X + j, L + i, W + j + j * m, Dsrc + i + i * nL, xp, 0, i, &k, m, nL);
+      if (*xp != 0.0)
+        low += reduce(X + j, L + i, W + j + j * m, Dsrc + i + i * nL, xp, 0, i, &k, m, nL);
     }
+  warnindefinite(low);
   return r;
 }
 
 void udupdtset(double* U, double* Dsrc, double* X, double* W, int nU, int n, int m) {
   double k;
+  int low = 0;
   int top = nU < n ? nU : n;
   for (int i = 0; i < top; ++i)
     for (int j = m - 1; j >= 0; --j) {
       double* xp = X + j + i * m;
       if (*xp != 0.0)
-        dydr(X + j, U + i, W + j + j * m, Dsrc + i + i * nU, xp, i + 1, n, &k, m, nU);
+        low += reduce(X + j, U + i, W + j + j * m, Dsrc + i + i * nU, xp, i + 1, n, &k, m, nU);
     }
+  warnindefinite(low);
 }
 
 }  // namespace dyad

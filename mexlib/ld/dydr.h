@@ -4,14 +4,23 @@
 // An LD factor is an n x n column-major array: D_i on the diagonal, the unit
 // lower-triangular L below it (element (i, j) at i + j*n), standing for
 // V = L'DL. A UD factor holds U above the diagonal instead (V = U'DU).
+//
+// A row whose new diagonal entry falls below NEGATIVE_LIMIT (ld/rowstep.h)
+// lost definiteness: the row is left unchanged and the entry stored as
+// computed. The reductions count such rows and warn once per row when they
+// are done (warnindefinite), never from inside their loops.
 #ifndef DYAD_LD_DYDR_H
 #define DYAD_LD_DYDR_H
 
 #include <cstddef>
 
-#include "../mex/boundary.h"
 
 namespace dyad {
+
+// The warning of a reduction that lost definiteness, given `rows` times
+// (identifier ":indefinite", completed by the host layer to
+// "dyad:<command>:indefinite").
+void warnindefinite(int rows);
 
 // Keeps dx*x*x' + dl*l*l' while zeroing x at its pivot *xp (where l holds
 // its implied 1); positions start ... end-1 of x (stride stepx) and l
@@ -69,10 +78,6 @@ void ldapplygains(double* LD, const double* d, const double* gain, int n);
 //    db and gb), side by side: the same values as two calls.
 void ldapplygains2(double* A, double* B, const double* da, const double* db, const double* ga,
                    const double* gb, int n);
-
-// ldupdtvec on host arrays: LD (n x n, n its row count) is changed in
-// place, d (at least n values) is copied first and left unchanged.
-double ldupdtarr(mxArray* LD, const mxArray* d, double w);
 
 // Adds the weighted vector set (X: m x n, vector j in row j; weights on the
 // diagonal of the m x m array W) to the LD factor L, whose diagonal lives in

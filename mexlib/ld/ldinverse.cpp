@@ -3,50 +3,44 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
+#include <vector>
 
-#include "../core/limits.h"
-#include "../mex/boundary.h"
+#include "../core/error.h"
 #include "dydr.h"
 #include "ldalgebra.h"
 #include "ldkernels.h"
 
 namespace dyad {
 
+const char* const NOTSQUARE = "LD must be a square real matrix";
+
 namespace {
 
-const char* const NOTSQUARE = "LD must be a square real matrix";
-const char* const NOTREAL = "matrix operands must be real double matrices";
+// The size of a square matrix, or `message`.
+int squaresize(MatView a, const char* message) {
+  if (!a.square() || a.rows > 0x7fffffff) fail(message);
+  return static_cast<int>(a.rows);
+}
 
-// Square real array: its data and size, or the message.
-const double* square(const mxArray* a, const char* message, int* n) {
-  const double* p = doubles(a, message);
-  if (rows(a) != cols(a) || rows(a) > 0x7fffffff) fail(message);
-  *n = static_cast<int>(rows(a));
+Matrix squarematrix(int n) {
+  return Matrix(static_cast<std::size_t>(n), static_cast<std::size_t>(n));
+}
+
+LDFactors splitof(const double* ld, int n) {
+  LDFactors p{squarematrix(n), squarematrix(n)};
+  ldsplitraw(ld, p.L.ptr(), p.D.ptr(), n);
   return p;
 }
 
-ArrayPtr squarematrix(int n) {
-  return newmatrix(static_cast<std::size_t>(n), static_cast<std::size_t>(n));
-}
-
-LDPair splitof(const double* ld, int n) {
-  LDPair p{squarematrix(n), squarematrix(n)};
-  ldsplitraw(ld, mxGetPr(p.L.get()), mxGetPr(p.D.get()), n);
-  return p;
-}
-
-ArrayPtr multiply(const mxArray* A, const mxArray* B, double sign, const char* message) {
-  const double* a = doubles(A, NOTREAL);
-  const double* b = doubles(B, NOTREAL);
-  std::size_t m = rows(A), k = cols(A), n = cols(B);
-  if (rows(B) != k) fail(message);
-  ArrayPtr C = newmatrix(m, n);
-  double* c = mxGetPr(C.get());
+Matrix multiply(MatView A, MatView B, double sign, const char* message) {
+  std::size_t m = A.rows, k = A.cols, n = B.cols;
+  if (B.rows != k) fail(message);
+  Matrix C(m, n);
   for (std::size_t j = 0; j < n; ++j)
     for (std::size_t i = 0; i < m; ++i) {
       double s = 0.0;
-      for (std::size_t p = 0; p < k; ++p) s += a[i + p * m] * b[p + j * k];
-      c[i + j * m] = sign * s;
+      for (std::size_t p = 0; p < k; ++p) s += A.data[i + p * m] * B.data[p + j * k];
+      C.data[i + j * m] = sign * s;
     }
   return C;
 }
@@ -65,15 +59,19 @@ void ldsplitraw(const double* ld, double* L, double* D, int n) {
   }
 }
 
-void ldrefactorraw(const double* A, double* R, int n, double* row) {
+int ldrefactorraw(const double* A, double* R, int n, double* row) {
   std::size_t nn = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
   for (std::size_t e = 0; e < nn; ++e) R[e] = 0.0;
+  int low = 0;
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < n; ++j) row[j] = A[i + static_cast<std::size_t>(j) * n];
     double w = row[i];
     row[i] = 1.0;
-    ldupdtvec(R, row, w, n);
+    int l;
+    updatevec(R, row, w, n, &l);
+    low += l;
   }
+  return low;
 }
 
 void triuinvraw(const double* A, double* R, int n) {
@@ -94,7 +92,7 @@ void triuinvraw(const double* A, double* R, int n) {
     }
 }
 
-void ldreciprocalraw(const double* ld, double* R, int n, double* work) {
+int ldreciprocalraw(const double* ld, double* R, int n, double* work) {
   if (n == 0) fail("inversion of empty matrix");
   std::size_t nn = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
   double* Lt = work;       // L' (unit upper-triangular)
@@ -116,129 +114,100 @@ void ldreciprocalraw(const double* ld, double* R, int n, double* work) {
     volatile double sum = dinv + W[i + static_cast<std::size_t>(i) * n];
     W[i + static_cast<std::size_t>(i) * n] = sum - 1.0;
   }
-  ldrefactorraw(W, R, n, row);
+  return ldrefactorraw(W, R, n, row);
 }
 
-// ------------------------------------------------------------ host-array forms
+// ------------------------------------------------------------ checked forms
 
-LDPair ldsplit(const mxArray* LD) {
-  int n;
-  const double* ld = square(LD, NOTSQUARE, &n);
-  return splitof(ld, n);
-}
+LDFactors ldsplit(MatView LD) { return splitof(LD.data, squaresize(LD, NOTSQUARE)); }
 
-ArrayPtr ldrefactor(const mxArray* A) {
-  int n;
-  const double* a = square(A, NOTSQUARE, &n);
-  ArrayPtr R = squarematrix(n);
-  Scratch<double> row(static_cast<std::size_t>(n));
-  ldrefactorraw(a, mxGetPr(R.get()), n, row.data());
+Matrix ldrefactor(MatView A) {
+  int n = squaresize(A, NOTSQUARE);
+  Matrix R = squarematrix(n);
+  std::vector<double> row(static_cast<std::size_t>(n));
+  warnindefinite(ldrefactorraw(A.data, R.ptr(), n, row.data()));
   return R;
 }
 
-LDPair ldrefactor(const mxArray* A, Split) {
-  ArrayPtr R = ldrefactor(A);
-  return splitof(mxGetPr(R.get()), static_cast<int>(rows(R.get())));
-}
-
-ArrayPtr ldreciprocal(const mxArray* LD) {
-  int n;
-  const double* ld = square(LD, NOTSQUARE, &n);
+Matrix ldreciprocal(MatView LD) {
+  int n = squaresize(LD, NOTSQUARE);
   if (n == 0) fail("inversion of empty matrix");
   std::size_t nn = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
-  Scratch<double> work(2 * nn + static_cast<std::size_t>(n));
-  ArrayPtr R = squarematrix(n);
-  ldreciprocalraw(ld, mxGetPr(R.get()), n, work.data());
+  std::vector<double> work(2 * nn + static_cast<std::size_t>(n));
+  Matrix R = squarematrix(n);
+  warnindefinite(ldreciprocalraw(LD.data, R.ptr(), n, work.data()));
   return R;
 }
 
-LDPair ldreciprocal(const mxArray* LD, Split) {
-  ArrayPtr R = ldreciprocal(LD);
-  return splitof(mxGetPr(R.get()), static_cast<int>(rows(R.get())));
-}
-
-ArrayPtr triuinv(const mxArray* A) {
-  const double* a = doubles(A, NOTREAL);
-  if (rows(A) == 0) fail("inversion of empty matrix");
-  if (rows(A) != cols(A) || rows(A) > 0x7fffffff) fail("inversion of a non-square matrix");
-  int n = static_cast<int>(rows(A));
-  ArrayPtr R = squarematrix(n);
-  triuinvraw(a, mxGetPr(R.get()), n);
+Matrix triuinv(MatView A) {
+  if (A.rows == 0) fail("inversion of empty matrix");
+  int n = squaresize(A, "inversion of a non-square matrix");
+  Matrix R = squarematrix(n);
+  triuinvraw(A.data, R.ptr(), n);
   return R;
 }
 
-void sqtransp(mxArray* A) {
-  double* a = mutabledoubles(A, NOTREAL);
-  std::size_t n = rows(A);
-  if (cols(A) != n)
+void sqtransp(MatSpan A) {
+  std::size_t n = A.rows;
+  if (A.cols != n)
     fail("Pokus o nasobeni transpozici nectvercove matice metodou pro ctvercove meatice");
   for (std::size_t j = 0; j < n; ++j)
-    for (std::size_t i = j + 1; i < n; ++i) std::swap(a[i + j * n], a[j + i * n]);
+    for (std::size_t i = j + 1; i < n; ++i) std::swap(A.data[i + j * n], A.data[j + i * n]);
 }
 
-void mattransp(mxArray* A) {
-  double* a = mutabledoubles(A, NOTREAL);
-  std::size_t m = rows(A), n = cols(A);
+MatSpan mattransp(MatSpan A) {
+  std::size_t m = A.rows, n = A.cols;
   if (m == n) {
     sqtransp(A);
-    return;
+    return A;
   }
-  std::size_t mn = m * n;
-  Scratch<double> copy(mn);
-  for (std::size_t e = 0; e < mn; ++e) copy[e] = a[e];
+  std::vector<double> copy(A.data, A.data + m * n);
   for (std::size_t i = 0; i < m; ++i)
-    for (std::size_t j = 0; j < n; ++j) a[j + i * n] = copy[i + j * m];
-  mxSetM(A, static_cast<mwSize>(n));
-  mxSetN(A, static_cast<mwSize>(m));
+    for (std::size_t j = 0; j < n; ++j) A.data[j + i * n] = copy[i + j * m];
+  return MatSpan{A.data, n, m};
 }
 
-ArrayPtr matmult(const mxArray* A, const mxArray* B) {
+Matrix matmult(MatView A, MatView B) {
   return multiply(A, B, 1.0, "Pokus o nasobeni matis se spatnymi rozmery");
 }
 
-ArrayPtr matmultneg(const mxArray* A, const mxArray* B) {
+Matrix matmultneg(MatView A, MatView B) {
   return multiply(A, B, -1.0, "Pokus o nasobeni matic se spatnymi rozmery");
 }
 
-void matscale(mxArray* A, double x) {
-  double* a = mutabledoubles(A, NOTREAL);
-  std::size_t n = numel(A);
-  for (std::size_t e = 0; e < n; ++e) a[e] *= x;
+void matscale(MatSpan A, double x) {
+  std::size_t n = A.size();
+  for (std::size_t e = 0; e < n; ++e) A.data[e] *= x;
 }
 
-ArrayPtr matsub(const mxArray* A, int r1, int r2, int c1, int c2) {
-  const double* a = doubles(A, NOTREAL);
-  long m = static_cast<long>(rows(A)), n = static_cast<long>(cols(A));
+Matrix matsub(MatView A, int r1, int r2, int c1, int c2) {
+  long m = static_cast<long>(A.rows), n = static_cast<long>(A.cols);
   bool rowsok = r1 >= 1 && r2 >= r1 - 1 && r2 <= m;
   bool colsok = c1 >= 1 && c2 >= c1 - 1 && c2 <= n;
   if (!rowsok || !colsok) fail("submatrix outside the matrix");
   std::size_t sm = static_cast<std::size_t>(r2 - r1 + 1), sn = static_cast<std::size_t>(c2 - c1 + 1);
-  ArrayPtr S = newmatrix(sm, sn);
-  double* s = mxGetPr(S.get());
+  Matrix S(sm, sn);
   for (std::size_t j = 0; j < sn; ++j)
     for (std::size_t i = 0; i < sm; ++i)
-      s[i + j * sm] = a[(static_cast<std::size_t>(r1 - 1) + i) +
-                        (static_cast<std::size_t>(c1 - 1) + j) * static_cast<std::size_t>(m)];
+      S.data[i + j * sm] = A(static_cast<std::size_t>(r1 - 1) + i, static_cast<std::size_t>(c1 - 1) + j);
   return S;
 }
 
-ArrayPtr mathcat(const mxArray* A, const mxArray* B) {
-  const double* a = doubles(A, NOTREAL);
-  const double* b = doubles(B, NOTREAL);
-  bool ea = matempty(A) != 0, eb = matempty(B) != 0;
-  if (ea && eb) return newmatrix(0, 0);
-  if (ea) return deepcopy(B);
-  if (eb) return deepcopy(A);
-  std::size_t m = rows(A);
-  if (rows(B) != m) fail("concatenated matrices must have the same number of rows");
-  std::size_t na = numel(A), nb = numel(B);
-  ArrayPtr C = newmatrix(m, cols(A) + cols(B));
-  double* c = mxGetPr(C.get());
-  std::memcpy(c, a, na * sizeof(double));
-  std::memcpy(c + na, b, nb * sizeof(double));
+Matrix mathcat(MatView A, MatView B) {
+  bool ea = A.empty(), eb = B.empty();
+  if (ea && eb) return Matrix(0, 0);
+  const MatView* only = ea ? &B : eb ? &A : nullptr;
+  if (only) {
+    Matrix C(only->rows, only->cols);
+    if (only->size()) std::memcpy(C.ptr(), only->data, only->size() * sizeof(double));
+    return C;
+  }
+  std::size_t m = A.rows;
+  if (B.rows != m) fail("concatenated matrices must have the same number of rows");
+  Matrix C(m, A.cols + B.cols);
+  std::memcpy(C.ptr(), A.data, A.size() * sizeof(double));
+  std::memcpy(C.ptr() + A.size(), B.data, B.size() * sizeof(double));
   return C;
 }
-
-int matempty(const mxArray* A) { return rows(A) == 0 || cols(A) == 0 ? 1 : 0; }
 
 }  // namespace dyad

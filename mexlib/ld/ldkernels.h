@@ -1,7 +1,11 @@
-// Raw-array kernels of the LD algebra, for library code that works on its
-// own buffers. n x n arrays are column-major with row count n; outputs are
-// written in full (callers need not zero them unless stated). Sizes are not
-// checked here: the host-array forms in ldalgebra.h check them.
+// Kernels of the LD layer on plain pointers and sizes, for library code that
+// works on its own buffers. n x n arrays are column-major with row count n;
+// outputs are written in full (callers need not zero them unless stated).
+// Sizes are not checked here: the forms in ld/ldalgebra.h check them.
+//
+// None of these warns: where a reduction can lose definiteness the kernel
+// returns the number of rows that did, and its caller warns once it is
+// done (warnindefinite, ld/dydr.h).
 #ifndef DYAD_LD_LDKERNELS_H
 #define DYAD_LD_LDKERNELS_H
 
@@ -12,16 +16,26 @@ namespace dyad {
 // Threshold for skipping tiny entries and for reciprocals of D.
 constexpr double TINY = SKIP_EPS;
 
+// dydr (ld/dydr.h) without its warning: returns whether the row lost
+// definiteness.
+bool dydrstep(double* x, double* l, double* dx, double* dl, double* xp, int start, int end,
+              double* k, int stepx, int stepl);
+// ldupdtvec (ld/dydr.h) without its warnings; *low receives the number of
+// rows that lost definiteness.
+double updatevec(double* LD, double* d, double w, int n, int* low);
+
 // L := ld with a unit diagonal; D := diag of ld (zeros elsewhere).
 void ldsplitraw(const double* ld, double* L, double* D, int n);
 // R := the LD factor of the generalised pair A; row: n doubles of scratch.
-void ldrefactorraw(const double* A, double* R, int n, double* row);
+// Returns the number of rows that lost definiteness.
+int ldrefactorraw(const double* A, double* R, int n, double* row);
 // R := inverse of the upper triangle of A; R must be zero-filled. n = 0
 // fails with "inversion of empty matrix".
 void triuinvraw(const double* A, double* R, int n);
 // R := the LD factor of V^-1; work: 2*n*n + n doubles. n = 0 fails with
-// "inversion of empty matrix".
-void ldreciprocalraw(const double* ld, double* R, int n, double* work);
+// "inversion of empty matrix". Returns the number of rows of the
+// re-factorisation that lost definiteness.
+int ldreciprocalraw(const double* ld, double* R, int n, double* work);
 // V := L'DL (full symmetric n x n).
 void ldexpandraw(const double* ld, double* V, int n);
 

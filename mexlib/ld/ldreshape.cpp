@@ -1,11 +1,11 @@
 // Permutation of the variables of an LD factor by exchanges of neighbours,
 // and restriction to a target structure.
 #include <cmath>
+#include <cstring>
 #include <utility>
 
+#include "../core/error.h"
 #include "../core/limits.h"
-#include "../mex/boundary.h"
-#include "dydr.h"
 #include "ldalgebra.h"
 
 namespace dyad {
@@ -46,14 +46,6 @@ void ldtofront(double* LD, int n, int k) {
   for (int s = k - 1; s >= 1; --s) ldswap(columns, s, n);
 }
 
-void ldtofront(mxArray* LD, int k) {
-  const char* bad = "LD must be a square real matrix";
-  double* ld = mutabledoubles(LD, bad);
-  if (rows(LD) != cols(LD)) fail(bad);
-  if (rows(LD) >= MAXPSI) fail("trireshape(298): MAXPSI exceeded, see mexlib\n");
-  ldtofront(ld, static_cast<int>(rows(LD)), k);
-}
-
 namespace {
 
 // An item of a structure: (channel, delay) truncated toward zero.
@@ -64,47 +56,45 @@ struct Item {
 bool same(const Item& a, const Item& b) { return a.chn == b.chn && a.del == b.del; }
 
 // The items of a 2 x k structure, with the output marker in front when asked.
-void items(const mxArray* str, bool marker, Item* out, int* k) {
-  const double* s = mxGetPr(str);
-  int c = matempty(str) ? 0 : static_cast<int>(cols(str));
+void items(MatView str, bool marker, Item* out, int* k) {
+  const double* s = str.data;
+  int c = str.empty() ? 0 : static_cast<int>(str.cols);
   int p = 0;
   if (marker) out[p++] = Item{1000.0, 0.0};
   for (int j = 0; j < c; ++j) out[p++] = Item{std::trunc(s[2 * j]), std::trunc(s[2 * j + 1])};
   *k = p;
 }
 
-const mxArray* structure(const mxArray* str) {
-  const char* bad = "a structure must be a real matrix of two rows";
-  doubles(str, bad);
-  if (!matempty(str) && rows(str) != 2) fail(bad);
-  return str;
+void structure(MatView str) {
+  if (!str.empty() && str.rows != 2) fail("a structure must be a real matrix of two rows");
 }
 
 }  // namespace
 
-ArrayPtr ldreshape(const mxArray* LD, const mxArray* strs, const mxArray* strt) {
-  const char* bad = "LD must be a square real matrix";
-  const double* ld = doubles(LD, bad);
-  if (rows(LD) != cols(LD)) fail(bad);
+Matrix ldreshape(MatView LD, MatView strs, MatView strt) {
+  if (!LD.square()) fail(NOTSQUARE);
   structure(strs);
   structure(strt);
-  if (matempty(strt)) {
-    if (matempty(LD)) fail("LD is empty");
-    return newscalar(ld[0]);
+  if (strt.empty()) {
+    if (LD.empty()) fail("LD is empty");
+    Matrix one(1, 1);
+    one.data[0] = LD.data[0];
+    return one;
   }
-  std::size_t n = cols(LD);
-  std::size_t ks = matempty(strs) ? 0 : cols(strs);
+  std::size_t n = LD.cols;
+  std::size_t ks = strs.empty() ? 0 : strs.cols;
   if (ks != n && ks + 1 != n) fail("source structure is incompatible with the LD dimension");
   if (n >= MAXPSI) fail("trireshape(298): MAXPSI exceeded, see mexlib\n");
-  if (cols(strt) >= MAXPSI) fail("target structure item is not in the source structure");
+  if (strt.cols >= MAXPSI) fail("target structure item is not in the source structure");
   bool marker = ks + 1 == n;
   int nks, nkt;
   Item src[MAXPSI], tgt[MAXPSI];
   items(strs, marker, src, &nks);
   items(strt, marker, tgt, &nkt);
 
-  ArrayPtr E = deepcopy(LD);
-  double* e = mxGetPr(E.get());
+  Matrix E(n, n);
+  if (n) std::memcpy(E.ptr(), LD.data, n * n * sizeof(double));
+  double* e = E.ptr();
   int dim = static_cast<int>(n);
   // Bring the targets to the front, the last first, so that they end in
   // target order. Positions 1 .. placed already hold targets and are not
@@ -128,8 +118,8 @@ ArrayPtr ldreshape(const mxArray* LD, const mxArray* strs, const mxArray* strt) 
   if (nkt < nks) {
     for (int r = 0; r < nkt - 1; ++r) ldtofront(e, dim, nkt);
     for (int r = 0; r < nks - nkt; ++r) ldtofront(e, dim, nks);
-    E = matsub(E.get(), nks - nkt + 1, nks, nks - nkt + 1, nks);
-    ldtofront(mxGetPr(E.get()), nkt, nkt);
+    E = matsub(E.view(), nks - nkt + 1, nks, nks - nkt + 1, nks);
+    ldtofront(E.ptr(), nkt, nkt);
   }
   return E;
 }

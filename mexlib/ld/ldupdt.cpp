@@ -1,7 +1,7 @@
 // LD update with exponential forgetting of the rows it reduces.
 #include <cmath>
+#include <vector>
 
-#include "../mex/boundary.h"
 #include "ldalgebra.h"
 #include "ldkernels.h"
 #include "rowstep.h"
@@ -17,7 +17,7 @@ bool ldupdtraw(double* LD, int nld, const double* x, int n, double w, double frg
   // back only when every row has been reduced: a failure leaves LD as it
   // was.
   std::size_t nn = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
-  Scratch<double> v(static_cast<std::size_t>(n)), S(nn);
+  std::vector<double> v(static_cast<std::size_t>(n)), S(nn);
   for (int i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = x[i];
   for (int j = 0; j < n; ++j)
     for (int i = 0; i < n; ++i)

@@ -1,8 +1,8 @@
 // UD factors of weighted rows, and the expansion of an LD factor.
-#include "../core/limits.h"
-#include "../mex/boundary.h"
+#include "../core/error.h"
 #include "dydr.h"
 #include "ldalgebra.h"
+#include "ldkernels.h"
 
 namespace dyad {
 
@@ -12,13 +12,15 @@ void udbuild(double* E, double* W, double* U, double* D, int ncol, int m) {
   // U is m x ncol: rows past its columns have no diagonal place.
   for (int i = 0; i < top; ++i) U[static_cast<std::size_t>(i) * (sm + 1)] = 1.0;
   double k;
+  int low = 0;
   for (int i = 0; i < top; ++i)
     for (int j = m - 1; j >= 0; --j) {
       double* xp = E + static_cast<std::size_t>(j) + static_cast<std::size_t>(i) * sm;
       if (*xp != 0.0)
-        dydr(E + j, U + i, W + static_cast<std::size_t>(j) * (sm + 1),
-             D + static_cast<std::size_t>(i) * (sm + 1), xp, i + 1, ncol, &k, m, m);
+        low += dydrstep(E + j, U + i, W + static_cast<std::size_t>(j) * (sm + 1),
+                        D + static_cast<std::size_t>(i) * (sm + 1), xp, i + 1, ncol, &k, m, m);
     }
+  warnindefinite(low);
 }
 
 void ldexpandraw(const double* ld, double* V, int n) {
@@ -33,12 +35,10 @@ void ldexpandraw(const double* ld, double* V, int n) {
     }
 }
 
-ArrayPtr ldexpand(const mxArray* LD) {
-  const double* ld = doubles(LD, "LD must be a real matrix");
-  if (rows(LD) != cols(LD) || rows(LD) > 0x7fffffff) fail("matice neni ctvercova");
-  int n = static_cast<int>(rows(LD));
-  ArrayPtr V = newmatrix(rows(LD), rows(LD));
-  ldexpandraw(ld, mxGetPr(V.get()), n);
+Matrix ldexpand(MatView LD) {
+  if (!LD.square() || LD.rows > 0x7fffffff) fail("matice neni ctvercova");
+  Matrix V(LD.rows, LD.rows);
+  ldexpandraw(LD.data, V.ptr(), static_cast<int>(LD.rows));
   return V;
 }
 
