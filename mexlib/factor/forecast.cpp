@@ -132,18 +132,15 @@ inline bool atleastone(double d) {
   return b - 0x3ff0000000000000ULL <= 0x7fefffffffffffffULL - 0x3ff0000000000000ULL;
 }
 
-// For R above 0 the size is fixed at R, and the rows are unrolled.
-template <int R>
-bool prepareof(const double* c, const double* LD, double nu, int rr, PivotGain& p) {
-  const int r = R > 0 ? R : rr;
-  // The trial update by weight 1 runs rows r-1 .. 1 with the chain weight
-  // w, 1/w growing by q_i = c_i^2/D_i at every row it does not skip, and
-  // D_i(new)/D_i = 1 + q_i w: the ratios multiply to 1 + z, z the sum of
-  // the q_i, and the first row's new entry is D_1 (1 + u) with
-  // u = c_1^2 / (D_1 (1 + z)). While every entry read is positive and the
-  // chain weight stays far from the floor below which the reduction clamps
-  // it, the trial update therefore never takes another branch, and its
-  // diagonal needs no division chain.
+}  // namespace
+
+bool pivotgainprepare(const double* c, const double* LD, double nu, int r, PivotGain& p) {
+  // The trial update by weight 1 runs rows r-1 .. 1 in closed form
+  // (trialsum, ld/rowstep.h): z is the sum of the q_i = c_i^2/D_i, and the
+  // first row's new entry is D_1 (1 + u) with u = c_1^2 / (D_1 (1 + z)).
+  // While every entry read is positive and the chain weight 1/(1 + z)
+  // stays far from the floor below which the reduction clamps it, this is
+  // the reduction itself, and its diagonal needs no division chain.
   //
   // An entry of 1 or more is unchanged by adding 1e-16 in double
   // arithmetic. Below 1, ln(D + 1e-16) differs from ln D by about y =
@@ -153,21 +150,14 @@ bool prepareof(const double* c, const double* LD, double nu, int rr, PivotGain& 
   // order, -y t (1 - y (2 - t)/2), within 1e-27 for entries above 2^-23.
   const std::size_t s = static_cast<std::size_t>(r) + 1;
   double z = 0.0, corr = 0.0;
-#pragma GCC unroll 8
-  for (int i = r - 1; i >= 1; --i) {
-    const double ci = c[i];
-    if (rowskipped(ci, RowLow::Clamp)) continue;
-    const double d = LD[static_cast<std::size_t>(i) * s];
-    if (atleastone(d)) {
-      z += ci * ci / d;
-    } else {
-      if (!(d >= 0x1p-23 && d < 1.0)) return false;
-      const double q = ci * ci / d;
-      z += q;
-      const double y = 1e-16 / d, t = q / (1.0 + z);
-      corr -= y * t * (1.0 - y * (2.0 - t) * 0.5);
-    }
-  }
+  const bool usual = trialsum(c, LD, s, r - 1, 1, z, [&corr](double d, double q, double sum) {
+    if (atleastone(d)) return true;
+    if (!(d >= 0x1p-23 && d < 1.0)) return false;
+    const double y = 1e-16 / d, t = q / (1.0 + sum);
+    corr -= y * t * (1.0 - y * (2.0 - t) * 0.5);
+    return true;
+  });
+  if (!usual) return false;
   const double d0 = LD[0], c0 = c[0];
   if (!(z <= 0x1p50 && d0 > 0.0 && d0 <= DBL_MAX)) return false;
   const double g = 1.0 + z;
@@ -183,22 +173,6 @@ bool prepareof(const double* c, const double* LD, double nu, int rr, PivotGain& 
   p.q = d0 * g / p.hb;
   p.rearranged = p.hb > 12.0 && p.ha - p.hb == 0.5 && p.q > 0x1p-1000 && p.q < 0x1p1000;
   return true;
-}
-
-}  // namespace
-
-bool pivotgainprepare(const double* c, const double* LD, double nu, int r, PivotGain& p) {
-  switch (r) {
-    case 1: return prepareof<1>(c, LD, nu, r, p);
-    case 2: return prepareof<2>(c, LD, nu, r, p);
-    case 3: return prepareof<3>(c, LD, nu, r, p);
-    case 4: return prepareof<4>(c, LD, nu, r, p);
-    case 5: return prepareof<5>(c, LD, nu, r, p);
-    case 6: return prepareof<6>(c, LD, nu, r, p);
-    case 7: return prepareof<7>(c, LD, nu, r, p);
-    case 8: return prepareof<8>(c, LD, nu, r, p);
-    default: return prepareof<0>(c, LD, nu, r, p);
-  }
 }
 
 double pivotgainvalue(const PivotGain& p, double halfstep) {

@@ -116,6 +116,32 @@ inline void rowapply(double* d, double* l, double c, double gain, int start, int
   }
 }
 
+// The trial update by weight 1 without its chain of divisions. A row that
+// the plain step (RowLow::Clamp) does not skip turns the chain weight w
+// into w*D/(D + c^2 w): 1/w grows by q = c^2/D, and the new entry is
+// D*(1 + q*w). Over the rows last down to first (entry i of the diagonal at
+// diag[i*stride], pivot c[i]) z receives the sum of q over the rows not
+// skipped, so that the weight past them is 1/(1 + z) and the ratios of new
+// to old entries multiply to 1 + z. This holds while the step takes its
+// usual branch (positive entries, the weight far above REDUCE_EPS), which
+// the caller checks: visit(D, q, z) sees every row not skipped, z already
+// including its q, and returns false to decline (trialsum then returns
+// false, z undefined).
+template <class Visit>
+inline bool trialsum(const double* c, const double* diag, std::size_t stride, int last, int first,
+                     double& z, Visit&& visit) {
+  z = 0.0;
+  for (int i = last; i >= first; --i) {
+    const double ci = c[i];
+    if (rowskipped(ci, RowLow::Clamp)) continue;
+    const double d = diag[static_cast<std::size_t>(i) * stride];
+    const double q = ci * ci / d;
+    z += q;
+    if (!visit(d, q, z)) return false;
+  }
+  return true;
+}
+
 }  // namespace dyad
 
 #endif
