@@ -95,8 +95,11 @@ struct PointStats {
 // matrix".
 PointStats ldtopoint(MatView LD, double dfm, int ny);
 // The LD statistics of a point form (inverse of ldtopoint). An empty Eth
-// gives cove with all its elements multiplied by dfm... on the diagonal:
-// see ldpoint.cpp; messages for mismatched shapes as there.
+// gives a copy of cove with its diagonal multiplied by dfm (the part below
+// the diagonal is L, which dfm does not scale). cove must be square ("cove
+// must be a square matrix") with a row per row of Eth ("cove must be square
+// with one row per row of Eth"), Cth square with a row per column of Eth
+// ("Cth must be square with one row per column of Eth").
 Matrix pointtold(MatView Eth, MatView Cth, MatView cove, double dfm);
 
 // ------------------------------------------------------------ structure change and permutation
