@@ -11,7 +11,7 @@ function bench_ldalgebra
   printf('%4s %12s %12s %8s %12s %12s %8s\n', 'n', 'recip us', 'm-code us', 'ratio', ...
          'reorder us', 'm-code us', 'ratio');
   % the plug-ins are loaded before the first timing
-  trireciprocal(2); trireorder(2, 1);
+  w = trireciprocal(2); w = trireorder(2, 1);
   for n = [3 5 10 20 30 50]
     LD = tril(randn(n), -1) * (0.5 / sqrt(n)) + diag(0.5 + 1.5 * rand(n, 1));
     reps = max(20, round(20000 / n^1.5));
@@ -41,7 +41,7 @@ function commands_on_ld
   randn('state', 2); DATA = randn(2, 400); TIME = 3;
   Mix = blendlearn(Mix, 1, 400);
   TIME = 50;
-  termforecast(Mix); blendproject(Mix);
+  lls = termforecast(Mix); Pro = blendproject(Mix);
   reps = 2000; tf = inf; tp = inf;
   for round = 1:5
     tic; for r = 1:reps, lls = termforecast(Mix); end; tf = min(tf, toc / reps);
