@@ -10,8 +10,9 @@ function bench_ldalgebra
   randn('state', 1); rand('state', 1);
   printf('%4s %12s %12s %8s %12s %12s %8s\n', 'n', 'recip us', 'm-code us', 'ratio', ...
          'reorder us', 'm-code us', 'ratio');
-  % the plug-ins are loaded before the first timing
-  w = trireciprocal(2); w = trireorder(2, 1);
+  % the plug-ins are loaded, and run for a while, before the first timing:
+  % the first few thousand calls of a session are slower
+  for r = 1:20000, w = trireciprocal(2); w = trireorder(2, 1); end
   for n = [3 5 10 20 30 50]
     LD = tril(randn(n), -1) * (0.5 / sqrt(n)) + diag(0.5 + 1.5 * rand(n, 1));
     reps = max(20, round(20000 / n^1.5));
