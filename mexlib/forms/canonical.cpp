@@ -9,9 +9,9 @@
 
 #include "../factor/create.h"
 #include "../ld/ldalgebra.h"
-#include "../forms/structs.h"
+#include "../mex/structs.h"
 #include "forms.h"
-#include "formsutil.h"
+#include "../mex/formsutil.h"
 
 namespace dyad {
 

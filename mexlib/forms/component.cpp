@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "../factor/create.h"
-#include "../forms/structs.h"
+#include "../mex/structs.h"
 #include "forms.h"
-#include "formsutil.h"
+#include "../mex/formsutil.h"
 
 namespace dyad {
 

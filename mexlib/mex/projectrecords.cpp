@@ -12,8 +12,8 @@
 #include "../data/data.h"
 #include "../factor/create.h"
 #include "../forms/forms.h"
-#include "../forms/formsutil.h"
-#include "../forms/structs.h"
+#include "formsutil.h"
+#include "structs.h"
 #include "../model/forms/projection.h"
 
 namespace dyad {
