@@ -9,19 +9,16 @@
 #define DYAD_FORMS_FORMS_H
 
 #include "../mex/boundary.h"
+#include "../mex/formsrecords.h"
 
 namespace dyad {
 
 // The fields of the matrix ARX component (COM_*, COMP_*) and of the
 // canonical form (CAN_*): mex/records.h.
 
-// ------------------------------------------------ matrix ARX component record
-
-// comarx(ychns, str): a new type-13 component with default statistics.
-ArrayPtr comarx(const mxArray* ychns, const mxArray* str);
-// membercreatepoint(ychns, str): a new type-14 component with default
-// statistics.
-ArrayPtr membercreatepoint(const mxArray* ychns, const mxArray* str);
+// The creation of matrix ARX components and the canonical forms
+// (comarx, membercreatepoint, shapetonormal, shapemembernormal,
+// shapefromnormal, shapereduce): mex/formsrecords.h.
 
 // ------------------------------------------------ estimator and point forms
 
@@ -37,24 +34,6 @@ ArrayPtr arxc2fac(const mxArray* c);
 // fac2arxc(X): a cell row of factors joined into one point-form matrix ARX
 // component.
 ArrayPtr fac2arxc(const mxArray* x);
-
-// ------------------------------------------------ canonical forms
-
-// The canonical form of a point-form matrix ARX component.
-ArrayPtr shapetonormal(const mxArray* c);
-// The canonical form of a cell row of point-form factors; *chain (when not
-// null) receives 1 when the factors are in chain order, else 0.
-ArrayPtr shapemembernormal(const mxArray* x, int* chain);
-// The point-form matrix ARX component of a canonical form.
-ArrayPtr shapefromnormal(const mxArray* k);
-// The canonical form re-triangularised so that the channels of sel come
-// last, in the order they have in sel.
-ArrayPtr shapereduce(const mxArray* k, const mxArray* sel);
-
-// Exchanges columns i and j (1-based) of the m x n column-major array a.
-void swapcols(double* a, std::size_t m, std::size_t n, std::size_t i, std::size_t j);
-// B (the size of A) := the reciprocals of A's diagonal, zeros elsewhere.
-void diaginv(const mxArray* a, mxArray* b);
 
 // ------------------------------------------------ component and mixture forms
 
