@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "../forms/forms.h"
+#include "formsconvert.h"
 #include "../mixture/build.h"
 #include "../model/forms/convert.h"
 #include "factorrecords.h"
