@@ -161,14 +161,13 @@ void factorwiden(mxArray* fac, const mxArray* fac0, double lambda) {
 }
 
 void factorfade(mxArray* fac, double lambda, const mxArray* fac0) {
-  StatsView t;
-  if (fac0) {
-    StatsRef s = readstats(fac, FLATTEN);
-    t = targetof(fac0, s.r);
-    blendstats(s, lambda, t);
+  StatsRef s = readstats(fac, FLATTEN);
+  if (!fac0) {
+    fadestats(s, lambda, nullptr);
     return;
   }
-  fadestats(readstats(fac, FLATTEN), lambda, nullptr);
+  StatsView t = targetof(fac0, s.r);
+  fadestats(s, lambda, &t);
 }
 
 bool statsusable(const mxArray* fac) { return usablestats(viewof(readstats(fac, FLATTEN))); }
