@@ -105,6 +105,12 @@ function check_mixture_reordered
   for f = 1:numel(A.Facs)
     samebyname(A.Facs{f}, B.Facs{f}, sprintf('Facs{%d}', f));
   end
+  % The point form and the component-based forms of the reordered mixture.
+  samebyname(blendtopoint(B), blendtopoint(A), 'point mixture');
+  addpath(fullfile(getenv('DYAD_BINARY_DIR'), 'testmex'));
+  for e = [22 23 24]
+    samebyname(formsprobe('mix2mix', B, e), formsprobe('mix2mix', A, e), sprintf('type %d', e));
+  end
   TIME = 1; T1 = blendtally(A, 300);
   TIME = 1; T2 = blendtally(B, 300);
   assert(T1.states.mixll, T2.states.mixll);
