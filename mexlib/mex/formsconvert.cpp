@@ -150,11 +150,17 @@ ArrayPtr arx2arx(const mxArray* x) {
   }
   int type = forms::recordtype(x, A2A_TYPE);
   switch (type) {
-    case 1: case 101: return writepointfactor(factortopoint(readstatsfactor(x, type), A2A_FACTOR));
-    case 2: case 102: return writefactor(factortostats(readpointfactor(x, type), A2A_FACTOR));
-    case 13: case 113:
+    case rtype::FACTOR:
+    case rtype::FACTOR + rtype::PREDICTOR:
+      return writepointfactor(factortopoint(readstatsfactor(x, type), A2A_FACTOR));
+    case rtype::FACTORPOINT:
+    case rtype::FACTORPOINT + rtype::PREDICTOR:
+      return writefactor(factortostats(readpointfactor(x, type), A2A_FACTOR));
+    case rtype::COMPONENT:
+    case rtype::COMPONENT + rtype::PREDICTOR:
       return writepointcomponent(componenttopoint(readstatscomponent(x, type), A2A_COMPONENT));
-    case 14: case 114:
+    case rtype::COMPONENTPOINT:
+    case rtype::COMPONENTPOINT + rtype::PREDICTOR:
       return writecomponent(componenttostats(readpointcomponentof(x, type), A2A_COMPONENT));
     case 21: case 22: case 121: case 122: return factormixture(x, type);
     default: break;
@@ -307,25 +313,23 @@ ArrayPtr com2com(const mxArray* x, double tv) {
     s -= 100;
     t -= 100;
   }
-  // Steps as letters: A arx2arx, F fac2arxc, C arxc2fac.
-  const char* steps = nullptr;
-  switch (s * 100 + t) {
-    case 1112: steps = "A"; break;
-    case 1113: steps = "AFA"; break;
-    case 1114: steps = "AF"; break;
-    case 1211: steps = "A"; break;
-    case 1213: steps = "FA"; break;
-    case 1214: steps = "F"; break;
-    case 1311: steps = "ACA"; break;
-    case 1312: steps = "AC"; break;
-    case 1314: steps = "A"; break;
-    case 1411: steps = "CA"; break;
-    case 1412: steps = "C"; break;
-    case 1413: steps = "A"; break;
-    default: fail("invalid component");
-  }
-  for (const char* st = steps; *st; ++st) {
-    ArrayPtr next = *st == 'A' ? arx2arx(r.get()) : *st == 'F' ? fac2arxc(r.get()) : arxc2fac(r.get());
+  // The route between the four forms runs through the point forms: each
+  // step switches statistics and point form (arx2arx), joins a row of
+  // point-form factors into a component (fac2arxc) or splits a point-form
+  // component into factors (arxc2fac).
+  using Step = ArrayPtr (*)(const mxArray*);
+  const Step A = arx2arx, F = fac2arxc, C = arxc2fac;
+  const Step route[4][4][3] = {
+      // to:  11                 12                 13                 14
+      {{nullptr}, {A}, {A, F, A}, {A, F}},   // from 11
+      {{A}, {nullptr}, {F, A}, {F}},         // from 12
+      {{A, C, A}, {A, C}, {nullptr}, {A}},   // from 13
+      {{C, A}, {C}, {A}, {nullptr}}};        // from 14
+  auto isform = [](int f) { return f >= rtype::FACTORROW && f <= rtype::COMPONENTPOINT; };
+  if (!isform(s) || !isform(t) || s == t) fail("invalid component");
+  for (Step step : route[s - rtype::FACTORROW][t - rtype::FACTORROW]) {
+    if (!step) break;
+    ArrayPtr next = step(r.get());
     r = std::move(next);
   }
   if (s0 >= 100) {
