@@ -1,6 +1,6 @@
 // membercreatepoint: C = membercreatepoint(ychns, str): a new point-form
 // matrix ARX component with default statistics.
-#include "forms/forms.h"
+#include "mex/formsrecords.h"
 #include "mex/boundary.h"
 
 DYAD_COMMAND(membercreatepoint) {

@@ -1,5 +1,5 @@
 // shapefromnormal: the point-form matrix ARX component of a canonical form.
-#include "forms/forms.h"
+#include "mex/formsrecords.h"
 #include "mex/boundary.h"
 
 DYAD_COMMAND(shapefromnormal) {

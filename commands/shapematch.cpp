@@ -1,6 +1,6 @@
 // shapematch: tf = shapematch(A, B): 1 when A and B have the same shape
 // (cells and structures compared element by element), else 0.
-#include "forms/structs.h"
+#include "mex/structs.h"
 #include "mex/boundary.h"
 
 DYAD_COMMAND(shapematch) {

@@ -1,6 +1,6 @@
 // shapemembernormal: the canonical form of a cell row of point-form factors,
 // with the chain-order flag as an optional second output.
-#include "forms/forms.h"
+#include "mex/formsrecords.h"
 #include "mex/boundary.h"
 
 DYAD_COMMAND(shapemembernormal) {

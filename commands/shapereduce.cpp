@@ -1,6 +1,6 @@
 // shapereduce: a canonical form re-triangularised so that the selected
 // channels come last; its trailing equations are their marginal model.
-#include "forms/forms.h"
+#include "mex/formsrecords.h"
 #include "mex/boundary.h"
 
 DYAD_COMMAND(shapereduce) {

@@ -1,5 +1,5 @@
 // shapetonormal: the canonical form of a point-form matrix ARX component.
-#include "forms/forms.h"
+#include "mex/formsrecords.h"
 #include "mex/boundary.h"
 
 DYAD_COMMAND(shapetonormal) {

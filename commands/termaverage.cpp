@@ -1,8 +1,7 @@
 // termaverage: the weighted combination of two factors' statistics.
 #include <cmath>
 
-#include "factor/average.h"
-#include "factor/flatten.h"
+#include "mex/factorrecords.h"
 #include "mex/boundary.h"
 
 DYAD_COMMAND(termaverage) {

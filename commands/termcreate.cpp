@@ -1,5 +1,5 @@
 // termcreate: F = termcreate(ychn, str [, default]): a new factor.
-#include "factor/create.h"
+#include "mex/factorrecords.h"
 #include "mex/boundary.h"
 
 DYAD_COMMAND(termcreate) {

@@ -1,5 +1,5 @@
 // termcreatepoint: F = termcreatepoint(ychn, str [, default]): a new factor.
-#include "factor/create.h"
+#include "mex/factorrecords.h"
 #include "mex/boundary.h"
 
 DYAD_COMMAND(termcreatepoint) {

@@ -1,6 +1,6 @@
 // termfade: Fac = termfade(Fac, lambda [, Fac0]): the factor's statistics
 // forgotten with rate lambda (toward Fac0 when given).
-#include "factor/flatten.h"
+#include "mex/factorrecords.h"
 #include "mex/boundary.h"
 
 DYAD_COMMAND(termfade) {

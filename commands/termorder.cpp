@@ -1,6 +1,6 @@
 // termorder: positions = termorder(Facs): the processing position of every
 // factor of the cell row Facs.
-#include "factor/order.h"
+#include "mex/factorrecords.h"
 #include "mex/boundary.h"
 
 DYAD_COMMAND(termorder) {

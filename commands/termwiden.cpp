@@ -3,7 +3,7 @@
 // input is changed in place.
 #include <cmath>
 
-#include "factor/flatten.h"
+#include "mex/factorrecords.h"
 #include "mex/boundary.h"
 
 DYAD_COMMAND(termwiden) {

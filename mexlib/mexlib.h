@@ -14,7 +14,7 @@
 #include "factor/flatten.h"
 #include "factor/average.h"
 #include "factor/order.h"
-#include "forms/structs.h"
+#include "mex/structs.h"
 #include "mixture/build.h"
 #include "mixture/update.h"
 #include "mixture/flatten.h"

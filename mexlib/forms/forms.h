@@ -1,71 +1,9 @@
-// Model forms and conversions: estimator and predictor forms, matrix ARX
-// components, canonical forms, component and mixture conversion.
-//
-// Type codes held in a record's `type` field: 1, 2 factors (statistics,
-// point form); 11, 12 cell rows of such factors; 13, 14 matrix ARX
-// components (statistics, point form); 19 canonical form; 21 to 24 mixtures.
-// The code plus 100 is the predictor of the same form.
+// The record conversions now live in mex/formsconvert.h (host records) and
+// model/forms/ (the numbers); this header keeps the old include working for
+// code that still uses it.
 #ifndef DYAD_FORMS_FORMS_H
 #define DYAD_FORMS_FORMS_H
 
-#include "../mex/boundary.h"
-
-namespace dyad {
-
-// The fields of the matrix ARX component (COM_*, COMP_*) and of the
-// canonical form (CAN_*): mex/records.h.
-
-// ------------------------------------------------ matrix ARX component record
-
-// comarx(ychns, str): a new type-13 component with default statistics.
-ArrayPtr comarx(const mxArray* ychns, const mxArray* str);
-// membercreatepoint(ychns, str): a new type-14 component with default
-// statistics.
-ArrayPtr membercreatepoint(const mxArray* ychns, const mxArray* str);
-
-// ------------------------------------------------ estimator and point forms
-
-// arx2arx(X): a factor, matrix ARX component, mixture or cell row of these,
-// switched between its statistics and point forms.
-ArrayPtr arx2arx(const mxArray* x);
-
-// ------------------------------------------------ component forms
-
-// arxc2fac(C): a point-form matrix ARX component split into a cell row of
-// point-form factors, one per modelled channel.
-ArrayPtr arxc2fac(const mxArray* c);
-// fac2arxc(X): a cell row of factors joined into one point-form matrix ARX
-// component.
-ArrayPtr fac2arxc(const mxArray* x);
-
-// ------------------------------------------------ canonical forms
-
-// The canonical form of a point-form matrix ARX component.
-ArrayPtr shapetonormal(const mxArray* c);
-// The canonical form of a cell row of point-form factors; *chain (when not
-// null) receives 1 when the factors are in chain order, else 0.
-ArrayPtr shapemembernormal(const mxArray* x, int* chain);
-// The point-form matrix ARX component of a canonical form.
-ArrayPtr shapefromnormal(const mxArray* k);
-// The canonical form re-triangularised so that the channels of sel come
-// last, in the order they have in sel.
-ArrayPtr shapereduce(const mxArray* k, const mxArray* sel);
-
-// Exchanges columns i and j (1-based) of the m x n column-major array a.
-void swapcols(double* a, std::size_t m, std::size_t n, std::size_t i, std::size_t j);
-// B (the size of A) := the reciprocals of A's diagonal, zeros elsewhere.
-void diaginv(const mxArray* a, mxArray* b);
-
-// ------------------------------------------------ component and mixture forms
-
-// com2com(X, form): a component converted to form 11 to 14 (or 111 to 114).
-ArrayPtr com2com(const mxArray* x, double form);
-// mix2mix(Mix, type): a mixture converted to type 21 to 24 (or 121 to 124).
-ArrayPtr mix2mix(const mxArray* mix, double type);
-// The type of a mixture record, refused with "not a mixture" when it is
-// none (mix2mix checks its record so, before it reads the type asked for).
-int mixformof(const mxArray* mix);
-
-}  // namespace dyad
+#include "../mex/formsconvert.h"
 
 #endif

@@ -40,7 +40,7 @@ Matrix multiply(MatView A, MatView B, double sign, const char* message) {
     for (std::size_t i = 0; i < m; ++i) {
       double s = 0.0;
       for (std::size_t p = 0; p < k; ++p) s += A.data[i + p * m] * B.data[p + j * k];
-      C.data[i + j * m] = sign * s;
+      C.v[i + j * m] = sign * s;
     }
   return C;
 }
@@ -189,7 +189,7 @@ Matrix matsub(MatView A, int r1, int r2, int c1, int c2) {
   Matrix S(sm, sn);
   for (std::size_t j = 0; j < sn; ++j)
     for (std::size_t i = 0; i < sm; ++i)
-      S.data[i + j * sm] = A(static_cast<std::size_t>(r1 - 1) + i, static_cast<std::size_t>(c1 - 1) + j);
+      S.v[i + j * sm] = A(static_cast<std::size_t>(r1 - 1) + i, static_cast<std::size_t>(c1 - 1) + j);
   return S;
 }
 

@@ -78,7 +78,7 @@ Matrix ldreshape(MatView LD, MatView strs, MatView strt) {
   if (strt.empty()) {
     if (LD.empty()) fail("LD is empty");
     Matrix one(1, 1);
-    one.data[0] = LD.data[0];
+    one.v[0] = LD.data[0];
     return one;
   }
   std::size_t n = LD.cols;

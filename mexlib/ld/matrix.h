@@ -34,20 +34,28 @@ struct MatSpan {
   double& operator()(std::size_t i, std::size_t j) const { return data[i + j * rows]; }
 };
 
-// A zero-filled rows x cols matrix of its own.
+// A rows x cols matrix of its own (zero-filled, or a copy of given
+// numbers). Its shape is kept as given, so a 0 x 0 and a 2 x 0 array stay
+// what they were when they are written back.
 struct Matrix {
-  std::vector<double> data;
   std::size_t rows = 0;
   std::size_t cols = 0;
+  std::vector<double> v;
 
   Matrix() = default;
-  Matrix(std::size_t m, std::size_t n) : data(m * n, 0.0), rows(m), cols(n) {}
+  Matrix(std::size_t m, std::size_t n) : rows(m), cols(n), v(m * n, 0.0) {}
+  Matrix(std::size_t m, std::size_t n, const double* values)
+      : rows(m), cols(n), v(values, values + m * n) {}
 
-  MatView view() const { return MatView{data.data(), rows, cols}; }
-  MatSpan span() { return MatSpan{data.data(), rows, cols}; }
-  double* ptr() { return data.data(); }
-  double& operator()(std::size_t i, std::size_t j) { return data[i + j * rows]; }
-  double operator()(std::size_t i, std::size_t j) const { return data[i + j * rows]; }
+  bool empty() const { return rows == 0 || cols == 0; }
+  std::size_t size() const { return v.size(); }
+  double* data() { return v.data(); }
+  const double* data() const { return v.data(); }
+  double* ptr() { return v.data(); }
+  MatView view() const { return MatView{v.data(), rows, cols}; }
+  MatSpan span() { return MatSpan{v.data(), rows, cols}; }
+  double& operator()(std::size_t i, std::size_t j) { return v[i + j * rows]; }
+  double operator()(std::size_t i, std::size_t j) const { return v[i + j * rows]; }
 };
 
 }  // namespace dyad

@@ -27,7 +27,7 @@ MatSpan matspan(mxArray* a, const char* message) {
 
 ArrayPtr toarray(const Matrix& m) {
   ArrayPtr a = newmatrix(m.rows, m.cols);
-  if (m.rows && m.cols) std::memcpy(mxGetPr(a.get()), m.data.data(), m.rows * m.cols * sizeof(double));
+  if (m.rows && m.cols) std::memcpy(mxGetPr(a.get()), m.v.data(), m.rows * m.cols * sizeof(double));
   return a;
 }
 

@@ -10,10 +10,11 @@
 
 #include "../core/limits.h"
 #include "../data/data.h"
-#include "../factor/create.h"
-#include "../forms/forms.h"
-#include "../forms/formsutil.h"
-#include "../forms/structs.h"
+#include "factorrecords.h"
+#include "formsconvert.h"
+#include "formsrecords.h"
+#include "formsutil.h"
+#include "structs.h"
 #include "../model/forms/projection.h"
 
 namespace dyad {
@@ -151,16 +152,13 @@ ComProjection com2pro(const mxArray* x, const mxArray* pchns, const mxArray* cch
 
   // The canonical form with the other channels first, then the predicted
   // ones, then those in condition.
-  ArrayPtr K = shapemembernormal(facs.get(), nullptr);
-  ArrayPtr selrow = rowof(sel);
-  ArrayPtr R = shapereduce(K.get(), selrow.get());
+  Canonical R = reducenormal(membernormal(readmemberfactors(facs.get()), nullptr), sel);
   project::ReducedForm form;
-  const mxArray* E = field(R.get(), CAN_ETH);
-  form.ny = rows(E);
-  form.ncol = cols(E);
-  form.E = mxGetPr(E);
-  form.cove = mxGetPr(field(R.get(), CAN_COVE));
-  form.str = mxGetPr(field(R.get(), CAN_STR));
+  form.ny = R.Eth.rows;
+  form.ncol = R.Eth.cols;
+  form.E = R.Eth.data();
+  form.cove = R.cove.data();
+  form.str = R.str.data();
   project::Projection p = project::projectform(form, m, np, nc);
 
   ComProjection out;

@@ -8,7 +8,7 @@
 
 #include "factor/create.h"
 #include "forms/forms.h"
-#include "forms/structs.h"
+#include "mex/structs.h"
 #include "mex/designrecords.h"
 #include "mex/projectrecords.h"
 #include "model/design/target.h"

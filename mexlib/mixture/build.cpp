@@ -9,7 +9,7 @@
 #include "../ld/ldalgebra.h"
 #include "../mex/boundary.h"
 #include "../factor/order.h"
-#include "../forms/structs.h"
+#include "../mex/structs.h"
 
 namespace dyad {
 

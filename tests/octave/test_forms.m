@@ -460,6 +460,11 @@ function check_chain_roundtrip
   one = formsprobe('fac2arxc', {P});
   assert(one.ychns, 1);
   assert(one.Eth, P.Eth);
+  % Statistics-form factors held in a column cell join as the row does.
+  assert(isequal(formsprobe('fac2arxc', X(:)), formsprobe('fac2arxc', X(:)')));
+  % Reordered records join to the same component.
+  R = cellfun(@orderfields, X, 'UniformOutput', false);
+  assert(isequal(formsprobe('fac2arxc', R), formsprobe('fac2arxc', X)));
 end
 
 function cth = tritopoint_cth(LD, dfm, k)

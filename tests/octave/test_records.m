@@ -4,7 +4,9 @@ function checks = test_records
   % that lacks a field, or holds one of the wrong kind, is refused.
   checks = {@check_point_factor_reordered, @check_factor_reordered, ...
             @check_canonical_and_component_reordered, @check_mixture_reordered, ...
-            @check_missing_or_wrong_fields, @check_returned_field_order};
+            @check_missing_or_wrong_fields, @check_returned_field_order, ...
+            @check_flattening_and_averaging_reordered, @check_forms_reordered, ...
+            @check_forms_missing_fields};
 end
 
 % The same values, compared field by field by name (whatever the order).
@@ -103,6 +105,12 @@ function check_mixture_reordered
   for f = 1:numel(A.Facs)
     samebyname(A.Facs{f}, B.Facs{f}, sprintf('Facs{%d}', f));
   end
+  % The point form and the component-based forms of the reordered mixture.
+  samebyname(blendtopoint(B), blendtopoint(A), 'point mixture');
+  addpath(fullfile(getenv('DYAD_BINARY_DIR'), 'testmex'));
+  for e = [22 23 24]
+    samebyname(formsprobe('mix2mix', B, e), formsprobe('mix2mix', A, e), sprintf('type %d', e));
+  end
   TIME = 1; T1 = blendtally(A, 300);
   TIME = 1; T2 = blendtally(B, 300);
   assert(T1.states.mixll, T2.states.mixll);
@@ -162,4 +170,109 @@ function check_returned_field_order
   assert(fieldnames(K)', {'ychns', 'str', 'dfm', 'type', 'cove', 'Eth'});
   C = shapefromnormal(orderfields(K));
   assert(fieldnames(C)', {'ychns', 'str', 'dfm', 'type', 'cove', 'Eth', 'Cth'});
+end
+
+function V = expandld(ld)
+  L = tril(ld, -1) + eye(rows(ld));
+  V = L' * diag(diag(ld)) * L;
+end
+
+function F = learnt(ychn, str, seed)
+  global DATA TIME
+  randn('state', seed);
+  DATA = randn(3, 40);
+  F = termcreate(ychn, str);
+  for TIME = 3:40
+    F = termlearn(F, 0.95);
+  end
+end
+
+function check_flattening_and_averaging_reordered
+  % Flattening, forgetting and averaging read LD and dfm by name: a record
+  % with its fields in another order gives the dense combinations.
+  F = learnt(1, [1 2 0; 1 1 1], 4);
+  F0 = learnt(1, [1 2 0; 1 1 1], 5);
+  G = orderfields(F); G0 = orderfields(F0);
+  keep = {G, G0};
+  V = expandld(F.LD); V0 = expandld(F0.LD);
+  tol = @(A) 1e-12 * max(abs(A(:)));
+  for cmd = {@termwiden, @termfade}
+    W = cmd{1}(G, 0.7, G0);
+    assert(fieldnames(W)', fieldnames(G)');
+    assert(max(max(abs(expandld(W.LD) - (0.7 * V + 0.3 * V0)))) <= tol(V));
+    assert(W.dfm, 0.7 * F.dfm + 0.3 * F0.dfm, 1e-12);
+    assert(isequal(W, orderfields(cmd{1}(F, 0.7, F0), G)));
+  end
+  W = termwiden(G, 0.7);
+  assert(diag(W.LD), 0.7 * diag(F.LD) + 0.3e-10, 1e-15);
+  assert(tril(W.LD, -1), tril(F.LD, -1));
+  assert(W.dfm, 0.7 * F.dfm + 0.3 * 0.1, 1e-12);
+  A = termaverage(G, G0, [0.25 2]);
+  assert(max(max(abs(expandld(A.LD) - (0.25 * V + 2 * V0)))) <= tol(V0));
+  assert(A.dfm, 0.25 * F.dfm + 2 * F0.dfm, 1e-12);
+  % In place: the caller's reordered record takes the numbers.
+  H = G;
+  warning('off', 'dyad:inplace');
+  termwiden(H, 0.5, G0);
+  assert(max(max(abs(expandld(H.LD) - (0.5 * V + 0.5 * V0)))) <= tol(V));
+  assert(isequal({G, G0}, keep));
+  % Ordering: channels 1, 2, 3, factor 3 using channel 2 at delay 0.
+  facs = {termcreate(1, [1; 1]), termcreate(2, [1; 1]), termcreate(3, [2 1; 0 1])};
+  assert(termorder(cellfun(@orderfields, facs, 'UniformOutput', false)), [2 1 3]);
+  assert(termorder(facs), [2 1 3]);
+end
+
+function check_forms_reordered
+  % The canonical forms and the matrix ARX component read by name; the
+  % records they make come in the documented order.
+  C = membercreatepoint([1 2], [1 2 0; 1 1 1]);
+  assert(fieldnames(C)', {'ychns', 'str', 'dfm', 'type', 'cove', 'Eth', 'Cth'});
+  C.Eth = [0.5 0.1 1; 0.2 -0.3 -1];
+  C.cove = [2 0; 0.5 1];
+  K = shapetonormal(orderfields(C));
+  assert(fieldnames(K)', {'ychns', 'str', 'dfm', 'type', 'cove', 'Eth'});
+  % Li = inv(L'), L = [1 0; 0.5 1]: the equations [-Li, Li*Eth].
+  Li = inv([1 0.5; 0 1]);
+  assert(K.Eth, [-Li, Li * C.Eth], 1e-15);
+  assert(K.cove, diag([2 1]));
+  R = shapereduce(orderfields(K), 1);
+  assert(fieldnames(R)', sort(fieldnames(K))');   % the caller's record, its order kept
+  samebyname(R, shapereduce(K, 1), 'R');
+  assert(R.ychns, [2 1]);
+  % The last equation is the marginal model of channel 1: its noise
+  % variance is that of y1 = Eth(1, :) psi + e1, which is cove(1, 1) of the
+  % unpacked covariance L' diag(d) L.
+  Vfull = [1 0; 0.5 1]' * diag([2 1]) * [1 0; 0.5 1];
+  assert(R.cove(2, 2), Vfull(1, 1), 1e-14);
+  assert(R.Eth(2, 3:end), C.Eth(1, :), 1e-14);
+  P = termcreatepoint(1, [1 2; 1 1]);
+  P.Eth = [-1 0.5]; P.cove = 2;
+  [K1, chain] = shapemembernormal({orderfields(P), orderfields(termcreatepoint(2, [1; 1]))});
+  assert(chain, 1);
+  assert(K1.Eth(1, :), [-1 0 -1 0.5]);
+end
+
+function check_forms_missing_fields
+  % A record whose field is missing or of another kind is refused with the
+  % command's message, never read in the wrong place.
+  F = termcreate(1, [1; 1]);
+  R = rmfield(F, 'LD'); R.Ld = F.LD;
+  dyad_expect_error(@() assert(isstruct(termwiden(R, 0.5))), 'termwiden', 'invalid LD of a factor');
+  R = rmfield(F, 'dfm'); R.DFM = 1;
+  dyad_expect_error(@() assert(isstruct(termaverage(R, F))), 'termaverage', ...
+                    'invalid factor: a structure with the fields dfm and LD is expected');
+  R = F; R.LD = {F.LD};
+  dyad_expect_error(@() assert(isstruct(termfade(R, 0.5))), 'termfade', 'invalid LD of a factor');
+  R = rmfield(F, 'str');
+  dyad_expect_error(@() assert(termorder({R})), 'termorder', 'invalid str of a factor');
+  dyad_expect_error(@() assert(termtopoint(R)), 'termtopoint', ...
+                    'invalid factor: the fields str, dfm and LD are expected');
+  C = membercreatepoint([1 2], [1; 1]);
+  R = rmfield(C, 'Eth'); R.eth = C.Eth;
+  dyad_expect_error(@() assert(isstruct(shapetonormal(R))), 'shapetonormal', 'matrix ARX component in point form expected');
+  K = shapetonormal(C);
+  R = K; R.cove = 'x';
+  dyad_expect_error(@() shapefromnormal(R), 'shapefromnormal', 'canonical form expected');
+  R = rmfield(K, 'str');
+  dyad_expect_error(@() shapereduce(R, 1), 'shapereduce', 'canonical form expected');
 end

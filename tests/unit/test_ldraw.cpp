@@ -61,7 +61,7 @@ TEST(LdRaw, ReciprocalExpandsToTheDenseInverseAndBack) {
     for (std::size_t j = 1; j < sn; ++j)
       for (std::size_t i = 0; i < j; ++i) EXPECT_EQ(R(i, j), 0.0);
     dyad::Matrix back = dyad::ldreciprocal(R.view());
-    EXPECT_LT(dt::maxrel(back.data, ld), 1e-12) << n;
+    EXPECT_LT(dt::maxrel(back.v, ld), 1e-12) << n;
   }
   std::vector<double> rect(6, 1.0);
   EXPECT_EQ(messageof([&] { dyad::ldreciprocal(viewof(rect, 2, 3)); }), "LD must be a square real matrix");
@@ -79,7 +79,7 @@ TEST(LdRaw, UpperInverseAndProductsAgainstDenseOnes) {
     Dense Au = A;
     for (std::size_t j = 0; j < n; ++j)
       for (std::size_t i = j + 1; i < n; ++i) Au[i + j * n] = 0.0;
-    Dense I = product(Au, R.data, n, n, n);
+    Dense I = product(Au, R.v, n, n, n);
     for (std::size_t j = 0; j < n; ++j)
       for (std::size_t i = 0; i < n; ++i) EXPECT_NEAR(I[i + j * n], i == j ? 1.0 : 0.0, 1e-13);
     // matmult and matmultneg of rectangular factors.
@@ -87,17 +87,17 @@ TEST(LdRaw, UpperInverseAndProductsAgainstDenseOnes) {
     for (double& v : B) v = u(g);
     dyad::Matrix C = dyad::matmult(R.view(), viewof(B, n, 2));
     dyad::Matrix N = dyad::matmultneg(R.view(), viewof(B, n, 2));
-    Dense want = product(R.data, B, n, n, 2);
+    Dense want = product(R.v, B, n, n, 2);
     ASSERT_EQ(C.rows, n);
     ASSERT_EQ(C.cols, 2u);
     for (std::size_t e = 0; e < want.size(); ++e) {
-      EXPECT_NEAR(C.data[e], want[e], 1e-14 * (1 + std::abs(want[e])));
-      EXPECT_EQ(N.data[e], -C.data[e]);
+      EXPECT_NEAR(C.v[e], want[e], 1e-14 * (1 + std::abs(want[e])));
+      EXPECT_EQ(N.v[e], -C.v[e]);
     }
   }
   std::vector<double> zero = {0.0}, sing = {1, 0, 5, 0};
-  EXPECT_EQ(dyad::triuinv(viewof(zero, 1, 1)).data[0], std::numeric_limits<double>::infinity());
-  EXPECT_EQ(dyad::triuinv(viewof(sing, 2, 2)).data, (std::vector<double>{1, 0, -0.0, 0}));
+  EXPECT_EQ(dyad::triuinv(viewof(zero, 1, 1)).v[0], std::numeric_limits<double>::infinity());
+  EXPECT_EQ(dyad::triuinv(viewof(sing, 2, 2)).v, (std::vector<double>{1, 0, -0.0, 0}));
   std::vector<double> six(6, 1.0);
   EXPECT_EQ(messageof([&] { dyad::triuinv(viewof(six, 2, 3)); }), "inversion of a non-square matrix");
   EXPECT_EQ(messageof([&] { dyad::triuinv(viewof(six, 0, 3)); }), "inversion of empty matrix");
@@ -124,7 +124,7 @@ TEST(LdRaw, TransposesBlocksAndConcatenation) {
   std::vector<double> A = {1, 4, 2, 5, 3, 6};  // [1 2 3; 4 5 6]
   dyad::Matrix sub = dyad::matsub(viewof(A, 2, 3), 1, 2, 2, 3);
   EXPECT_EQ(sub.rows, 2u);
-  EXPECT_EQ(sub.data, (std::vector<double>{2, 5, 3, 6}));
+  EXPECT_EQ(sub.v, (std::vector<double>{2, 5, 3, 6}));
   dyad::Matrix none = dyad::matsub(viewof(A, 2, 3), 2, 1, 1, 3);
   EXPECT_EQ(none.rows, 0u);
   EXPECT_EQ(none.cols, 3u);
@@ -134,8 +134,8 @@ TEST(LdRaw, TransposesBlocksAndConcatenation) {
   std::vector<double> col = {7, 8};
   dyad::Matrix h = dyad::mathcat(viewof(A, 2, 3), viewof(col, 2, 1));
   EXPECT_EQ(h.cols, 4u);
-  EXPECT_EQ(h.data, (std::vector<double>{1, 4, 2, 5, 3, 6, 7, 8}));
-  EXPECT_EQ(dyad::mathcat(dyad::MatView{}, viewof(col, 2, 1)).data, col);
+  EXPECT_EQ(h.v, (std::vector<double>{1, 4, 2, 5, 3, 6, 7, 8}));
+  EXPECT_EQ(dyad::mathcat(dyad::MatView{}, viewof(col, 2, 1)).v, col);
   EXPECT_EQ(dyad::mathcat(dyad::MatView{}, dyad::MatView{}).rows, 0u);
   EXPECT_EQ(messageof([&] { dyad::mathcat(viewof(A, 2, 3), viewof(A, 3, 2)); }),
             "concatenated matrices must have the same number of rows");
@@ -170,7 +170,7 @@ TEST(LdRaw, PointFormIsLeastSquaresAndRoundTrips) {
       for (std::size_t i = 0; i < sy; ++i) EXPECT_DOUBLE_EQ(p.cove(i, i), ld[i + i * sn] / dfm);
       // And back.
       dyad::Matrix back = dyad::pointtold(p.Eth.view(), p.Cth.view(), p.cove.view(), dfm);
-      EXPECT_LT(dt::maxrel(back.data, ld), 1e-11) << n << " " << ny;
+      EXPECT_LT(dt::maxrel(back.v, ld), 1e-11) << n << " " << ny;
     }
   std::vector<double> ld = {2, 0, 0, 1};
   EXPECT_EQ(messageof([&] { dyad::ldtopoint(viewof(ld, 2, 2), 1.0, 2); }), "inversion of empty matrix");
@@ -180,7 +180,7 @@ TEST(LdRaw, PointFormIsLeastSquaresAndRoundTrips) {
   // No regressors: the output block, its diagonal times dfm.
   std::vector<double> cove = {0.5};
   dyad::Matrix R = dyad::pointtold(dyad::MatView{}, dyad::MatView{}, viewof(cove, 1, 1), 4.0);
-  EXPECT_EQ(R.data, (std::vector<double>{2.0}));
+  EXPECT_EQ(R.v, (std::vector<double>{2.0}));
   std::vector<double> eth = {1, 2}, cth = {1};
   EXPECT_EQ(messageof([&] { dyad::pointtold(viewof(eth, 1, 2), viewof(cth, 1, 1), viewof(cove, 1, 1), 1.0); }),
             "Cth must be square with one row per column of Eth");
@@ -230,9 +230,9 @@ TEST(LdRaw, SplitRefactorAndExpand) {
   dyad::Matrix R = dyad::ldrefactor(viewof(ud, 4, 4));
   EXPECT_LT(dt::maxrel(dt::ldexpand(R.ptr(), n), dt::udexpand(ud.data(), n)), 1e-13);
   dyad::Matrix X = dyad::ldexpand(viewof(ld, 4, 4));
-  EXPECT_LT(dt::maxrel(X.data, dt::ldexpand(ld.data(), n)), 1e-15);
+  EXPECT_LT(dt::maxrel(X.v, dt::ldexpand(ld.data(), n)), 1e-15);
   std::vector<double> two = {2, 3, 0, 5};
-  EXPECT_EQ(dyad::ldexpand(viewof(two, 2, 2)).data, (std::vector<double>{47, 15, 15, 5}));
+  EXPECT_EQ(dyad::ldexpand(viewof(two, 2, 2)).v, (std::vector<double>{47, 15, 15, 5}));
   EXPECT_EQ(messageof([&] { dyad::ldexpand(viewof(two, 1, 4)); }), "matice neni ctvercova");
 }
 

@@ -1,13 +1,13 @@
 // Structure and cell helpers shared by all commands.
 //
 // Fields of records are addressed by name (mex/records.h).
-#ifndef DYAD_FORMS_STRUCTS_H
-#define DYAD_FORMS_STRUCTS_H
+#ifndef DYAD_MEX_STRUCTS_H
+#define DYAD_MEX_STRUCTS_H
 
 #include <cstddef>
 #include <initializer_list>
 
-#include "../mex/boundary.h"
+#include "boundary.h"
 
 namespace dyad {
 

@@ -2,29 +2,9 @@
 
 #include <cmath>
 
-#include "create.h"
+#include "../../core/error.h"
 
 namespace dyad {
-
-double facychn(const mxArray* fac) {
-  if (!fac || !mxIsStruct(fac) || mxIsEmpty(fac)) fail("1st argument does not contain structures");
-  const mxArray* y = field(fac, FAC_YCHN);
-  if (!isrealdouble(y) || mxIsEmpty(y)) fail("invalid ychn of a factor");
-  return mxGetPr(y)[0];
-}
-
-const double* facstr(const mxArray* fac, std::size_t* n) {
-  if (!fac || !mxIsStruct(fac) || mxIsEmpty(fac)) fail("1st argument does not contain structures");
-  const mxArray* s = field(fac, FAC_STR);
-  if (!isrealdouble(s)) fail("invalid str of a factor");
-  if (mxIsEmpty(s)) {
-    *n = 0;
-    return nullptr;
-  }
-  if (rows(s) != 2) fail("invalid str of a factor");
-  *n = cols(s);
-  return mxGetPr(s);
-}
 
 void sorttree(const double* ych, std::size_t n, double* src, double* dst, std::size_t m,
               double* order) {
@@ -55,38 +35,29 @@ void sorttree(const double* ych, std::size_t n, double* src, double* dst, std::s
   }
 }
 
-void termorder(const mxArray* const* facs, std::size_t n, double* positions) {
-  Scratch<double> ych(n);
-  std::size_t m = 0;
+std::vector<double> factororder(const std::vector<OrderItem>& facs) {
+  std::size_t n = facs.size();
+  std::vector<double> ych(n), src, dst, order(n), positions(n);
+  for (std::size_t j = 0; j < n; ++j) ych[j] = std::trunc(facs[j].ychn);
   for (std::size_t j = 0; j < n; ++j) {
-    ych[j] = std::trunc(facychn(facs[j]));
-    std::size_t c;
-    facstr(facs[j], &c);
-    m += c;
-  }
-  Scratch<double> src(m), dst(m), order(n);
-  std::size_t npairs = 0;
-  for (std::size_t j = 0; j < n; ++j) {
-    std::size_t c;
-    const double* s = facstr(facs[j], &c);
-    for (std::size_t k = 0; k < c; ++k) {
-      double chn = std::trunc(s[2 * k]), delay = std::trunc(s[2 * k + 1]);
+    const OrderItem& f = facs[j];
+    for (std::size_t k = 0; k < f.n; ++k) {
+      double chn = std::trunc(f.str[2 * k]), delay = std::trunc(f.str[2 * k + 1]);
       if (chn > 0.0 && delay == 0.0) {
         bool known = false;
         for (std::size_t i = 0; i < n && !known; ++i) known = ych[i] == chn;
         if (known) {
-          src[npairs] = chn;
-          dst[npairs] = ych[j];
-          ++npairs;
+          src.push_back(chn);
+          dst.push_back(ych[j]);
         }
       }
     }
   }
-  if (npairs == 0) {
+  if (src.empty()) {
     for (std::size_t j = 0; j < n; ++j) positions[j] = static_cast<double>(j + 1);
-    return;
+    return positions;
   }
-  sorttree(ych.data(), n, src.data(), dst.data(), npairs, order.data());
+  sorttree(ych.data(), n, src.data(), dst.data(), src.size(), order.data());
   for (std::size_t j = 0; j < n; ++j) {
     positions[j] = 0.0;
     for (std::size_t k = 0; k < n; ++k)
@@ -95,6 +66,7 @@ void termorder(const mxArray* const* facs, std::size_t n, double* positions) {
         break;
       }
   }
+  return positions;
 }
 
 }  // namespace dyad

@@ -1,12 +1,12 @@
 // Checked access to the fields of the records the conversions read. Every
 // record reaching a conversion may have been typed at the prompt, so each
 // field is tested for kind and size before its data are touched.
-#ifndef DYAD_FORMS_FORMSUTIL_H
-#define DYAD_FORMS_FORMSUTIL_H
+#ifndef DYAD_MEX_FORMSUTIL_H
+#define DYAD_MEX_FORMSUTIL_H
 
 #include <cstddef>
 
-#include "../mex/boundary.h"
+#include "boundary.h"
 
 namespace dyad {
 namespace forms {

@@ -1,0 +1,257 @@
+#include "factorrecords.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "../model/factor/average.h"
+#include "../model/factor/flatten.h"
+
+namespace dyad {
+
+// ------------------------------------------------------------ arrays
+
+Matrix readmatrix(const mxArray* a, const char* message) {
+  const double* p = doubles(a, message);
+  return Matrix(rows(a), cols(a), p);
+}
+
+ArrayPtr writematrix(const Matrix& a) {
+  ArrayPtr r = newmatrix(a.rows, a.cols);
+  if (!a.v.empty()) std::memcpy(mxGetPr(r.get()), a.v.data(), a.v.size() * sizeof(double));
+  return r;
+}
+
+// ------------------------------------------------------------ records
+
+ArrayPtr writefactor(const Factor& f) {
+  ArrayPtr r = newstruct(FACTOR_SCHEMA.n, FACTOR_SCHEMA.names);
+  setfield(r.get(), FAC_YCHN, newscalar(f.ychn));
+  setfield(r.get(), FAC_STR, writematrix(f.str));
+  setfield(r.get(), FAC_DFM, newscalar(f.dfm));
+  setfield(r.get(), FAC_TYPE, newscalar(f.type));
+  setfield(r.get(), FAC_LD, writematrix(f.LD));
+  return r;
+}
+
+ArrayPtr writepointfactor(const PointFactor& f) {
+  ArrayPtr r = newstruct(FACTORPOINT_SCHEMA.n, FACTORPOINT_SCHEMA.names);
+  setfield(r.get(), FAC_YCHN, newscalar(f.ychn));
+  setfield(r.get(), FAC_STR, writematrix(f.str));
+  setfield(r.get(), FAC_DFM, newscalar(f.dfm));
+  setfield(r.get(), FAC_TYPE, newscalar(f.type));
+  setfield(r.get(), FACP_COVE, writematrix(f.cove));
+  setfield(r.get(), FACP_ETH, writematrix(f.Eth));
+  setfield(r.get(), FACP_CTH, writematrix(f.Cth));
+  return r;
+}
+
+StatsRef readstats(const mxArray* fac, const StatsMessages& m) {
+  if (!fac || !mxIsStruct(fac) || mxIsEmpty(fac)) fail(m.notfactor);
+  mxArray* ld = field(fac, FAC_LD);
+  if (!isrealdouble(ld) || rows(ld) != cols(ld) || rows(ld) > 0x7fffffff) fail(m.badld);
+  mxArray* dfm = field(fac, FAC_DFM);
+  if (!isrealdouble(dfm) || mxIsEmpty(dfm)) fail(m.baddfm);
+  return {mxGetPr(ld), rows(ld), rows(ld), mxGetPr(dfm)};
+}
+
+double factortype(const mxArray* fac) {
+  const mxArray* t = field(fac, FAC_TYPE);
+  if (!isrealdouble(t) || mxIsEmpty(t)) return 0.0;
+  return std::trunc(mxGetPr(t)[0]);
+}
+
+// ------------------------------------------------------------ creation
+
+namespace {
+
+const char* const BADCHANNEL = "invalid output channel: it as to be natural number";
+const char* const NOTNUMBER = "invalid output channel: a number is expected";
+const char* const BADSTR = "invalid structure: a real matrix is expected";
+const char* const NOTTEXT = "invalid default type: a letter is expected";
+
+Defaults readdefaults(const mxArray* deflt) {
+  if (!deflt) return creationdefaults(nullptr);
+  std::string letter = text(deflt, NOTTEXT);
+  return creationdefaults(&letter);
+}
+
+}  // namespace
+
+ArrayPtr termadopt(int ychn, ArrayPtr str, ArrayPtr LD, double dfm) {
+  ArrayPtr f = newstruct(FACTOR_SCHEMA.n, FACTOR_SCHEMA.names);
+  setfield(f.get(), FAC_YCHN, newscalar(static_cast<double>(ychn)));
+  setfield(f.get(), FAC_STR, std::move(str));
+  setfield(f.get(), FAC_DFM, newscalar(dfm));
+  setfield(f.get(), FAC_TYPE, newscalar(1.0));
+  setfield(f.get(), FAC_LD, std::move(LD));
+  return f;
+}
+
+ArrayPtr termassemble(int ychn, const mxArray* str, const mxArray* LD, double dfm) {
+  ArrayPtr ld = deepcopy(LD);
+  if (isrealdouble(ld.get()) && !mxIsEmpty(ld.get())) mxGetPr(ld.get())[0] *= dfm;
+  return termadopt(ychn, deepcopy(str), std::move(ld), dfm);
+}
+
+ArrayPtr termassemblepoint(int ychn, const mxArray* str, double cove, const mxArray* Eth,
+                           double dfm, double cthdiag) {
+  PointFactor f = assemblepointfactor(ychn, Matrix(rows(str), cols(str)), cove,
+                                      readmatrix(Eth, "Eth must be a real matrix"), dfm, cthdiag);
+  ArrayPtr r = writepointfactor(f);
+  setfield(r.get(), FAC_STR, deepcopy(str));
+  return r;
+}
+
+ArrayPtr termcreate(const mxArray* ychnin, const mxArray* str, const mxArray* deflt) {
+  double yv = scalar(ychnin, BADCHANNEL);
+  Matrix s = readmatrix(str, BADSTR);
+  int ychn = checkfactorargs(yv, s);
+  Defaults d = readdefaults(deflt);
+  return writefactor(createfactor(ychn, s, d));
+}
+
+ArrayPtr termcreatepoint(const mxArray* ychnin, const mxArray* str, const mxArray* deflt) {
+  double yv = scalar(ychnin, NOTNUMBER);
+  Matrix s = readmatrix(str, BADSTR);
+  Defaults d = readdefaults(deflt);
+  int ychn = truncint(yv, NOTNUMBER);
+  checkregressors(ychn, s);
+  return writepointfactor(createpointfactor(ychn, s, d));
+}
+
+// ------------------------------------------------------------ flattening
+
+namespace {
+
+const StatsMessages FLATTEN{"invalid factor: a structure is expected", "invalid LD of a factor",
+                            "invalid dfm of a factor"};
+const char* const BADTARGET = "invalid target factor";
+const char* const SMALLTARGET = "the target factor's LD is smaller than the factor's";
+
+// The target's statistics over the leading r x r block of its LD.
+StatsView targetof(const mxArray* fac0, std::size_t r) {
+  if (!fac0 || !mxIsStruct(fac0) || numel(fac0) != 1) fail(BADTARGET);
+  const mxArray* ld = field(fac0, FAC_LD);
+  const mxArray* dfm = field(fac0, FAC_DFM);
+  if (!isrealdouble(ld) || !isrealdouble(dfm) || mxIsEmpty(dfm)) fail(BADTARGET);
+  if (rows(ld) < r || cols(ld) < r) fail(SMALLTARGET);
+  return {mxGetPr(ld), r, rows(ld), mxGetPr(dfm)[0]};
+}
+
+StatsView viewof(const StatsRef& s) { return {s.ld, s.r, s.stride, *s.dfm}; }
+
+}  // namespace
+
+void checkflattenable(const mxArray* fac, const mxArray* fac0) {
+  StatsRef s = readstats(fac, FLATTEN);
+  if (fac0) targetof(fac0, s.r);
+}
+
+void factorblend(mxArray* fac, double lambda, const mxArray* fac0) {
+  StatsRef s = readstats(fac, FLATTEN);
+  StatsView t = targetof(fac0, s.r);
+  blendstats(s, lambda, t);
+}
+
+void factorwiden(mxArray* fac, const mxArray* fac0, double lambda) {
+  StatsRef s = readstats(fac, FLATTEN);
+  StatsView t;
+  if (fac0) t = targetof(fac0, s.r);
+  widenstats(s, fac0 ? &t : nullptr, lambda, factortype(fac) == 4.0);
+}
+
+void factorfade(mxArray* fac, double lambda, const mxArray* fac0) {
+  StatsRef s = readstats(fac, FLATTEN);
+  if (!fac0) {
+    fadestats(s, lambda, nullptr);
+    return;
+  }
+  StatsView t = targetof(fac0, s.r);
+  fadestats(s, lambda, &t);
+}
+
+bool statsusable(const mxArray* fac) { return usablestats(viewof(readstats(fac, FLATTEN))); }
+
+bool isestimator(const mxArray* fac) {
+  return fac && mxIsStruct(fac) && factortype(fac) == rtype::FACTOR;
+}
+
+// ------------------------------------------------------------ averaging
+
+namespace {
+
+const char* const AVG_NOTFACTOR = "invalid factor: a structure with the fields dfm and LD is expected";
+const char* const AVG_BADLD = "invalid factor: LD must be a non-empty square real matrix";
+const char* const AVG_BADDFM = "invalid factor: dfm must be a real number";
+
+// The LD of a factor to average: a non-empty square real matrix.
+double* averageld(const mxArray* Fac, std::size_t* r) {
+  mxArray* LD = needfield(Fac, FAC_LD, AVG_NOTFACTOR);
+  double* ld = mutabledoubles(LD, AVG_BADLD);
+  if (rows(LD) == 0 || rows(LD) != cols(LD) || rows(LD) > 0x7fffffff) fail(AVG_BADLD);
+  *r = rows(LD);
+  return ld;
+}
+
+double* averagedfm(const mxArray* Fac) {
+  mxArray* dfm = needfield(Fac, FAC_DFM, AVG_NOTFACTOR);
+  scalar(dfm, AVG_BADDFM);
+  return mxGetPr(dfm);
+}
+
+}  // namespace
+
+void factoraverage(mxArray* Fac, const mxArray* Fac1, const mxArray* Fac2, double w1, double w2) {
+  // Both LDs are checked before either dfm, then the result's.
+  StatsView f1, f2;
+  f1.ld = averageld(Fac1, &f1.r);
+  f2.ld = averageld(Fac2, &f2.r);
+  f1.stride = f1.r;
+  f2.stride = f2.r;
+  f1.dfm = *averagedfm(Fac1);
+  f2.dfm = *averagedfm(Fac2);
+  if (f1.r != f2.r) fail("factors of different sizes cannot be averaged");
+  StatsRef out;
+  out.ld = averageld(Fac, &out.r);
+  out.stride = out.r;
+  out.dfm = averagedfm(Fac);
+  averagestats(out, f1, f2, w1, w2);
+}
+
+// ------------------------------------------------------------ ordering
+
+double facychn(const mxArray* fac) {
+  if (!fac || !mxIsStruct(fac) || mxIsEmpty(fac)) fail("1st argument does not contain structures");
+  const mxArray* y = field(fac, FAC_YCHN);
+  if (!isrealdouble(y) || mxIsEmpty(y)) fail("invalid ychn of a factor");
+  return mxGetPr(y)[0];
+}
+
+const double* facstr(const mxArray* fac, std::size_t* n) {
+  if (!fac || !mxIsStruct(fac) || mxIsEmpty(fac)) fail("1st argument does not contain structures");
+  const mxArray* s = field(fac, FAC_STR);
+  if (!isrealdouble(s)) fail("invalid str of a factor");
+  if (mxIsEmpty(s)) {
+    *n = 0;
+    return nullptr;
+  }
+  if (rows(s) != 2) fail("invalid str of a factor");
+  *n = cols(s);
+  return mxGetPr(s);
+}
+
+OrderItem orderitem(const mxArray* fac) {
+  OrderItem it;
+  it.ychn = facychn(fac);
+  it.str = facstr(fac, &it.n);
+  return it;
+}
+
+void termorder(const mxArray* const* facs, std::size_t n, double* positions) {
+  std::vector<OrderItem> items(n);
+  for (std::size_t j = 0; j < n; ++j) items[j] = orderitem(facs[j]);
+  std::vector<double> pos = factororder(items);
+  for (std::size_t j = 0; j < n; ++j) positions[j] = pos[j];
+}
+
+}  // namespace dyad

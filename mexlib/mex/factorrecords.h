@@ -1,0 +1,112 @@
+// Factor records: readers into the typed values of model/factor/factor.h
+// and writers back to host records.
+//
+// Every field is read by its name; a field that is missing or of the wrong
+// kind ends the command with the message of the operation that reads it.
+// Records are written with their fields in the documented order:
+//   statistics form  ychn, str, dfm, type, LD
+//   point form       ychn, str, dfm, type, cove, Eth, Cth
+// The functions below the line "host-array forms" keep the calling forms
+// that code elsewhere in the library uses; they read and write through the
+// typed values as well.
+#ifndef DYAD_MEX_FACTORRECORDS_H
+#define DYAD_MEX_FACTORRECORDS_H
+
+#include <cstddef>
+#include <string>
+
+#include "boundary.h"
+#include "../model/factor/create.h"
+#include "../model/factor/factor.h"
+#include "../model/factor/order.h"
+
+namespace dyad {
+
+// ------------------------------------------------------------ arrays
+
+// A real double array (any size, empty included) as a Matrix, or `message`.
+Matrix readmatrix(const mxArray* a, const char* message);
+// A new host array holding the matrix, in its shape.
+ArrayPtr writematrix(const Matrix& a);
+
+// ------------------------------------------------------------ records
+
+ArrayPtr writefactor(const Factor& f);
+ArrayPtr writepointfactor(const PointFactor& f);
+
+// The statistics of a factor record in place: its LD (square, real, empty
+// allowed) and its dfm (a real number), as flattening and forgetting read
+// them. Messages are the caller's.
+struct StatsMessages {
+  const char* notfactor;  // not a structure
+  const char* badld;      // LD missing or not a square real matrix
+  const char* baddfm;     // dfm missing or not a real number
+};
+StatsRef readstats(const mxArray* fac, const StatsMessages& m);
+
+// The type of a factor record truncated toward zero, or 0 when it holds no
+// real number.
+double factortype(const mxArray* fac);
+
+// ------------------------------------------------------------ host-array forms
+
+// The statistics-form record from copies of str and LD: ychn as a double,
+// the given dfm, type 1, and LD(0,0) multiplied by dfm.
+ArrayPtr termassemble(int ychn, const mxArray* str, const mxArray* LD, double dfm);
+// The same record taking str and LD as they are (no scaling).
+ArrayPtr termadopt(int ychn, ArrayPtr str, ArrayPtr LD, double dfm);
+// The point-form record: str and Eth copied, Cth = diag(cthdiag) of size n,
+// n the column count of str.
+ArrayPtr termassemblepoint(int ychn, const mxArray* str, double cove, const mxArray* Eth,
+                           double dfm, double cthdiag);
+
+// A new factor from the arguments of termcreate(ychn, str [, default]) and
+// termcreatepoint(ychn, str [, default]) (deflt null for none), with their
+// checks and messages.
+ArrayPtr termcreate(const mxArray* ychn, const mxArray* str, const mxArray* deflt = nullptr);
+ArrayPtr termcreatepoint(const mxArray* ychn, const mxArray* str, const mxArray* deflt = nullptr);
+
+// Flattening and forgetting of a factor record in place (its LD and dfm
+// arrays are written), toward fac0 when it is not null. factorblend is the
+// convex combination with a target.
+void factorwiden(mxArray* fac, const mxArray* fac0, double lambda);
+void factorfade(mxArray* fac, double lambda, const mxArray* fac0);
+void factorblend(mxArray* fac, double lambda, const mxArray* fac0);
+
+// Checks that make the cores safe on any record, so that callers changing
+// several records can check them all before changing any: fac must hold a
+// square real LD and a dfm; a target must hold an LD at least as large as
+// fac's and a dfm.
+void checkflattenable(const mxArray* fac, const mxArray* fac0);
+
+// Whether a factor record's statistics can be used (usablestats). Commands
+// check their result with it before handing it over.
+bool statsusable(const mxArray* fac);
+// The refusal of an update whose result statsusable rejects.
+inline constexpr const char* UNUSABLEUPDATE =
+    "the update would leave statistics that are not finite or negative (a weight far below 0, or data too large); "
+    "the factor is left as it was";
+
+// Whether fac is a factor in statistics form (a structure of type 1).
+bool isestimator(const mxArray* fac);
+
+// The averaging of two factor records (averagestats) written into Fac, a
+// copy of Fac1 or Fac1 itself; Fac's LD and dfm arrays are written in
+// place. Everything is checked and computed before Fac is touched.
+void factoraverage(mxArray* Fac, const mxArray* Fac1, const mxArray* Fac2, double w1, double w2);
+
+// What ordering reads of a factor record: its ychn (first value; "invalid
+// ychn of a factor") and its str (empty or two rows; "invalid str of a
+// factor"); a record that is not a structure gives "1st argument does not
+// contain structures".
+double facychn(const mxArray* fac);
+const double* facstr(const mxArray* fac, std::size_t* n);
+OrderItem orderitem(const mxArray* fac);
+
+// The processing position (1-based) of each of the n factor records facs[j]
+// in positions[j].
+void termorder(const mxArray* const* facs, std::size_t n, double* positions);
+
+}  // namespace dyad
+
+#endif
