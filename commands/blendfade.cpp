@@ -25,7 +25,7 @@ DYAD_COMMAND(blendfade) {
   if (!(rate > 0.0 && rate <= 1.0)) fail(badrate);
   const double rate1 = nrhs > 2 ? onescalar(prhs[2], badrate1) : rate;
   if (!(rate1 > 0.0 && rate1 <= 1.0)) fail(badrate1);
-  ownwrites(mix.get(), writes::FACTORS | writes::COUNTS);
+  ownwrites(mix.get(), writes::ALL);
   mixfade(mix.get(), rate, rate1, nrhs == 4 ? prhs[3] : nullptr);
   plhs[0] = mix.release();
 }

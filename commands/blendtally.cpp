@@ -24,9 +24,11 @@ DYAD_COMMAND(blendtally) {
   dataglobals();
   // Predictions only: the step writes the per-record fields of states and
   // nothing else (faceps keeps its value: no filtration error is computed).
+  // A result still gets the whole write set of its own (mixture/writeset.h),
+  // so that an in-place blendlearn on it cannot reach the input.
   Rollback rb;
   if (nlhs > 0)
-    ownwrites(mix, writes::RECORD);
+    ownwrites(mix, writes::ALL);
   else
     keepwrites(mix, writes::RECORD, rb);
   RunSpec run;

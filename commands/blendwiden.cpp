@@ -29,7 +29,7 @@ DYAD_COMMAND(blendwiden) {
   if (gl && !std::isfinite(lambda)) fail("invalid factor flattenning rate");
   if (gm && !std::isfinite(mu)) fail("invalid dfcs flattenning rate");
   const mxArray* alt = given(nrhs, prhs, 3) ? prhs[3] : nullptr;
-  ownwrites(mix.get(), writes::FACTORS | writes::COUNTS);
+  ownwrites(mix.get(), writes::ALL);
   mixwiden(mix.get(), gl ? &lambda : nullptr, gm ? &mu : nullptr, alt);
   plhs[0] = mix.release();
 }

@@ -15,7 +15,7 @@ DYAD_COMMAND(blendwidenset) {
   // write (mex/shared.h); the state's reference mixture is a copy of its
   // own (widenstart).
   ArrayPtr mix = sharedcopy(prhs[0]);
-  ownwrites(mix.get(), writes::FACTORS | writes::COUNTS);
+  ownwrites(mix.get(), writes::ALL);
   ArrayPtr state;
   if (!mxIsCell(prhs[1])) {
     if (nrhs != 4) fail("invalid call");

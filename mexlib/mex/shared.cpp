@@ -34,6 +34,11 @@ void Rollback::keep(const mxArray* a) {
   if (!isrealdouble(a)) return;
   std::size_t n = numel(a);
   if (n == 0) return;
+  if (kept_.empty()) {
+    // Room for a mixture's write set in one allocation each.
+    kept_.reserve(32);
+    saved_.reserve(512);
+  }
   Kept k{mxGetPr(a), saved_.size(), n};
   saved_.insert(saved_.end(), k.data, k.data + n);
   kept_.push_back(k);

@@ -27,7 +27,11 @@ inline constexpr unsigned ALL = FACTORS | COUNTS | RECORD;
 
 // In Mix, a shared copy the command owns (sharedcopy): the chosen parts
 // replaced by fresh arrays of the same numbers (ownleaf). The rest stays
-// shared with the caller and is only read.
+// shared with the caller and is only read. Copying commands replace ALL
+// whatever they write themselves: a result then never shares with its
+// input an array that an in-place form (blendlearn, blendtally) would
+// write, so an in-place call on a result cannot reach the record it was
+// made from.
 void ownwrites(mxArray* Mix, unsigned parts);
 
 // In Mix, the caller's own record of an in-place call: the chosen parts
