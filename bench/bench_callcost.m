@@ -38,7 +38,8 @@ R = 3;            % repeats: the fastest of them is kept
 names = {'empty plug-in call', 'shapematch(Mix, Mix)', 'M2 = Mix; M2.dfcs(1) = t (m-code)', ...
          'Mix = blendlearn(Mix, 1)', 'blendlearn(Mix, 1) in place', 'M2 = blendfade(Mix, 0.99)', ...
          'M2 = blendwiden(Mix, 0.9, 0.9)', 'x = blendcounts(Mix)', 'blendtally(Mix) in place', ...
-         'M2 = blendtally(Mix)', 'floor: levels read (mexfacts)', ...
+         'M2 = blendtally(Mix)', 'v = termscore(F)', 'l = termforecast(Mix)', ...
+         'floor: levels read (mexfacts)', ...
          'floor: result built (mexfacts)'};
 mixes = {callcost_mixture(0), callcost_mixture(200)};
 us = zeros(numel(names), 2);
@@ -62,13 +63,16 @@ for m = 1:2
     M = callcost_mixture((m - 1) * 200);
     tic; for k = 1:K, TIME = 4 + mod(k, 900); blendtally(M); end; t(9) = min(t(9), toc);
     tic; for k = 1:K, TIME = 4 + mod(k, 900); M2 = blendtally(Mix); end; t(10) = min(t(10), toc);
-    tic; for k = 1:K, mexfacts('readlevels', Mix); end; t(11) = min(t(11), toc);
-    tic; for k = 1:K, M2 = mexfacts('rebuild', Mix); end; t(12) = min(t(12), toc);
+    F = Mix.Facs{1};
+    tic; for k = 1:K, v = termscore(F); end; t(11) = min(t(11), toc);
+    tic; for k = 1:K, TIME = 4 + mod(k, 900); l = termforecast(Mix); end; t(12) = min(t(12), toc);
+    tic; for k = 1:K, mexfacts('readlevels', Mix); end; t(13) = min(t(13), toc);
+    tic; for k = 1:K, M2 = mexfacts('rebuild', Mix); end; t(14) = min(t(14), toc);
   end
   loop = t(end);
   t = t(1:end - 1);
   % the loops that also set TIME: its cost taken out
-  withtime = [4 5 9 10];
+  withtime = [4 5 9 10 12];
   t(withtime) = t(withtime) - loop;
   us(:, m) = t / K * 1e6;
 end
