@@ -9,6 +9,14 @@
 #include "mixture/estimate.h"
 #include "mixture/writeset.h"
 
+namespace {
+
+const char* const SHAREDPARTS =
+    "the mixture cannot be changed in place: two of the arrays it would write share storage "
+    "(one was assigned from the other, e.g. Mix.Facs{3} = Mix.Facs{1}); use Mix = blendlearn(Mix, ...)";
+
+}  // namespace
+
 DYAD_COMMAND(blendlearn) {
   using namespace dyad;
   if (nrhs < 2 || !mxIsStruct(prhs[0])) fail("blendlearn(Mix,frg[,ndat])");
@@ -30,6 +38,16 @@ DYAD_COMMAND(blendlearn) {
     mxArray* mix = const_cast<mxArray*>(prhs[0]);
     Rollback rb;
     keepwrites(mix, writes::ALL, rb);
+    if (rb.overlapping()) fail(SHAREDPARTS);
+    // An alternative that shares storage with the record (Alt = M0 after
+    // M = M0) would change during the run: it is copied first, so that
+    // forgetting pulls toward its values at the call, as the copying form
+    // does.
+    ArrayPtr altcopy;
+    if (alt && rb.touches(alt)) {
+      altcopy = deepcopy(alt);
+      alt = altcopy.get();
+    }
     mixestimate(mix, prhs[1], ndat, alt);
     rb.commit();
     warninplace();

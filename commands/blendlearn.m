@@ -62,6 +62,9 @@
 %   Messages ("blendlearn: " and one of; identifier dyad:blendlearn)
 %     "blendlearn(Mix,frg[,ndat])"
 %     "by in place, mix must by of type 21"
+%     "the mixture cannot be changed in place: two of the arrays it would
+%      write share storage (one was assigned from the other, e.g.
+%      Mix.Facs{3} = Mix.Facs{1}); use Mix = blendlearn(Mix, ...)"
 %     "not a mixture"
 %     "predictor cannot be estimated"
 %     "invalid forgetting"

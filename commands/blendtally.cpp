@@ -31,6 +31,10 @@ DYAD_COMMAND(blendtally) {
     ownwrites(mix, writes::ALL);
   else
     keepwrites(mix, writes::RECORD, rb);
+  if (rb.overlapping())
+    fail("the mixture cannot be changed in place: two of the arrays it would write share storage "
+         "(one was assigned from the other, e.g. Mix.states.comwgs = Mix.states.comlls); use "
+         "Mix = blendtally(Mix, ...)");
   RunSpec run;
   run.status = 1;
   std::vector<double> weights;

@@ -41,6 +41,9 @@
 %   Messages ("blendtally: " and one of; identifier dyad:blendtally)
 %     "use: Mix = blendtally(Mix[, ndat])"
 %     "blendtally for estimator only"
+%     "the mixture cannot be changed in place: two of the arrays it would
+%      write share storage (one was assigned from the other, e.g.
+%      Mix.states.comwgs = Mix.states.comlls); use Mix = blendtally(Mix, ...)"
 %     "invalid mixture: a factor-based estimator mixture is expected"
 %     "invalid mixture: coms names a factor that is not used"
 %     "invalid mixture: states.maxtd is missing or not a number"

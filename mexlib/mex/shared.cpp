@@ -50,6 +50,37 @@ void Rollback::restore() noexcept {
   saved_.clear();
 }
 
+bool Rollback::overlapping() const {
+  for (std::size_t i = 0; i < kept_.size(); ++i)
+    for (std::size_t j = i + 1; j < kept_.size(); ++j) {
+      const Kept &a = kept_[i], &b = kept_[j];
+      if (a.data < b.data + b.n && b.data < a.data + a.n) return true;
+    }
+  return false;
+}
+
+bool Rollback::touches(const mxArray* a) const {
+  if (!a) return false;
+  if (mxIsStruct(a)) {
+    int nf = mxGetNumberOfFields(a);
+    for (std::size_t i = 0; i < numel(a); ++i)
+      for (int k = 0; k < nf; ++k)
+        if (touches(mxGetFieldByNumber(a, static_cast<mwIndex>(i), k))) return true;
+    return false;
+  }
+  if (mxIsCell(a)) {
+    for (std::size_t i = 0; i < numel(a); ++i)
+      if (touches(mxGetCell(a, static_cast<mwIndex>(i)))) return true;
+    return false;
+  }
+  if (!isrealdouble(a) || numel(a) == 0) return false;
+  const double* p = mxGetPr(a);
+  const std::size_t n = numel(a);
+  for (const Kept& k : kept_)
+    if (p < k.data + k.n && k.data < p + n) return true;
+  return false;
+}
+
 namespace {
 
 const mxArray* firstdoubles(const mxArray* s) {

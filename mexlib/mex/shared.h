@@ -71,6 +71,12 @@ class Rollback {
   void commit() { kept_.clear(); }
   // Writes every kept array back (and forgets them).
   void restore() noexcept;
+  // Whether two kept arrays share storage (a record whose field was
+  // assigned from another: writing one would change the other).
+  bool overlapping() const;
+  // Whether a real double array anywhere in `a` shares storage with a kept
+  // array (an input that would change while the call writes).
+  bool touches(const mxArray* a) const;
 
  private:
   struct Kept {

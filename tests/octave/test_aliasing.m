@@ -11,7 +11,8 @@ function checks = test_aliasing
             @check_results_used_as_inputs_stay_apart, ...
             @check_copying_forms_on_error, ...
             @check_inplace_changes_the_record_only, ...
-            @check_inplace_is_all_or_nothing};
+            @check_inplace_is_all_or_nothing, ...
+            @check_inplace_with_shared_storage_inside};
 end
 
 function M = base_mixture()
@@ -279,4 +280,36 @@ function check_inplace_is_all_or_nothing
   catch
   end
   assert(isequal(M, snap));
+end
+
+function check_inplace_with_shared_storage_inside
+  global TIME
+  warning('off', 'dyad:inplace');
+  % an alternative sharing the record's storage (M = M0, then forgetting
+  % toward M0) is read as it was at the call, as the copying form reads it
+  M0 = base_mixture(); M = M0;
+  fresh = base_mixture(); fresh0 = base_mixture();
+  blendlearn(M, 0.95, 200, M0);
+  R = blendlearn(fresh, 0.95, 200, fresh0);
+  assert(isequal(M, R), 'an alternative sharing the record changed during the run');
+  assert(isequal(M0, M));   % M0 shares M's storage: it changed with it (documented)
+  % two fields of the record that share storage: refused in place, the
+  % record left as it was; the copying form estimates them apart
+  B = base_mixture(); B.Facs{3} = B.Facs{1};
+  Bsnap = base_mixture(); Bsnap.Facs{3} = Bsnap.Facs{1};
+  TIME = 150;
+  dyad_expect_error(@() blendlearn(B, 1), 'blendlearn', ['the mixture cannot be changed in ' ...
+    'place: two of the arrays it would write share storage (one was assigned from the ' ...
+    'other, e.g. Mix.Facs{3} = Mix.Facs{1}); use Mix = blendlearn(Mix, ...)']);
+  assert(isequal(B, Bsnap));
+  Bu = base_mixture(); other = base_mixture(); Bu.Facs{3} = other.Facs{1};   % equal, not shared
+  TIME = 150; R = blendlearn(B, 1);
+  TIME = 150; Ru = blendlearn(Bu, 1);
+  assert(isequal(B, Bsnap) && isequal(R, Ru));
+  T = base_mixture(); T.states.comwgs = T.states.comlls;
+  Tsnap = base_mixture(); Tsnap.states.comwgs = Tsnap.states.comlls;
+  dyad_expect_error(@() blendtally(T), 'blendtally', ['the mixture cannot be changed in ' ...
+    'place: two of the arrays it would write share storage (one was assigned from the ' ...
+    'other, e.g. Mix.states.comwgs = Mix.states.comlls); use Mix = blendtally(Mix, ...)']);
+  assert(isequal(T, Tsnap));
 end
