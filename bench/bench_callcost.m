@@ -3,12 +3,17 @@
 % build/testmex), for a mixture of 3 components x 2 factors with 5 and 6
 % regressors, and for the same mixture with 200 more factors in Facs that
 % no component names (a call's cost should follow the factors it uses).
+% The last two rows are what GNU Octave's MEX layer costs before any
+% arithmetic (mexfacts, a test plug-in): reading one field of every level a
+% one-record step reads (the record, states, Facs and the used factors),
+% and building the result of a copying blendlearn without its arithmetic
+% (a shared copy with the arrays it writes replaced, returned).
 1;
 global DATA TIME
 testmex = fullfile(fileparts(which('blendlearn')), '..', 'testmex');
 addpath(testmex);
-if exist('emptycall') != 3
-  error('emptycall not found in %s: build the tests'' plug-ins first', testmex);
+if exist('emptycall') != 3 || exist('mexfacts') != 3
+  error('emptycall or mexfacts not found in %s: build the tests'' plug-ins first', testmex);
 end
 warning('off', 'dyad:inplace');
 
@@ -29,11 +34,13 @@ end
 
 rs = randn('state'); randn('state', 9); DATA = randn(2, 1000); randn('state', rs);
 Ks = [5000 200];  % calls per loop: the large record's calls are slower
-R = 3;            % repeats: the fastest of them is kept
+R = 5;            % repeats: the fastest of them is kept
 names = {'empty plug-in call', 'shapematch(Mix, Mix)', 'M2 = Mix; M2.dfcs(1) = t (m-code)', ...
          'Mix = blendlearn(Mix, 1)', 'blendlearn(Mix, 1) in place', 'M2 = blendfade(Mix, 0.99)', ...
          'M2 = blendwiden(Mix, 0.9, 0.9)', 'x = blendcounts(Mix)', 'blendtally(Mix) in place', ...
-         'M2 = blendtally(Mix)'};
+         'M2 = blendtally(Mix)', 'v = termscore(F)', 'l = termforecast(Mix)', ...
+         'floor: levels read (mexfacts)', ...
+         'floor: result built (mexfacts)'};
 mixes = {callcost_mixture(0), callcost_mixture(200)};
 us = zeros(numel(names), 2);
 for m = 1:2
@@ -56,11 +63,16 @@ for m = 1:2
     M = callcost_mixture((m - 1) * 200);
     tic; for k = 1:K, TIME = 4 + mod(k, 900); blendtally(M); end; t(9) = min(t(9), toc);
     tic; for k = 1:K, TIME = 4 + mod(k, 900); M2 = blendtally(Mix); end; t(10) = min(t(10), toc);
+    F = Mix.Facs{1};
+    tic; for k = 1:K, v = termscore(F); end; t(11) = min(t(11), toc);
+    tic; for k = 1:K, TIME = 4 + mod(k, 900); l = termforecast(Mix); end; t(12) = min(t(12), toc);
+    tic; for k = 1:K, mexfacts('readlevels', Mix); end; t(13) = min(t(13), toc);
+    tic; for k = 1:K, M2 = mexfacts('rebuild', Mix); end; t(14) = min(t(14), toc);
   end
   loop = t(end);
   t = t(1:end - 1);
   % the loops that also set TIME: its cost taken out
-  withtime = [4 5 9 10];
+  withtime = [4 5 9 10 12];
   t(withtime) = t(withtime) - loop;
   us(:, m) = t / K * 1e6;
 end

@@ -3,13 +3,17 @@
 #include <cmath>
 
 #include "mex/boundary.h"
+#include "mex/shared.h"
 #include "mixture/flatten.h"
+#include "mixture/writeset.h"
 
 DYAD_COMMAND(blendfade) {
   using namespace dyad;
   if (nlhs == 0) fail("in-place changes are not available");
   if (nrhs < 2 || nrhs > 4) fail("use: blendfade(Mix, rate[, rate1])");
-  ArrayPtr mix = deepcopy(prhs[0]);
+  // The result shares every part of the input that forgetting does not
+  // write (mex/shared.h).
+  ArrayPtr mix = sharedcopy(prhs[0]);
   if (!mxIsStruct(mix.get())) fail("blendfade: the 1st argument is an estimator");
   const mxArray* t = field(mix.get(), MIX_TYPE);
   if (!isrealdouble(t) || mxIsEmpty(t) || std::trunc(mxGetPr(t)[0]) != rtype::MIXTURE)
@@ -21,6 +25,7 @@ DYAD_COMMAND(blendfade) {
   if (!(rate > 0.0 && rate <= 1.0)) fail(badrate);
   const double rate1 = nrhs > 2 ? onescalar(prhs[2], badrate1) : rate;
   if (!(rate1 > 0.0 && rate1 <= 1.0)) fail(badrate1);
+  ownwrites(mix.get(), writes::ALL);
   mixfade(mix.get(), rate, rate1, nrhs == 4 ? prhs[3] : nullptr);
   plhs[0] = mix.release();
 }

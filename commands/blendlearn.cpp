@@ -5,27 +5,65 @@
 
 #include "forms/forms.h"
 #include "mex/boundary.h"
+#include "mex/shared.h"
 #include "mixture/estimate.h"
+#include "mixture/writeset.h"
+
+namespace {
+
+const char* const SHAREDPARTS =
+    "the mixture cannot be changed in place: two of the arrays it would write share storage "
+    "(one was assigned from the other, e.g. Mix.Facs{3} = Mix.Facs{1}); use Mix = blendlearn(Mix, ...)";
+
+}  // namespace
 
 DYAD_COMMAND(blendlearn) {
   using namespace dyad;
   if (nrhs < 2 || !mxIsStruct(prhs[0])) fail("blendlearn(Mix,frg[,ndat])");
-  const int type = estimationtype(prhs[0]);
+  // The shared copy is taken before anything of the input is read (see
+  // mex/shared.h): the result is built from it, and the in-place form
+  // returns it (as ans), where it shows the caller's changed record.
+  ArrayPtr own = sharedcopy(prhs[0]);
+  const int type = estimationtype(own.get());
   if (type != rtype::MIXTURE && nlhs == 0) fail("by in place, mix must by of type 21");
-  // Also the in-place form works on a copy: it is written into the
-  // caller's array only once the whole run has succeeded.
-  ArrayPtr own = type == rtype::MIXTURE ? deepcopy(prhs[0]) : mix2mix(prhs[0], rtype::MIXTURE);
+  const mxArray* ndat = nrhs > 2 ? prhs[2] : nullptr;
+  const mxArray* alt = nrhs == 4 ? prhs[3] : nullptr;
   std::vector<double> weights;
-  mixestimate(own.get(), prhs[1], nrhs > 2 ? prhs[2] : nullptr, nrhs == 4 ? prhs[3] : nullptr,
-              nlhs >= 2 ? &weights : nullptr);
+  std::vector<double>* keep = nlhs >= 2 ? &weights : nullptr;
   if (nlhs == 0) {
-    writeinplace(const_cast<mxArray*>(prhs[0]), own.get());
+    // In place: the caller's record itself, whose data is the caller's
+    // storage; no copy of it is made. What the run writes is kept first
+    // and written back if it fails, so the record changes whole or not at
+    // all.
+    mxArray* mix = const_cast<mxArray*>(prhs[0]);
+    Rollback rb;
+    keepwrites(mix, writes::ALL, rb);
+    if (rb.overlapping()) fail(SHAREDPARTS);
+    // An alternative that shares storage with the record (Alt = M0 after
+    // M = M0) would change during the run: it is copied first, so that
+    // forgetting pulls toward its values at the call, as the copying form
+    // does.
+    ArrayPtr altcopy;
+    if (alt && rb.touches(alt)) {
+      altcopy = deepcopy(alt);
+      alt = altcopy.get();
+    }
+    mixestimate(mix, prhs[1], ndat, alt);
+    rb.commit();
     warninplace();
+    // A host whose duplicates copy (not GNU Octave) returns a copy made
+    // now, so that ans holds the estimated record there too.
+    if (!duplicatesshare(prhs[0], own.get())) own = deepcopy(prhs[0]);
+    plhs[0] = own.release();
+    return;
   }
+  if (type == rtype::MIXTURE)
+    ownwrites(own.get(), writes::ALL);
+  else
+    own = mix2mix(prhs[0], rtype::MIXTURE);
+  mixestimate(own.get(), prhs[1], ndat, alt, keep);
   // [Mix, W]: W holds the component weights of every record of the run.
   ArrayPtr W = nlhs >= 2 ? weightsmatrix(weights, rows(field(own.get(), MIX_COMS))) : ArrayPtr();
-  // The in-place form also returns the estimated mixture (as ans), which
-  // never shares the caller's array.
   plhs[0] = own.release();
   if (W) plhs[1] = W.release();
 }

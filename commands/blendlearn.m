@@ -39,13 +39,18 @@
 %   calls give them in states.comwgs; it takes 8 * ncom bytes a record, and
 %   nothing is kept when it is not asked for.
 %
-%   With no output, a type-21 mixture is changed in place: the result is computed on a copy and written
-%   into the caller's record only when it is complete, so an error or
-%   Ctrl-C leaves the record as it was. Every variable that shares any part
-%   of the record's storage changes with it, also records built from it
-%   (after Backup = M; Backup.note = 'x', Backup still shares M's fields);
-%   M = blendlearn(M, ...) changes M alone. The first in-place call of a
-%   session warns once (identifier dyad:inplace).
+%   With no output, a type-21 mixture is changed in place: the caller's
+%   record itself is written, without a copy of it, and is also returned
+%   (as ans). The numbers the call will write are kept first and written
+%   back if it fails, so an error or Ctrl-C leaves the record as it was.
+%   Every variable that shares any part of the record's storage changes
+%   with it, also records built from it (after Backup = M; Backup.note =
+%   'x', Backup still shares M's fields); M = blendlearn(M, ...) changes M
+%   alone. A result of blendlearn, blendtally, blendfade or blendwiden with
+%   an output shares with its input only parts that no in-place call
+%   writes, so changing such a result in place never reaches its input.
+%   The first in-place call of a session warns once (identifier
+%   dyad:inplace).
 %
 %   Example
 %     global DATA TIME
@@ -57,6 +62,9 @@
 %   Messages ("blendlearn: " and one of; identifier dyad:blendlearn)
 %     "blendlearn(Mix,frg[,ndat])"
 %     "by in place, mix must by of type 21"
+%     "the mixture cannot be changed in place: two of the arrays it would
+%      write share storage (one was assigned from the other, e.g.
+%      Mix.Facs{3} = Mix.Facs{1}); use Mix = blendlearn(Mix, ...)"
 %     "not a mixture"
 %     "predictor cannot be estimated"
 %     "invalid forgetting"

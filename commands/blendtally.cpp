@@ -5,20 +5,36 @@
 #include <vector>
 
 #include "mex/boundary.h"
+#include "mex/shared.h"
 #include "mixture/estimate.h"
 #include "mixture/update.h"
+#include "mixture/writeset.h"
 
 DYAD_COMMAND(blendtally) {
   using namespace dyad;
   if (nrhs < 1) fail("use: Mix = blendtally(Mix[, ndat])");
   const char* const NOTEST = "blendtally for estimator only";
-  const mxArray* type = mxIsStruct(prhs[0]) ? field(prhs[0], MIX_TYPE) : nullptr;
+  // With an output the result is built from a shared copy taken before the
+  // input is read (mex/shared.h); with none the caller's record itself is
+  // updated and nothing is copied.
+  ArrayPtr own = nlhs > 0 ? sharedcopy(prhs[0]) : ArrayPtr();
+  mxArray* mix = nlhs > 0 ? own.get() : const_cast<mxArray*>(prhs[0]);
+  const mxArray* type = mxIsStruct(mix) ? field(mix, MIX_TYPE) : nullptr;
   if (!type || toint(std::trunc(scalar(type, NOTEST)), NOTEST) != 21) fail(NOTEST);
   dataglobals();
-  // The in-place form works on a copy too, written into the caller's array
-  // only once the whole run has succeeded; nothing is returned then.
-  ArrayPtr own = deepcopy(prhs[0]);
-  mxArray* mix = own.get();
+  // Predictions only: the step writes the per-record fields of states and
+  // nothing else (faceps keeps its value: no filtration error is computed).
+  // A result still gets the whole write set of its own (mixture/writeset.h),
+  // so that an in-place blendlearn on it cannot reach the input.
+  Rollback rb;
+  if (nlhs > 0)
+    ownwrites(mix, writes::ALL);
+  else
+    keepwrites(mix, writes::RECORD, rb);
+  if (rb.overlapping())
+    fail("the mixture cannot be changed in place: two of the arrays it would write share storage "
+         "(one was assigned from the other, e.g. Mix.states.comwgs = Mix.states.comlls); use "
+         "Mix = blendtally(Mix, ...)");
   RunSpec run;
   run.status = 1;
   std::vector<double> weights;
@@ -26,10 +42,11 @@ DYAD_COMMAND(blendtally) {
   if (nrhs == 1)
     mixeststep(mix, run);
   else
-    // faceps keeps its value: no filtration error is computed.
     mixestrun(mix, prhs[1], run);
   if (nlhs == 0) {
-    writeinplace(const_cast<mxArray*>(prhs[0]), mix);
+    // In place: the record changed whole; a failure above wrote the kept
+    // numbers back.
+    rb.commit();
     warninplace();
     return;
   }

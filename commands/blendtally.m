@@ -22,13 +22,14 @@
 %   takes 8 * ncom bytes a record (a run of 1e8 records of 3 components:
 %   2.4 GB), and nothing is kept when it is not asked for.
 %
-%   In place (no output): the result is computed on a copy and written
-%   into the caller's record only when it is complete, so an error or
-%   Ctrl-C leaves the record as it was. Every variable that shares any part
-%   of the record's storage changes with it, also records built from it
-%   (after Backup = M; Backup.note = 'x', Backup still shares M's fields);
-%   M = blendtally(M, ...) changes M alone. The first in-place call of a
-%   session warns once (identifier dyad:inplace).
+%   In place (no output): the caller's record itself is written, without
+%   a copy of it, and nothing is returned. The numbers the call will write
+%   (the per-record fields of states) are kept first and written back if
+%   it fails, so an error or Ctrl-C leaves the record as it was. Every
+%   variable that shares any part of the record's storage changes with it,
+%   also records built from it (after Backup = M; Backup.note = 'x', Backup
+%   still shares M's fields); M = blendtally(M, ...) changes M alone. The
+%   first in-place call of a session warns once (identifier dyad:inplace).
 %
 %   Example
 %     global DATA TIME
@@ -40,6 +41,9 @@
 %   Messages ("blendtally: " and one of; identifier dyad:blendtally)
 %     "use: Mix = blendtally(Mix[, ndat])"
 %     "blendtally for estimator only"
+%     "the mixture cannot be changed in place: two of the arrays it would
+%      write share storage (one was assigned from the other, e.g.
+%      Mix.states.comwgs = Mix.states.comlls); use Mix = blendtally(Mix, ...)"
 %     "invalid mixture: a factor-based estimator mixture is expected"
 %     "invalid mixture: coms names a factor that is not used"
 %     "invalid mixture: states.maxtd is missing or not a number"

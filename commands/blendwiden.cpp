@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "mex/boundary.h"
+#include "mex/shared.h"
 #include "mixture/flatten.h"
+#include "mixture/writeset.h"
 
 namespace {
 
@@ -17,7 +19,9 @@ DYAD_COMMAND(blendwiden) {
   using namespace dyad;
   if (nlhs == 0) fail("update in-place is not more available");
   if (nrhs < 1 || nrhs > 4) fail("use: blendwiden(Mix[, frate[, crate[, Alt]]])");
-  ArrayPtr mix = deepcopy(prhs[0]);
+  // The result shares every part of the input that flattening does not
+  // write (mex/shared.h).
+  ArrayPtr mix = sharedcopy(prhs[0]);
   double lambda = 0.0, mu = 0.0;
   const bool gl = given(nrhs, prhs, 1), gm = given(nrhs, prhs, 2);
   if (gl) lambda = onescalar(prhs[1], "invalid factor flattenning rate");
@@ -25,6 +29,7 @@ DYAD_COMMAND(blendwiden) {
   if (gl && !std::isfinite(lambda)) fail("invalid factor flattenning rate");
   if (gm && !std::isfinite(mu)) fail("invalid dfcs flattenning rate");
   const mxArray* alt = given(nrhs, prhs, 3) ? prhs[3] : nullptr;
+  ownwrites(mix.get(), writes::ALL);
   mixwiden(mix.get(), gl ? &lambda : nullptr, gm ? &mu : nullptr, alt);
   plhs[0] = mix.release();
 }

@@ -3,13 +3,19 @@
 #include <cmath>
 
 #include "mex/boundary.h"
+#include "mex/shared.h"
 #include "mixture/flatten.h"
+#include "mixture/writeset.h"
 
 DYAD_COMMAND(blendwidenset) {
   using namespace dyad;
   if (nlhs == 0) fail("in place changes not allowed");
   if (nrhs < 2) fail("invalid call");
-  ArrayPtr mix = deepcopy(prhs[0]);
+  // The result shares every part of the input that flattening does not
+  // write (mex/shared.h); the state's reference mixture is a copy of its
+  // own (widenstart).
+  ArrayPtr mix = sharedcopy(prhs[0]);
+  ownwrites(mix.get(), writes::ALL);
   ArrayPtr state;
   if (!mxIsCell(prhs[1])) {
     if (nrhs != 4) fail("invalid call");
@@ -19,7 +25,9 @@ DYAD_COMMAND(blendwidenset) {
     state = widenstart(mix.get(), n, N, frg);
   } else {
     if (nrhs != 2) fail("invalid call");
-    state = deepcopy(prhs[1]);
+    // Continuing replaces the state's accumulators (cells 1 and 2) and
+    // only reads the rest, so the state is shared too.
+    state = sharedcopy(prhs[1]);
     widenstep(mix.get(), state.get());
   }
   plhs[0] = mix.release();

@@ -106,16 +106,20 @@ ArrayPtr newcell(std::size_t m, std::size_t n);
 // A 1x1 structure with the given fields, in order, all empty.
 ArrayPtr newstruct(int nfields, const char* const* names);
 
-// The one deep copy used wherever a record is duplicated: structures and
-// cells are rebuilt element by element (as matrices: one of more dimensions
-// keeps its elements and their order, as rows by the rest), so the copy
-// shares no storage with the original on any host.
+// The one deep copy used wherever a record is duplicated whole: structures
+// and cells are rebuilt element by element (as matrices: one of more
+// dimensions keeps its elements and their order, as rows by the rest), so
+// the copy shares no storage with the original on any host. A command that
+// changes a few arrays of a large record builds its result with the
+// shared copy of mex/shared.h instead.
 ArrayPtr deepcopy(const mxArray* a);
 
 // ------------------------------------------------------------------ in place
 
-// The in-place forms compute their result on a private copy of the
-// caller's record and then write it back with writeinplace: the numbers of
+// The in-place forms of the factor commands compute their result on a
+// private copy of the caller's record and then write it back with
+// writeinplace (the mixture commands write the caller's record directly
+// and keep a rollback instead: mex/shared.h): the numbers of
 // every real double array of `result` go into the array at the same place
 // (field name, element) of `caller`, whose storage the caller's variable
 // (and every other variable sharing it) sees. Every place is checked first,

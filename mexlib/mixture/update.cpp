@@ -108,6 +108,7 @@ MixStep::MixStep(mxArray* Mix, bool resolve) {
     pivots_.reset(total);
     gains_.reset(total);
     members_.reset(ncom * nf);
+    plan_.resize(v);
     std::size_t nu = 0;
     for (std::size_t k = 0; k < v; ++k) {
       userat_[k] = nu;

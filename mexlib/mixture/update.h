@@ -3,6 +3,7 @@
 #define DYAD_MIXTURE_UPDATE_H
 
 #include <cstddef>
+#include <vector>
 
 #include "../data/data.h"
 #include "../factor/learn.h"
@@ -33,7 +34,9 @@ class MixStep {
   std::size_t v_ = 0;             // used factors
   const double* facs_ = nullptr;  // their indices, ascending
   FactorView view_[MAXFAC];
-  VectorPlan plan_[MAXFAC];       // their data vectors, resolved
+  // Their data vectors, resolved (in a run only: sized there, so that a
+  // single step does not pay for initialising MAXFAC plans).
+  std::vector<VectorPlan> plan_;
   std::size_t at_[MAXFAC];        // where their vectors start in pivots_, gains_
   std::size_t xat_[MAXFAC];       // where their data vectors start in x_
   bool fills_[MAXFAC];            // the first factor of its channel and structure

@@ -9,9 +9,18 @@ function checks = test_hostfacts
   %    (deepcopy) shares nothing with its input (every copying form writes
   %    only into such a copy);
   %  - setting a field of an input structure changes the plug-in's view
-  %    only, never the caller's variable.
+  %    only, never the caller's variable;
+  %  - a shared copy (mex/shared.h: mxDuplicateArray of the record) shares
+  %    the caller's leaf storage, so that writing through one of its leaves
+  %    would change the caller, while replacing a leaf by a fresh copy
+  %    (ownleaf) and writing that never shows in the input or its aliases
+  %    (every copying mixture command builds its result so);
+  %  - a rollback of the arrays an in-place call writes gives the caller's
+  %    record back exactly.
   addpath(fullfile(getenv('DYAD_BINARY_DIR'), 'testmex'));
   checks = {@check_deep_copy_shares_nothing, @check_leaf_duplicate_owns_its_numbers, ...
+            @check_shared_copy_shares_leaves, @check_replaced_leaves_stay_apart, ...
+            @check_rollback_restores_the_caller, ...
             @check_inplace_write_reaches_the_caller, @check_input_field_set_stays_local, ...
             @check_copying_forms_keep_shared_variables, ...
             @check_copying_forms_keep_shared_variables_on_error};
@@ -54,6 +63,54 @@ function check_leaf_duplicate_owns_its_numbers
   A = [1 2 3]; B = A;
   D = mexfacts('dupwrite', A);
   assert(isequal(A, [1 2 3]) && isequal(B, [1 2 3]) && isequal(D, [2 3 4]));
+end
+
+function check_shared_copy_shares_leaves
+  % The hazard the copy-on-write builder guards against: a shared copy's
+  % leaf is the caller's storage. (A host that copies here would only make
+  % the copying commands slower; GNU Octave shares, and the call-cost
+  % figures of the README assume it.)
+  S = struct('a', [1 2 3] + 0, 'b', 'x'); G = S;
+  assert(mexfacts('shares', S) == 1, 'a duplicate of an input does not share its leaves');
+  C = mexfacts('sharedwrite', S);
+  assert(isequal(C.a, [2 3 4]));
+  assert(isequal(S.a, [2 3 4]) && isequal(G.a, [2 3 4]), ...
+         'writing through a shared copy did not reach the caller: the host copies');
+end
+
+function check_replaced_leaves_stay_apart
+  F = nested_record(); snap = nested_record();
+  G = F; H.held = F; C = {F};
+  K = F; K.note = 'prior';
+  D = mexfacts('sharedreplace', F);
+  assert(isequal(F, snap) && isequal(G, snap) && isequal(H.held, snap) && isequal(C{1}, snap));
+  assert(isequal(rmfield(K, 'note'), snap));
+  % every field of a structure was replaced and written (also inside
+  % cells), cell elements that are not structures are shared unchanged
+  assert(isequal(D.LD, snap.LD + 1) && isequal(D.inner.LD, snap.inner.LD + 1));
+  assert(D.inner.deeper.v == 8 && isequal(D.cells{1}, [1 2]) && D.cells{2}{1} == 8);
+  assert(isequal(D.cells{2}{2}.LD, [10 11]) && strcmp(D.name, 'rec') && strcmp(D.cells{3}, 'text'));
+  % a fresh leaf keeps the shape of the one it replaces, of any dimensions
+  N.x = reshape(1:24, 2, 3, 4) + 0; N.e = zeros(0, 3);
+  E = mexfacts('sharedreplace', N);
+  assert(isequal(size(E.x), [2 3 4]) && isequal(E.x, N.x + 1) && isequal(size(E.e), [0 3]));
+  % the result of a shared copy, itself copied again, stays apart from both
+  D2 = mexfacts('sharedreplace', D);
+  assert(isequal(D.LD, snap.LD + 1) && isequal(D2.LD, snap.LD + 2) && isequal(F, snap));
+end
+
+function check_rollback_restores_the_caller
+  F = nested_record(); snap = nested_record();
+  G = F;
+  try
+    mexfacts('rollback', F, 1);
+    error('the rollback call did not fail');
+  catch err
+    assert(! isempty(strfind(err.message, 'rolled back')), err.message);
+  end
+  assert(isequal(F, snap) && isequal(G, snap), 'a failed in-place write was not rolled back');
+  mexfacts('rollback', F, 0);
+  assert(isequal(F.LD, snap.LD + 1) && isequal(F.cells{2}{2}.LD, [10 11]) && isequal(G, F));
 end
 
 function check_inplace_write_reaches_the_caller
