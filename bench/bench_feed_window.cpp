@@ -1,13 +1,20 @@
 // Samples per second of the cleaning estimators on one channel of 1e6
 // samples, in the library alone (no host), for windows of 11, 101 and 1000.
+// Arguments (for profiling one case): a window and a method.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
 #include "model/feed/clean.h"
 
-int main() {
+int main(int argc, char** argv) {
+  std::vector<int> windows = {11, 101, 1000}, methods = {101, 102, 104, 105, 106, 108, 109};
+  if (argc == 3) {
+    windows = {std::atoi(argv[1])};
+    methods = {std::atoi(argv[2])};
+  }
   const std::size_t N = 1000000;
   std::mt19937 g(3);
   std::normal_distribution<double> nd;
@@ -16,8 +23,8 @@ int main() {
   std::vector<double> cols(N);
   for (std::size_t i = 0; i < N; ++i) cols[i] = static_cast<double>(i + 1);
   std::printf("%6s %8s %14s\n", "window", "method", "samples/s");
-  for (int w : {11, 101, 1000})
-    for (int method : {101, 102, 104, 105, 106, 108, 109}) {
+  for (int w : windows)
+    for (int method : methods) {
       dyad::feed::CleanSetup s;
       s.method = method;
       s.startup = 10;

@@ -271,3 +271,60 @@ TEST(FeedClean, RestartFromStoredStateContinuesBitForBit) {
       for (std::size_t j = 0; j < a.memory.size(); ++j) EXPECT_TRUE(same(a.memory[j], b.memory[j]));
     }
 }
+
+// The fast order structures (one sorted array for short windows, rank
+// trees for longer ones, blocks for factors the trees do not serve)
+// against the plain form (the window sorted anew per value), bit for bit:
+// random values with ties, NaNs and infinities, with forgetting, the fast
+// form run in three calls continued from the stored state, the plain form
+// in one; the instants in order and with instants met twice in place (a
+// value read ahead is replaced before it is reached).
+TEST(FeedClean, FastOrderStructuresEqualThePlainForm) {
+  struct Case {
+    int w;
+    double lam, mu;
+  };
+  std::vector<Case> cases;
+  for (int w : {1, 2, 5, 11, 31, 32, 33, 64, 101, 257})
+    for (double lam : {0.99, 0.9, 1.0, 0.0, 0.5, 1.5, 1e-300}) cases.push_back({w, lam, lam == 0.9 ? 0.5 : 0.97});
+  for (double lam : {0.99, 1.0, -0.5}) cases.push_back({1000, lam, 0.9});
+  bool seen[4] = {false, false, false, false};
+  for (const Case& c : cases)
+    for (int method : {102, 104, 106, 108, 109})
+      for (int repeats = 0; repeats < 2; ++repeats) {
+        CleanSetup s;
+        s.method = method;
+        s.startup = 3;
+        s.level = 1.5;
+        s.lambda = c.lam;
+        s.mu = c.mu;
+        s.w = c.w;
+        seen[static_cast<int>(orderform(s))] = true;
+        std::size_t n = static_cast<std::size_t>(c.w) * 3 + 150;
+        if (c.w == 1000) n = 2600;
+        std::vector<double> xs = series(n, static_cast<unsigned>(c.w * 131 + method));
+        for (std::size_t i = 0; i < n; i += 7) xs[i] = std::round(xs[i]);  // more ties
+        // instant numbers (1-based, truncated); with repeats every 5th
+        // goes back one column
+        std::vector<double> cols(n);
+        for (std::size_t i = 0; i < n; ++i)
+          cols[i] = static_cast<double>(repeats && i % 5 == 4 ? i : i + 1) + 0.25;
+        std::vector<double> fast = xs, plain = xs;
+        ChannelState a, b;
+        CleanSetup p = s;
+        p.plain = true;
+        cleanchannel(p, a, 0, 1, plain.data(), plain.data(), cols.data(), n);
+        std::size_t cut[] = {0, n / 5, n / 2 + 3, n};
+        for (int k = 0; k < 3; ++k)
+          cleanchannel(s, b, 0, 1, fast.data(), fast.data(), cols.data() + cut[k], cut[k + 1] - cut[k]);
+        for (std::size_t i = 0; i < n; ++i)
+          ASSERT_TRUE(same(fast[i], plain[i])) << method << " w " << c.w << " lambda " << c.lam << " i " << i;
+        ASSERT_TRUE(same(a.m, b.m)) << method << " w " << c.w << " lambda " << c.lam;
+        ASSERT_TRUE(same(a.s, b.s)) << method << " w " << c.w << " lambda " << c.lam;
+        ASSERT_EQ(a.memory.size(), b.memory.size());
+        for (std::size_t j = 0; j < a.memory.size(); ++j) ASSERT_TRUE(same(a.memory[j], b.memory[j]));
+      }
+  EXPECT_TRUE(seen[static_cast<int>(OrderForm::small)]);
+  EXPECT_TRUE(seen[static_cast<int>(OrderForm::ranks)]);
+  EXPECT_TRUE(seen[static_cast<int>(OrderForm::blocks)]);
+}
