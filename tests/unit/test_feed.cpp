@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -40,6 +41,8 @@ std::vector<double> series(std::size_t n, unsigned seed) {
 }
 
 bool same(double a, double b) { return (a != a && b != b) || a == b; }
+
+bool samebits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The weighted rule with exact cumulative weights, by sorting: the first
 // value (ascending, ties in window order) whose exact prefix sum exceeds x.
@@ -303,7 +306,11 @@ TEST(FeedClean, FastOrderStructuresEqualThePlainForm) {
         std::size_t n = static_cast<std::size_t>(c.w) * 3 + 150;
         if (c.w == 1000) n = 2600;
         std::vector<double> xs = series(n, static_cast<unsigned>(c.w * 131 + method));
-        for (std::size_t i = 0; i < n; i += 7) xs[i] = std::round(xs[i]);  // more ties
+        // more ties, and zeros of both signs (equal in the order, told
+        // apart by their bits: which of them a quantile returns shows the
+        // order of ties)
+        for (std::size_t i = 0; i < n; i += 7) xs[i] = std::round(xs[i]);
+        for (std::size_t i = 3; i < n; i += 11) xs[i] = i % 2 ? 0.0 : -0.0;
         // instant numbers (1-based, truncated); with repeats every 5th
         // goes back one column
         std::vector<double> cols(n);
@@ -318,11 +325,11 @@ TEST(FeedClean, FastOrderStructuresEqualThePlainForm) {
         for (int k = 0; k < 3; ++k)
           cleanchannel(s, b, 0, 1, fast.data(), fast.data(), cols.data() + cut[k], cut[k + 1] - cut[k]);
         for (std::size_t i = 0; i < n; ++i)
-          ASSERT_TRUE(same(fast[i], plain[i])) << method << " w " << c.w << " lambda " << c.lam << " i " << i;
-        ASSERT_TRUE(same(a.m, b.m)) << method << " w " << c.w << " lambda " << c.lam;
-        ASSERT_TRUE(same(a.s, b.s)) << method << " w " << c.w << " lambda " << c.lam;
+          ASSERT_TRUE(samebits(fast[i], plain[i])) << method << " w " << c.w << " lambda " << c.lam << " i " << i;
+        ASSERT_TRUE(samebits(a.m, b.m)) << method << " w " << c.w << " lambda " << c.lam;
+        ASSERT_TRUE(samebits(a.s, b.s)) << method << " w " << c.w << " lambda " << c.lam;
         ASSERT_EQ(a.memory.size(), b.memory.size());
-        for (std::size_t j = 0; j < a.memory.size(); ++j) ASSERT_TRUE(same(a.memory[j], b.memory[j]));
+        for (std::size_t j = 0; j < a.memory.size(); ++j) ASSERT_TRUE(samebits(a.memory[j], b.memory[j]));
       }
   EXPECT_TRUE(seen[static_cast<int>(OrderForm::small)]);
   EXPECT_TRUE(seen[static_cast<int>(OrderForm::ranks)]);
