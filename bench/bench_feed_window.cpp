@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < N; ++i) x[i] = i % 997 == 0 ? 40.0 : nd(g);
   std::vector<double> cols(N);
   for (std::size_t i = 0; i < N; ++i) cols[i] = static_cast<double>(i + 1);
-  std::printf("%6s %8s %14s\n", "window", "method", "samples/s");
+  std::printf("%6s %8s %14s %13s\n", "window", "method", "samples/s", "per sample");
   for (int w : windows)
     for (int method : methods) {
       dyad::feed::CleanSetup s;
@@ -32,12 +32,16 @@ int main(int argc, char** argv) {
       s.lambda = 0.99;
       s.mu = 0.95;
       s.w = w;
-      dyad::feed::ChannelState st;
-      std::vector<double> out = x;
-      auto t0 = std::chrono::steady_clock::now();
-      dyad::feed::cleanchannel(s, st, 0, 1, x.data(), out.data(), cols.data(), N);
-      double sec = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      std::printf("%6d %8d %14.3g\n", w, method, N / sec);
+      double sec = 1e300;
+      for (int rep = 0; rep < 3; ++rep) {  // the best of three runs
+        dyad::feed::ChannelState st;
+        std::vector<double> out = x;
+        auto t0 = std::chrono::steady_clock::now();
+        dyad::feed::cleanchannel(s, st, 0, 1, x.data(), out.data(), cols.data(), N);
+        double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        sec = t < sec ? t : sec;
+      }
+      std::printf("%6d %8d %14.3g %10.1f ns\n", w, method, N / sec, sec / N * 1e9);
     }
   return 0;
 }

@@ -55,16 +55,16 @@ void resetorder(SmallWindow& ow, int w, int sets, const double* lams, std::int64
 void resetorder(PlainWindow& ow, int w, int sets, const double* lams, std::int64_t first, bool) {
   ow.reset(w, sets, lams, first);
 }
-void resetorder(RankWindow& ow, int w, int sets, const double* lams, std::int64_t first, bool counts) {
-  ow.reset(w, sets, lams, first, counts);
+void resetorder(RankWindow& ow, int w, int sets, const double* lams, std::int64_t first, bool) {
+  ow.reset(w, sets, lams, first);
 }
 
 // The values of three quantile plans.
 template <class Order>
-void quantiles3(const Order& ow, const QuantilePlan* pl, double* out) {
+void quantiles3(Order& ow, const QuantilePlan* pl, double* out) {
   for (int j = 0; j < 3; ++j) out[j] = ow.quantile(pl[j]);
 }
-void quantiles3(const RankWindow& ow, const QuantilePlan* pl, double* out) { ow.quantiles3(pl, out); }
+void quantiles3(RankWindow& ow, const QuantilePlan* pl, double* out) { ow.quantiles3(pl, out); }
 
 // The loop over the instants for one method, with the method's steps
 // chosen when it is compiled; Order keeps the window's order statistics.

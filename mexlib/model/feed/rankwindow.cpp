@@ -10,7 +10,7 @@ namespace feed {
 namespace {
 
 // A plan holds at most this many values, at least MINCHUNK (else the
-// trees are not used).
+// structure is not used).
 constexpr int MAXCHUNK = 2048;
 constexpr int MINCHUNK = 32;
 // The smallest weight a plan's arrivals are scaled by (its reciprocal and
@@ -48,10 +48,30 @@ void sortbykey(const std::uint64_t* keys, int n, int* order, int* tmp) {
 }
 
 // The longest plan for a window of capacity w.
-int chunkfor(int w) {
-  int c = w < 128 ? 256 : 2 * w;
-  return c > MAXCHUNK ? MAXCHUNK : c;
+int chunkfor(int) { return MAXCHUNK; }
+
+// Bits of a word: the lowest and highest set bit (x != 0), the count.
+#if defined(__GNUC__) || defined(__clang__)
+inline int lowbit(std::uint64_t x) { return __builtin_ctzll(x); }
+inline int highbit(std::uint64_t x) { return 63 - __builtin_clzll(x); }
+inline int bitcount(std::uint64_t x) { return __builtin_popcountll(x); }
+#else
+inline int lowbit(std::uint64_t x) {
+  int n = 0;
+  while (!(x & 1)) x >>= 1, ++n;
+  return n;
 }
+inline int highbit(std::uint64_t x) {
+  int n = -1;
+  while (x) x >>= 1, ++n;
+  return n;
+}
+inline int bitcount(std::uint64_t x) {
+  int n = 0;
+  for (; x; x &= x - 1) ++n;
+  return n;
+}
+#endif
 
 // The powers lambda^a (a = 0..n) as repeated products.
 void powers(double lam, std::size_t n, std::vector<double>& p) {
@@ -82,24 +102,20 @@ bool RankWindow::suits(int w, int nweights, const double* lambdas) {
   return true;
 }
 
-void RankWindow::reset(int w, int nweights, const double* lambdas, std::int64_t first, bool counts) {
+void RankWindow::reset(int w, int nweights, const double* lambdas, std::int64_t first) {
   ring_.reset(w);
   rankof_.assign(static_cast<std::size_t>(w), 0);
   next_ = first;
   nsets_ = nweights;
   chunk_ = chunkfor(w);
-  counts_ = counts;
   for (int k = 0; k < nsets_; ++k) {
     double lam = lambdas[k];
     unit_[k] = lam == 1.0;
-    counts_ = counts_ || unit_[k];
     int c = chunkofweights(lam, chunk_);
     chunk_ = c < chunk_ ? c : chunk_;
   }
   if (chunk_ < 1) chunk_ = 1;  // not suited: the caller does not use it
   const std::size_t cap = static_cast<std::size_t>(w) + static_cast<std::size_t>(chunk_);
-  std::size_t leaves = 1;
-  while (leaves < cap) leaves *= 2;
   for (int k = 0; k < nsets_; ++k) {
     std::size_t n = static_cast<std::size_t>(w > chunk_ ? w : chunk_);
     powers(lambdas[k], n, pw_[k]);
@@ -109,21 +125,23 @@ void RankWindow::reset(int w, int nweights, const double* lambdas, std::int64_t 
     t.assign(static_cast<std::size_t>(w) + 1, 0.0);
     for (std::size_t a = 1; a <= static_cast<std::size_t>(w); ++a) t[a] = t[a - 1] + pw_[k][a - 1];
     lw_[k].assign(cap, 0.0);
-    wt_[k].assign(leaves + 1, 0.0);
   }
   un_ = 0;
-  nl_ = 1;
   ukey_.assign(cap, 0);
   uval_.assign(cap, 0.0);
   uid_.assign(cap, 0);
-  held_.assign(cap, 0);
-  cnt_.assign(leaves + 1, 0);
+  held_.assign(cap / 64 + 1, 0);
+  for (auto& row : cp_)
+    for (CountPointer& p : row) p = CountPointer();
+  for (auto& row : wp_)
+    for (WeightPointer& p : row) p = WeightPointer();
   planrank_.assign(static_cast<std::size_t>(chunk_), 0);
   planbits_.assign(static_cast<std::size_t>(chunk_), 0);
   pn_ = pk_ = 0;
-  skey_.assign(static_cast<std::size_t>(w), 0);
-  sval_.assign(static_cast<std::size_t>(w), 0.0);
-  sid_.assign(static_cast<std::size_t>(w), 0);
+  skey_.assign(static_cast<std::size_t>(w) + 1, 0);
+  sval_.assign(static_cast<std::size_t>(w) + 1, 0.0);
+  sid_.assign(static_cast<std::size_t>(w) + 1, 0);
+  snew_.assign(static_cast<std::size_t>(w) + 1, 0);
   order_.assign(static_cast<std::size_t>(chunk_), 0);
   tmp_.assign(static_cast<std::size_t>(chunk_), 0);
   nkey_.assign(static_cast<std::size_t>(chunk_), 0);
@@ -134,173 +152,220 @@ bool RankWindow::planned(double x) const {
 }
 
 void RankWindow::plan(const double* xs, int n) {
-  // The values in the window, in their order (the held ranks of the last
-  // plan, ascending).
+  // The values in the window, in their order (the held ranks, ascending).
   int m = 0;
-  for (int r = 0; r < un_; ++r)
-    if (held_[static_cast<std::size_t>(r)]) {
-      std::size_t i = static_cast<std::size_t>(m++), rr = static_cast<std::size_t>(r);
-      skey_[i] = ukey_[rr];
-      sval_[i] = uval_[rr];
-      sid_[i] = uid_[rr];
+  const std::size_t words = static_cast<std::size_t>(un_ + 63) / 64;
+  for (std::size_t wd = 0; wd < words; ++wd)
+    for (std::uint64_t b = held_[wd]; b; b &= b - 1) {
+      std::size_t r = wd * 64 + static_cast<std::size_t>(lowbit(b)), i = static_cast<std::size_t>(m++);
+      skey_[i] = ukey_[r];
+      sval_[i] = uval_[r];
+      sid_[i] = uid_[r];
     }
   // The new values in ascending order, ties by arrival.
-  for (int i = 0; i < n; ++i) {
-    nkey_[static_cast<std::size_t>(i)] = orderkey(xs[i]);
-    order_[static_cast<std::size_t>(i)] = i;
-  }
+  for (int i = 0; i < n; ++i) nkey_[static_cast<std::size_t>(i)] = orderkey(xs[i]);
   const std::uint64_t* nk = nkey_.data();
   sortbykey(nk, n, order_.data(), tmp_.data());
   // Both merged (the window's values arrived first: before the new ones
-  // among equals).
+  // among equals), with each rank's relative weight.
   base_ = next_;
   un_ = m + n;
+  std::fill(held_.begin(), held_.begin() + static_cast<long>((un_ + 63) / 64), 0ULL);
+  double* lw0 = nsets_ > 0 ? lw_[0].data() : nullptr;
+  double* lw1 = nsets_ > 1 ? lw_[1].data() : nullptr;
+  const double* p0 = nsets_ > 0 ? pw_[0].data() : nullptr;
+  const double* p1 = nsets_ > 1 ? pw_[1].data() : nullptr;
+  const double* i0 = nsets_ > 0 ? ip_[0].data() : nullptr;
+  const double* i1 = nsets_ > 1 ? ip_[1].data() : nullptr;
   int i = 0, j = 0;
   for (int r = 0; r < un_; ++r) {
     std::size_t rr = static_cast<std::size_t>(r);
     if (j == n || (i < m && skey_[static_cast<std::size_t>(i)] <= nk[order_[static_cast<std::size_t>(j)]])) {
       std::size_t ii = static_cast<std::size_t>(i++);
+      const std::int64_t id = sid_[ii];
       ukey_[rr] = skey_[ii];
       uval_[rr] = sval_[ii];
-      uid_[rr] = sid_[ii];
-      held_[rr] = 1;
-      rankof_[static_cast<std::size_t>(ring_.slotofage(static_cast<int>(next_ - 1 - sid_[ii])))] = r;
+      uid_[rr] = id;
+      held_[rr / 64] |= 1ULL << (rr % 64);
+      snew_[ii] = r;
+      rankof_[static_cast<std::size_t>(ring_.slotofage(static_cast<int>(next_ - 1 - id)))] = r;
+      if (lw0) lw0[r] = p0[base_ - id];
+      if (lw1) lw1[r] = p1[base_ - id];
     } else {
       int at = order_[static_cast<std::size_t>(j++)];
       ukey_[rr] = nk[at];
       uval_[rr] = xs[at];
       uid_[rr] = base_ + at;
-      held_[rr] = 0;
       planrank_[static_cast<std::size_t>(at)] = r;
+      if (lw0) lw0[r] = i0[at];
+      if (lw1) lw1[r] = i1[at];
     }
   }
-  // The trees over a power of two of leaves (those past the ranks
-  // empty), built from their leaves.
-  nl_ = 1;
-  while (nl_ < un_) nl_ *= 2;
-  if (counts_) {
-    int* c = cnt_.data();
-    c[0] = 0;
-    for (int r = 0; r < un_; ++r) c[r + 1] = held_[static_cast<std::size_t>(r)];
-    for (int r = un_; r < nl_; ++r) c[r + 1] = 0;
-    for (int q = 1; q <= nl_; ++q) {
-      int up = q + (q & -q);
-      if (up <= nl_) c[up] += c[q];
-    }
-  }
-  for (int k = 0; k < nsets_; ++k) {
-    if (unit_[k]) continue;
-    double* lw = lw_[k].data();
-    double* t = wt_[k].data();
-    const double* p = pw_[k].data();
-    const double* ip = ip_[k].data();
-    t[0] = 0.0;
-    for (int r = 0; r < un_; ++r) {
-      std::int64_t id = uid_[static_cast<std::size_t>(r)];
-      lw[r] = id < base_ ? p[base_ - id] : ip[id - base_];
-      t[r + 1] = held_[static_cast<std::size_t>(r)] ? lw[r] : 0.0;
-    }
-    for (int r = un_; r < nl_; ++r) t[r + 1] = 0.0;
-    for (int q = 1; q <= nl_; ++q) {
-      int up = q + (q & -q);
-      if (up <= nl_) t[up] += t[q];
-    }
-  }
+  // The pointers: the k-th held value is the k-th of the window's values
+  // in order; the weights below a pointer are summed anew when next used.
+  for (auto& row : cp_)
+    for (CountPointer& p : row)
+      if (p.k >= 0) p.rank = snew_[static_cast<std::size_t>(p.k)];
+  for (auto& row : wp_)
+    for (WeightPointer& p : row) p.placed = false;
   for (int q = 0; q < n; ++q) planbits_[static_cast<std::size_t>(q)] = bitsof(xs[q]);
   pn_ = n;
   pk_ = 0;
 }
 
+int RankWindow::nextheld(int r) const {
+  int q = r + 1;
+  if (q >= un_) return un_;
+  std::size_t wd = static_cast<std::size_t>(q) / 64;
+  std::uint64_t b = held_[wd] & (~0ULL << (q % 64));
+  const std::size_t words = static_cast<std::size_t>(un_ + 63) / 64;
+  while (!b) {
+    if (++wd >= words) return un_;
+    b = held_[wd];
+  }
+  return static_cast<int>(wd * 64) + lowbit(b);
+}
+
+int RankWindow::prevheld(int r) const {
+  int q = r - 1;
+  if (q < 0) return -1;
+  std::size_t wd = static_cast<std::size_t>(q) / 64;
+  std::uint64_t b = held_[wd] & (~0ULL >> (63 - q % 64));
+  while (!b) {
+    if (wd == 0) return -1;
+    b = held_[--wd];
+  }
+  return static_cast<int>(wd * 64) + highbit(b);
+}
+
 void RankWindow::hold(int r) {
-  held_[static_cast<std::size_t>(r)] = 1;
-  if (counts_)
-    for (int q = r + 1; q <= nl_; q += q & -q) ++cnt_[static_cast<std::size_t>(q)];
-  for (int k = 0; k < nsets_; ++k) {
-    if (unit_[k]) continue;
-    double v = lw_[k][static_cast<std::size_t>(r)];
-    double* t = wt_[k].data();
-    for (int q = r + 1; q <= nl_; q += q & -q) t[q] += v;
+  held_[static_cast<std::size_t>(r) / 64] |= 1ULL << (r % 64);
+  // A value below a pointer: the k-th held is one place lower; the weight
+  // below grows.
+  for (auto& row : cp_)
+    for (CountPointer& p : row)
+      if (p.k >= 0 && r < p.rank) p.rank = prevheld(p.rank);
+  for (int s = 0; s < nsets_; ++s) {
+    const double v = lw_[s][static_cast<std::size_t>(r)];
+    for (WeightPointer& p : wp_[s])
+      if (p.placed && r < p.rank) {
+        p.below += v;
+        ++p.moves;
+      }
   }
 }
 
 void RankWindow::release(int r) {
-  held_[static_cast<std::size_t>(r)] = 0;
-  if (counts_)
-    for (int q = r + 1; q <= nl_; q += q & -q) --cnt_[static_cast<std::size_t>(q)];
-  for (int k = 0; k < nsets_; ++k) {
-    if (unit_[k]) continue;
-    double v = lw_[k][static_cast<std::size_t>(r)];
-    double* t = wt_[k].data();
-    for (int q = r + 1; q <= nl_; q += q & -q) t[q] -= v;
+  held_[static_cast<std::size_t>(r) / 64] &= ~(1ULL << (r % 64));
+  // A value at or below a pointer: the k-th held is one place higher; the
+  // weight below shrinks, or the pointer moves on from the value leaving.
+  for (auto& row : cp_)
+    for (CountPointer& p : row)
+      if (p.k >= 0 && r <= p.rank) p.rank = nextheld(p.rank);
+  for (int s = 0; s < nsets_; ++s) {
+    const double v = lw_[s][static_cast<std::size_t>(r)];
+    for (WeightPointer& p : wp_[s]) {
+      if (!p.placed) continue;
+      if (r < p.rank) {
+        p.below -= v;
+        ++p.moves;
+      } else if (r == p.rank) {
+        p.rank = nextheld(r);
+      }
+    }
   }
 }
 
 void RankWindow::push(double x) {
+  // The new value first: a pointer then never runs off the held values.
   const int s = ring_.nextslot();
-  if (ring_.len == ring_.w) release(rankof_[static_cast<std::size_t>(s)]);
   const int r = planrank_[static_cast<std::size_t>(pk_++)];
+  const bool full = ring_.len == ring_.w;
+  const int old = rankof_[static_cast<std::size_t>(s)];
   hold(r);
+  if (full) release(old);
   ring_.put(x, next_);
   rankof_[static_cast<std::size_t>(s)] = r;
   ++next_;
 }
 
-void RankWindow::kthpos(const int* ks, int n, int* out) const {
-  // The first rank whose count of held ranks up to it reaches k + 1, by
-  // descents without branches, side by side (each waits on its loads).
-  int pos[3] = {0, 0, 0}, rem[3] = {0, 0, 0};
-  for (int j = 0; j < n; ++j) rem[j] = ks[j] + 1;
-  const int* c = cnt_.data();
-  for (int step = nl_ / 2; step; step >>= 1)
-    for (int j = 0; j < 3; ++j) {
-      // masks, not branches: the branches would be mispredicted half the time
-      int v = c[pos[j] + step];
-      int go = -static_cast<int>(v < rem[j]);
-      pos[j] += step & go;
-      rem[j] -= v & go;
+int RankWindow::kthrank(int k, int slot) {
+  CountPointer& p = cp_[0][slot] ;
+  return kthrank(k, p);
+}
+
+int RankWindow::kthrank(int k, CountPointer& p) {
+  if (p.k >= 0 && p.k - k <= 8 && k - p.k <= 8) {
+    // From where it is, a held place at a time.
+    for (; p.k < k; ++p.k) p.rank = nextheld(p.rank);
+    for (; p.k > k; --p.k) p.rank = prevheld(p.rank);
+    return p.rank;
+  }
+  // Anew: the words' counts up to the word holding it.
+  int rem = k;
+  const std::size_t words = static_cast<std::size_t>(un_ + 63) / 64;
+  for (std::size_t wd = 0; wd < words; ++wd) {
+    std::uint64_t b = held_[wd];
+    int c = bitcount(b);
+    if (rem < c) {
+      for (; rem > 0; --rem) b &= b - 1;
+      p.k = k;
+      p.rank = static_cast<int>(wd * 64) + lowbit(b);
+      return p.rank;
     }
-  for (int j = 0; j < n; ++j) out[j] = pos[j];
+    rem -= c;
+  }
+  p.k = -1;
+  return 0;  // not reached: k < size()
 }
 
-int RankWindow::nextheld(int r) const {
-  for (int q = r + 1; q < un_; ++q)
-    if (held_[static_cast<std::size_t>(q)]) return q;
-  return r;  // not reached: a window value above r exists
-}
-
-int RankWindow::lastheld() const {
-  for (int q = un_ - 1; q > 0; --q)
-    if (held_[static_cast<std::size_t>(q)]) return q;
-  return 0;
-}
-
-double RankWindow::quantile(const QuantilePlan& pl) const {
+double RankWindow::quantile(const QuantilePlan& pl, int slot) {
   // The same arithmetic as quantilevalue(); the upper neighbour of the
   // lower rank is the next held rank.
-  const int plo = kthpos(pl.lo);
-  const double vlo = uval_[static_cast<std::size_t>(plo)];
+  const int rlo = kthrank(pl.lo, slot);
+  const double vlo = uval_[static_cast<std::size_t>(rlo)];
   if (!pl.interpolate) return vlo;
   double r = pl.a * vlo;
   if (pl.b != 0.0) {
-    double vhi = pl.hi == pl.lo ? vlo : pl.hi == pl.lo + 1 ? uval_[static_cast<std::size_t>(nextheld(plo))] : kth(pl.hi);
+    double vhi = vlo;
+    if (pl.hi == pl.lo + 1) {
+      vhi = uval_[static_cast<std::size_t>(nextheld(rlo))];
+    } else if (pl.hi != pl.lo) {
+      CountPointer once;
+      vhi = uval_[static_cast<std::size_t>(kthrank(pl.hi, once))];
+    }
     r += pl.b * vhi;
   }
   return r;
+}
+
+void RankWindow::quantiles3(const QuantilePlan* pl, double* out) {
+  for (int j = 0; j < 3; ++j) out[j] = quantile(pl[j], j);
 }
 
 double RankWindow::exactwquantile(int set, double x) const {
   const double* p = pw_[set].data();
   const std::int64_t now = next_ - 1;
   ExactSum sum(x);
-  for (int r = 0; r < un_; ++r) {
-    if (!held_[static_cast<std::size_t>(r)]) continue;
-    sum.add(p[now - uid_[static_cast<std::size_t>(r)]]);
-    if (sum.positive()) return uval_[static_cast<std::size_t>(r)];
-  }
-  return uval_[static_cast<std::size_t>(lastheld())];
+  const std::size_t words = static_cast<std::size_t>(un_ + 63) / 64;
+  for (std::size_t wd = 0; wd < words; ++wd)
+    for (std::uint64_t b = held_[wd]; b; b &= b - 1) {
+      std::size_t r = wd * 64 + static_cast<std::size_t>(lowbit(b));
+      sum.add(p[now - uid_[r]]);
+      if (sum.positive()) return uval_[r];
+    }
+  return uval_[static_cast<std::size_t>(prevheld(un_))];
 }
 
-void RankWindow::wquantiles(int set, const double* xs, int k, double* out) const {
+void RankWindow::resum(int set, WeightPointer& p) const {
+  const double* lw = lw_[set].data();
+  double below = 0.0;
+  for (int r = nextheld(-1); r < p.rank; r = nextheld(r)) below += lw[r];
+  p.below = below;
+  p.moves = 0;
+}
+
+void RankWindow::wquantiles(int set, const double* xs, int k, double* out) {
   const int len = ring_.len;
   if (len == 0) {
     for (int j = 0; j < k; ++j) out[j] = 0.0;
@@ -312,66 +377,57 @@ void RankWindow::wquantiles(int set, const double* xs, int k, double* out) const
     for (int j = 0; j < k; ++j) {
       double x = xs[j];
       int at = x != x || x >= len ? len - 1 : x < 0.0 ? 0 : static_cast<int>(std::floor(x));
-      out[j] = kth(at);
+      out[j] = uval_[static_cast<std::size_t>(kthrank(at, cp_[set][j]))];
     }
     return;
   }
   const std::int64_t now = next_ - 1;
   const double sc = ip_[set][static_cast<std::size_t>(now - base_)];
   const double margin = 1e-9 * total(set) * sc;
-  const double* t = wt_[set].data();
   const double* lw = lw_[set].data();
-  for (int j0 = 0; j0 < k; j0 += 3) {
-    const int nj = k - j0 < 3 ? k - j0 : 3;
-    // The first rank whose cumulative weight exceeds T (acc: the weight
-    // of the ranks before it), up to three descents side by side.
-    double T[3] = {0.0, 0.0, 0.0}, acc[3] = {0.0, 0.0, 0.0};
-    int pos[3] = {0, 0, 0};
-    for (int j = 0; j < nj; ++j) T[j] = xs[j0 + j] * sc;
-    for (int step = nl_ / 2; step; step >>= 1)
-      for (int j = 0; j < 3; ++j) {
-        // masks, not branches: the branches would be mispredicted half
-        // the time (acc + node * 1 is the v compared; acc + node * 0 is acc)
-        double node = t[pos[j] + step];
-        int go = static_cast<int>(acc[j] + node <= T[j]);
-        pos[j] += step & -go;
-        acc[j] += node * static_cast<double>(go);
-      }
-    for (int j = 0; j < nj; ++j) {
-      const double x = xs[j0 + j];
-      double& o = out[j0 + j];
-      if (x != x || x == HUGE_VAL) {  // no cumulative weight exceeds it
-        o = uval_[static_cast<std::size_t>(lastheld())];
-      } else if (x == -HUGE_VAL) {  // the first weight exceeds it
-        o = uval_[static_cast<std::size_t>(nextheld(-1))];
-      } else if (pos[j] < un_ && held_[static_cast<std::size_t>(pos[j])] && T[j] - acc[j] > margin &&
-                 acc[j] + lw[pos[j]] - T[j] > margin) {
-        o = uval_[static_cast<std::size_t>(pos[j])];
-      } else if (pos[j] >= un_ && T[j] - acc[j] > margin) {
-        o = uval_[static_cast<std::size_t>(lastheld())];
-      } else {
-        o = exactwquantile(set, x);
-      }
-    }
-  }
-}
-
-void RankWindow::quantiles3(const QuantilePlan* pl, double* out) const {
-  int ks[3] = {pl[0].lo, pl[1].lo, pl[2].lo}, at[3];
-  kthpos(ks, 3, at);
-  for (int j = 0; j < 3; ++j) {
-    const QuantilePlan& p = pl[j];
-    const double vlo = uval_[static_cast<std::size_t>(at[j])];
-    if (!p.interpolate) {
-      out[j] = vlo;
+  for (int j = 0; j < k; ++j) {
+    const double x = xs[j];
+    if (x != x || x == HUGE_VAL) {  // no cumulative weight exceeds it
+      out[j] = uval_[static_cast<std::size_t>(prevheld(un_))];
       continue;
     }
-    double r = p.a * vlo;
-    if (p.b != 0.0) {
-      double vhi = p.hi == p.lo ? vlo : p.hi == p.lo + 1 ? uval_[static_cast<std::size_t>(nextheld(at[j]))] : kth(p.hi);
-      r += p.b * vhi;
+    if (x == -HUGE_VAL) {  // the first weight exceeds it
+      out[j] = uval_[static_cast<std::size_t>(nextheld(-1))];
+      continue;
     }
-    out[j] = r;
+    const double T = x * sc;
+    WeightPointer& p = wp_[set][j];
+    if (!p.placed) {
+      p.placed = true;
+      p.rank = nextheld(-1);
+      p.below = 0.0;
+      p.moves = 0;
+    } else if (p.moves >= MAXMOVES) {
+      resum(set, p);
+    }
+    // To the held rank whose cumulative weight first exceeds T.
+    while (p.rank < un_ && p.below + lw[p.rank] <= T) {
+      p.below += lw[p.rank];
+      p.rank = nextheld(p.rank);
+      ++p.moves;
+    }
+    while (p.below > T) {
+      int q = prevheld(p.rank);
+      if (q < 0) break;
+      p.rank = q;
+      p.below -= lw[q];
+      ++p.moves;
+    }
+    if (p.rank < un_) {
+      if (T - p.below > margin && p.below + lw[p.rank] - T > margin) {
+        out[j] = uval_[static_cast<std::size_t>(p.rank)];
+        continue;
+      }
+    } else if (T - p.below > margin) {
+      out[j] = uval_[static_cast<std::size_t>(prevheld(un_))];
+      continue;
+    }
+    out[j] = exactwquantile(set, x);  // too close to call in doubles
   }
 }
 
