@@ -20,46 +20,35 @@ void SmallWindow::reset(int w, int nweights, const double* lambdas, std::int64_t
     for (std::size_t a = 1; a <= static_cast<std::size_t>(w); ++a) p[a] = p[a - 1] * lam;
     for (std::size_t a = 1; a <= static_cast<std::size_t>(w); ++a) t[a] = t[a - 1] + p[a - 1];
   }
-  key_.assign(static_cast<std::size_t>(w), 0);
-  id_.assign(static_cast<std::size_t>(w), 0);
-  val_.assign(static_cast<std::size_t>(w), 0.0);
+  it_.assign(static_cast<std::size_t>(w), Item{0, 0.0, 0});
   cum_.assign(static_cast<std::size_t>(w), 0.0);
 }
 
 void SmallWindow::push(double x) {
   const std::uint64_t nk = orderkey(x);
-  std::uint64_t* key = key_.data();
-  std::int64_t* id = id_.data();
-  double* val = val_.data();
+  Item* it = it_.data();
   const int n = ring_.len;
   // The new value's place: after every value with a key not above its
   // own; the oldest value (when the ring is full) is the first of its
-  // equals and leaves its place. Counted without a branch per value.
-  int to = 0;
-  for (int i = 0; i < n; ++i) to += key[i] <= nk;
-  int at = n;  // where the shift starts: the place of the value leaving
+  // equals and leaves its place. Both counted in one pass, without a
+  // branch per value.
+  int to = 0, at = n;  // at: where the shift starts (the place left)
   if (n == ring_.w) {
     const std::uint64_t ok = orderkey(ring_.vals[static_cast<std::size_t>(ring_.nextslot())]);
     at = 0;
-    for (int i = 0; i < n; ++i) at += key[i] < ok;
+    for (int i = 0; i < n; ++i) {
+      to += it[i].key <= nk;
+      at += it[i].key < ok;
+    }
     to -= ok <= nk;
-  }
-  if (at < to) {
-    for (int i = at; i < to; ++i) {
-      key[i] = key[i + 1];
-      id[i] = id[i + 1];
-      val[i] = val[i + 1];
-    }
   } else {
-    for (int i = at; i > to; --i) {
-      key[i] = key[i - 1];
-      id[i] = id[i - 1];
-      val[i] = val[i - 1];
-    }
+    for (int i = 0; i < n; ++i) to += it[i].key <= nk;
   }
-  key[to] = nk;
-  id[to] = next_;
-  val[to] = x;
+  if (at < to)
+    for (int i = at; i < to; ++i) it[i] = it[i + 1];
+  else
+    for (int i = at; i > to; --i) it[i] = it[i - 1];
+  it[to] = Item{nk, x, next_};
   ring_.put(x, next_);
   ++next_;
 }
@@ -70,10 +59,10 @@ double SmallWindow::exactwquantile(int set, double x) const {
   const int n = ring_.len;
   ExactSum sum(x);
   for (int i = 0; i < n; ++i) {
-    sum.add(p[now - id_[static_cast<std::size_t>(i)]]);
-    if (sum.positive()) return val_[static_cast<std::size_t>(i)];
+    sum.add(p[now - it_[static_cast<std::size_t>(i)].id]);
+    if (sum.positive()) return it_[static_cast<std::size_t>(i)].val;
   }
-  return val_[static_cast<std::size_t>(n - 1)];
+  return it_[static_cast<std::size_t>(n - 1)].val;
 }
 
 double SmallWindow::plainwquantile(int set, double x) const {
@@ -82,10 +71,10 @@ double SmallWindow::plainwquantile(int set, double x) const {
   const int n = ring_.len;
   double cum = 0.0;
   for (int i = 0; i < n; ++i) {
-    cum += p[now - id_[static_cast<std::size_t>(i)]];
-    if (cum > x) return val_[static_cast<std::size_t>(i)];
+    cum += p[now - it_[static_cast<std::size_t>(i)].id];
+    if (cum > x) return it_[static_cast<std::size_t>(i)].val;
   }
-  return val_[static_cast<std::size_t>(n - 1)];
+  return it_[static_cast<std::size_t>(n - 1)].val;
 }
 
 void SmallWindow::wquantiles(int set, const double* xs, int k, double* out) const {
@@ -100,34 +89,39 @@ void SmallWindow::wquantiles(int set, const double* xs, int k, double* out) cons
     for (int j = 0; j < k; ++j) out[j] = plainwquantile(set, xs[j]);
     return;
   }
-  // The cumulative weights in doubles, once. Weights are not negative, so
-  // they ascend, and each is within n roundings (far below `margin`) of
-  // its exact value; where every weight is 0 or 1 they are exact.
+  // The cumulative weights in doubles, once, and for each level (up to
+  // three at a time) the number of them not above it: the place of the
+  // first above it. Weights are not negative, so the sums ascend, and each
+  // is within n roundings (far below `margin`) of its exact value; where
+  // every weight is 0 or 1 they are exact.
   const double* p = pw_[set].data();
   const std::int64_t now = next_ - 1;
-  const std::int64_t* id = id_.data();
+  const Item* it = it_.data();
   double* c = cum_.data();
-  double run = 0.0;
-  for (int i = 0; i < n; ++i) {
-    run += p[now - id[i]];
-    c[i] = run;
-  }
   const bool exact = exactsums_[set];
   const double margin = 1e-9 * total(set);
-  for (int j = 0; j < k; ++j) {
-    const double x = xs[j];
-    // The first value whose cumulative weight exceeds x.
-    int pos = 0;
-    for (int i = 0; i < n; ++i) pos += c[i] <= x;
-    if (exact) {
-      out[j] = val_[static_cast<std::size_t>(pos < n ? pos : n - 1)];
-      continue;
+  for (int j0 = 0; j0 < k; j0 += 3) {
+    const int nj = k - j0 < 3 ? k - j0 : 3;
+    double x0 = xs[j0], x1 = nj > 1 ? xs[j0 + 1] : -HUGE_VAL, x2 = nj > 2 ? xs[j0 + 2] : -HUGE_VAL;
+    int p0 = 0, p1 = 0, p2 = 0;
+    double run = 0.0;
+    for (int i = 0; i < n; ++i) {
+      run += p[now - it[i].id];
+      c[i] = run;
+      p0 += run <= x0;
+      p1 += run <= x1;
+      p2 += run <= x2;
     }
-    const double before = pos > 0 ? c[pos - 1] : 0.0;
-    if (x - before > margin && (pos == n || c[pos] - x > margin))
-      out[j] = val_[static_cast<std::size_t>(pos < n ? pos : n - 1)];
-    else
-      out[j] = exactwquantile(set, x);  // too close to call in doubles
+    const int pos[3] = {p0, p1, p2};
+    for (int j = 0; j < nj; ++j) {
+      const double x = xs[j0 + j];
+      const int at = pos[j];
+      const double before = at > 0 ? c[at - 1] : 0.0;
+      if (exact || (x - before > margin && (at == n || c[at] - x > margin)))
+        out[j0 + j] = it[at < n ? at : n - 1].val;
+      else
+        out[j0 + j] = exactwquantile(set, x);  // too close to call in doubles
+    }
   }
 }
 

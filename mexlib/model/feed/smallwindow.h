@@ -30,7 +30,7 @@ class SmallWindow {
   int size() const { return ring_.len; }
   const Ring& ring() const { return ring_; }
   std::int64_t next() const { return next_; }
-  double kth(int k) const { return val_[static_cast<std::size_t>(k)]; }
+  double kth(int k) const { return it_[static_cast<std::size_t>(k)].val; }
   double quantile(const QuantilePlan& pl) const {
     return quantilevalue(pl, [this](int j) { return kth(j); });
   }
@@ -58,9 +58,12 @@ class SmallWindow {
   bool exactsums_[2] = {false, false};  // factor 0 or 1: sums of 0 and 1, exact
   std::vector<double> pw_[2], totals_[2];
   // The window's values in ascending order, ties by arrival.
-  std::vector<std::uint64_t> key_;
-  std::vector<std::int64_t> id_;
-  std::vector<double> val_;
+  struct Item {
+    std::uint64_t key;
+    double val;
+    std::int64_t id;
+  };
+  std::vector<Item> it_;
   mutable std::vector<double> cum_;  // scratch: cumulative weights
 };
 
