@@ -242,14 +242,19 @@ void RankWindow::hold(int r) {
   held_[static_cast<std::size_t>(r) / 64] |= 1ULL << (r % 64);
   // A value below a pointer: the k-th held is one place lower; the weight
   // below grows.
+  // (the new place found either way and taken by a choice: whether a
+  // value lies below a pointer is a coin toss for a branch)
   for (auto& row : cp_)
     for (CountPointer& p : row)
-      if (p.k >= 0 && r < p.rank) p.rank = prevheld(p.rank);
+      if (p.k >= 0) {
+        const int q = prevheld(p.rank);
+        p.rank = r < p.rank ? q : p.rank;
+      }
   for (int s = 0; s < nsets_; ++s) {
     const double v = lw_[s][static_cast<std::size_t>(r)];
     for (WeightPointer& p : wp_[s])
-      if (p.placed && r < p.rank) {
-        p.below += v;
+      if (p.placed) {
+        p.below += r < p.rank ? v : 0.0;
         ++p.moves;
       }
   }
@@ -261,17 +266,17 @@ void RankWindow::release(int r) {
   // weight below shrinks, or the pointer moves on from the value leaving.
   for (auto& row : cp_)
     for (CountPointer& p : row)
-      if (p.k >= 0 && r <= p.rank) p.rank = nextheld(p.rank);
+      if (p.k >= 0) {
+        const int q = nextheld(p.rank);
+        p.rank = r <= p.rank ? q : p.rank;
+      }
   for (int s = 0; s < nsets_; ++s) {
     const double v = lw_[s][static_cast<std::size_t>(r)];
     for (WeightPointer& p : wp_[s]) {
       if (!p.placed) continue;
-      if (r < p.rank) {
-        p.below -= v;
-        ++p.moves;
-      } else if (r == p.rank) {
-        p.rank = nextheld(r);
-      }
+      p.below -= r < p.rank ? v : 0.0;
+      ++p.moves;
+      if (r == p.rank) p.rank = nextheld(r);
     }
   }
 }
