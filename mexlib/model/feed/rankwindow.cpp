@@ -24,27 +24,31 @@ std::uint64_t bitsof(double x) {
 }
 
 // order[0..n-1] := 0..n-1 in ascending order of keys[], ties in index
-// order: a stable radix sort by bytes, from the lowest; bytes that all
-// keys share are passed over. tmp holds n ints.
-void sortbykey(const std::uint64_t* keys, int n, int* order, int* tmp) {
-  std::uint64_t all = ~0ULL, any = 0;
+// order: a stable radix sort by bytes, from the lowest, the keys carried
+// along; the counts of every byte taken in one pass; bytes that all keys
+// share are passed over. tmp holds n records.
+void sortbykey(const std::uint64_t* keys, int n, int* order, RankKey* a, RankKey* b) {
+  int count[8][256] = {};
   for (int i = 0; i < n; ++i) {
-    order[i] = i;
-    all &= keys[i];
-    any |= keys[i];
+    const std::uint64_t k = keys[i];
+    a[i] = RankKey{k, i};
+    for (int d = 0; d < 8; ++d) ++count[d][(k >> (8 * d)) & 0xff];
   }
-  const std::uint64_t differ = all ^ any;
-  int* from = order;
-  int* to = tmp;
-  for (int shift = 0; shift < 64; shift += 8) {
-    if (((differ >> shift) & 0xff) == 0) continue;
-    int count[257] = {0};
-    for (int i = 0; i < n; ++i) ++count[((keys[from[i]] >> shift) & 0xff) + 1];
-    for (int d = 0; d < 256; ++d) count[d + 1] += count[d];
-    for (int i = 0; i < n; ++i) to[count[(keys[from[i]] >> shift) & 0xff]++] = from[i];
+  RankKey* from = a;
+  RankKey* to = b;
+  for (int d = 0; d < 8; ++d) {
+    int* c = count[d];
+    if (c[(keys[0] >> (8 * d)) & 0xff] == n) continue;  // one value of this byte
+    int run = 0;
+    for (int v = 0; v < 256; ++v) {
+      int here = c[v];
+      c[v] = run;
+      run += here;
+    }
+    for (int i = 0; i < n; ++i) to[c[(from[i].key >> (8 * d)) & 0xff]++] = from[i];
     std::swap(from, to);
   }
-  if (from != order) std::memcpy(order, from, static_cast<std::size_t>(n) * sizeof *order);
+  for (int i = 0; i < n; ++i) order[i] = from[i].index;
 }
 
 // The longest plan for a window of capacity w.
@@ -143,7 +147,8 @@ void RankWindow::reset(int w, int nweights, const double* lambdas, std::int64_t 
   sid_.assign(static_cast<std::size_t>(w) + 1, 0);
   snew_.assign(static_cast<std::size_t>(w) + 1, 0);
   order_.assign(static_cast<std::size_t>(chunk_), 0);
-  tmp_.assign(static_cast<std::size_t>(chunk_), 0);
+  sa_.assign(static_cast<std::size_t>(chunk_), RankKey{0, 0});
+  sb_.assign(static_cast<std::size_t>(chunk_), RankKey{0, 0});
   nkey_.assign(static_cast<std::size_t>(chunk_), 0);
 }
 
@@ -165,7 +170,7 @@ void RankWindow::plan(const double* xs, int n) {
   // The new values in ascending order, ties by arrival.
   for (int i = 0; i < n; ++i) nkey_[static_cast<std::size_t>(i)] = orderkey(xs[i]);
   const std::uint64_t* nk = nkey_.data();
-  sortbykey(nk, n, order_.data(), tmp_.data());
+  sortbykey(nk, n, order_.data(), sa_.data(), sb_.data());
   // Both merged (the window's values arrived first: before the new ones
   // among equals), with each rank's relative weight.
   base_ = next_;

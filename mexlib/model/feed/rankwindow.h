@@ -41,6 +41,12 @@
 namespace dyad {
 namespace feed {
 
+// A key and the index of its value (the records a plan sorts).
+struct RankKey {
+  std::uint64_t key;
+  int index;
+};
+
 class RankWindow {
  public:
   // Whether the relative weights serve a window of capacity w with these
@@ -134,7 +140,8 @@ class RankWindow {
   std::vector<double> sval_;
   std::vector<std::int64_t> sid_;
   std::vector<int> snew_;  // the new rank of each of the window's values
-  std::vector<int> order_, tmp_;
+  std::vector<int> order_;
+  std::vector<RankKey> sa_, sb_;
   std::vector<std::uint64_t> nkey_;
 };
 

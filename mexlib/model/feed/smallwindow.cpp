@@ -44,10 +44,20 @@ void SmallWindow::push(double x) {
   } else {
     for (int i = 0; i < n; ++i) to += it[i].key <= nk;
   }
+  // (moved field by field: a loop of whole records would become a call
+  // to move memory, slower for these few)
   if (at < to)
-    for (int i = at; i < to; ++i) it[i] = it[i + 1];
+    for (int i = at; i < to; ++i) {
+      it[i].key = it[i + 1].key;
+      it[i].val = it[i + 1].val;
+      it[i].id = it[i + 1].id;
+    }
   else
-    for (int i = at; i > to; --i) it[i] = it[i - 1];
+    for (int i = at; i > to; --i) {
+      it[i].key = it[i - 1].key;
+      it[i].val = it[i - 1].val;
+      it[i].id = it[i - 1].id;
+    }
   it[to] = Item{nk, x, next_};
   ring_.put(x, next_);
   ++next_;
