@@ -243,57 +243,42 @@ int RankWindow::prevheld(int r) const {
   return static_cast<int>(wd * 64) + highbit(b);
 }
 
-void RankWindow::hold(int r) {
-  held_[static_cast<std::size_t>(r) / 64] |= 1ULL << (r % 64);
-  // A value below a pointer: the k-th held is one place lower; the weight
-  // below grows.
-  // (the new place found either way and taken by a choice: whether a
-  // value lies below a pointer is a coin toss for a branch)
-  for (auto& row : cp_)
-    for (CountPointer& p : row)
-      if (p.k >= 0) {
-        const int q = prevheld(p.rank);
-        p.rank = r < p.rank ? q : p.rank;
-      }
-  for (int s = 0; s < nsets_; ++s) {
-    const double v = lw_[s][static_cast<std::size_t>(r)];
-    for (WeightPointer& p : wp_[s])
-      if (p.placed) {
-        p.below += r < p.rank ? v : 0.0;
-        ++p.moves;
-      }
-  }
-}
-
-void RankWindow::release(int r) {
-  held_[static_cast<std::size_t>(r) / 64] &= ~(1ULL << (r % 64));
-  // A value at or below a pointer: the k-th held is one place higher; the
-  // weight below shrinks, or the pointer moves on from the value leaving.
-  for (auto& row : cp_)
-    for (CountPointer& p : row)
-      if (p.k >= 0) {
-        const int q = nextheld(p.rank);
-        p.rank = r <= p.rank ? q : p.rank;
-      }
-  for (int s = 0; s < nsets_; ++s) {
-    const double v = lw_[s][static_cast<std::size_t>(r)];
-    for (WeightPointer& p : wp_[s]) {
-      if (!p.placed) continue;
-      p.below -= r < p.rank ? v : 0.0;
-      ++p.moves;
-      if (r == p.rank) p.rank = nextheld(r);
-    }
-  }
-}
-
 void RankWindow::push(double x) {
-  // The new value first: a pointer then never runs off the held values.
   const int s = ring_.nextslot();
   const int r = planrank_[static_cast<std::size_t>(pk_++)];
   const bool full = ring_.len == ring_.w;
-  const int old = rankof_[static_cast<std::size_t>(s)];
-  hold(r);
-  if (full) release(old);
+  const int old = full ? rankof_[static_cast<std::size_t>(s)] : -1;
+  held_[static_cast<std::size_t>(r) / 64] |= 1ULL << (r % 64);
+  if (full) held_[static_cast<std::size_t>(old) / 64] &= ~(1ULL << (old % 64));
+  // The k-th held rank: one place lower when the new value lies below it
+  // and the old one does not, one place higher in the opposite case; the
+  // old value itself leaving gives its neighbour on the new one's side.
+  for (auto& row : cp_)
+    for (CountPointer& p : row) {
+      if (p.k < 0) continue;
+      const int d = static_cast<int>(r < p.rank) - static_cast<int>(old >= 0 && old < p.rank);
+      if (old == p.rank)
+        p.rank = r < p.rank ? prevheld(p.rank) : nextheld(p.rank);
+      else if (d > 0)
+        p.rank = prevheld(p.rank);
+      else if (d < 0)
+        p.rank = nextheld(p.rank);
+    }
+  // The weight below a pointer: the new value's added, the old one's taken
+  // off when below it (by a choice, not a branch: a coin toss for one); a
+  // pointer at the old value moves on.
+  for (int k = 0; k < nsets_; ++k) {
+    if (unit_[k]) continue;
+    const double vn = lw_[k][static_cast<std::size_t>(r)];
+    const double vo = full ? lw_[k][static_cast<std::size_t>(old)] : 0.0;
+    for (WeightPointer& p : wp_[k]) {
+      if (!p.placed) continue;
+      p.below += r < p.rank ? vn : 0.0;
+      p.below -= old >= 0 && old < p.rank ? vo : 0.0;
+      p.moves += 2;
+      if (old == p.rank) p.rank = nextheld(old);
+    }
+  }
   ring_.put(x, next_);
   rankof_[static_cast<std::size_t>(s)] = r;
   ++next_;

@@ -107,8 +107,6 @@ class RankWindow {
   int nextheld(int r) const;  // the first held rank after r, un_ if none
   int prevheld(int r) const;  // the last held rank before r, -1 if none
   double exactwquantile(int set, double x) const;
-  void hold(int r);
-  void release(int r);
   void resum(int set, WeightPointer& p) const;
 
   Ring ring_;
