@@ -51,8 +51,14 @@ void sortbykey(const std::uint64_t* keys, int n, int* order, RankKey* a, RankKey
   for (int i = 0; i < n; ++i) order[i] = from[i].index;
 }
 
-// The longest plan for a window of capacity w.
-int chunkfor(int) { return MAXCHUNK; }
+// The longest plan for a window of capacity w: about 8 w values (the
+// window's values are then a ninth of the ranks or more, and a pointer
+// finds its neighbours within a word or two), at least 512 (a plan's fixed
+// costs spread over many values).
+int chunkfor(int w) {
+  int c = 8 * w;
+  return c < 512 ? 512 : c > MAXCHUNK ? MAXCHUNK : c;
+}
 
 // Bits of a word: the lowest and highest set bit (x != 0), the count.
 #if defined(__GNUC__) || defined(__clang__)
