@@ -286,11 +286,17 @@ TEST(FeedClean, FastOrderStructuresEqualThePlainForm) {
   struct Case {
     int w;
     double lam, mu;
+    int kind;  // 0 random, 1 ascending, 2 descending
   };
   std::vector<Case> cases;
   for (int w : {1, 2, 5, 11, 31, 32, 33, 64, 101, 257})
-    for (double lam : {0.99, 0.9, 1.0, 0.0, 0.5, 1.5, 1e-300}) cases.push_back({w, lam, lam == 0.9 ? 0.5 : 0.97});
-  for (double lam : {0.99, 1.0, -0.5}) cases.push_back({1000, lam, 0.9});
+    for (double lam : {0.99, 0.9, 1.0, 0.0, 0.5, 1.5, 1e-300}) cases.push_back({w, lam, lam == 0.9 ? 0.5 : 0.97, 0});
+  for (double lam : {0.99, 1.0, -0.5}) cases.push_back({1000, lam, 0.9, 0});
+  // Ascending and descending series with weights halving: every new value
+  // at one end of the order, and cumulative weights within 2^-w of the
+  // levels (too close for sums in doubles: the exact sums decide).
+  for (int w : {32, 40, 300})
+    for (int kind : {1, 2}) cases.push_back({w, 0.5, 0.5, kind});
   bool seen[4] = {false, false, false, false};
   for (const Case& c : cases)
     for (int method : {102, 104, 106, 108, 109})
@@ -311,6 +317,8 @@ TEST(FeedClean, FastOrderStructuresEqualThePlainForm) {
         // order of ties)
         for (std::size_t i = 0; i < n; i += 7) xs[i] = std::round(xs[i]);
         for (std::size_t i = 3; i < n; i += 11) xs[i] = i % 2 ? 0.0 : -0.0;
+        if (c.kind)
+          for (std::size_t i = 0; i < n; ++i) xs[i] = c.kind == 1 ? static_cast<double>(i) : -static_cast<double>(i);
         // instant numbers (1-based, truncated); with repeats every 5th
         // goes back one column
         std::vector<double> cols(n);
