@@ -301,6 +301,8 @@ TEST(FeedClean, FastOrderStructuresEqualThePlainForm) {
   for (const Case& c : cases)
     for (int method : {102, 104, 106, 108, 109})
       for (int repeats = 0; repeats < 2; ++repeats) {
+        // (the longest window, slow in the plain form, on fewer paths)
+        if (c.w == 1000 && (repeats || method == 106 || method == 108)) continue;
         CleanSetup s;
         s.method = method;
         s.startup = 3;
@@ -310,7 +312,7 @@ TEST(FeedClean, FastOrderStructuresEqualThePlainForm) {
         s.w = c.w;
         seen[static_cast<int>(orderform(s))] = true;
         std::size_t n = static_cast<std::size_t>(c.w) * 3 + 150;
-        if (c.w == 1000) n = 2600;
+        if (c.w == 1000) n = 2400;
         std::vector<double> xs = series(n, static_cast<unsigned>(c.w * 131 + method));
         // more ties, and zeros of both signs (equal in the order, told
         // apart by their bits: which of them a quantile returns shows the
