@@ -46,19 +46,6 @@ bool forgetting(int method) { return method == 103 || method == 104 || (method >
 
 namespace {
 
-void resetorder(OrderWindow& ow, int w, int sets, const double* lams, std::int64_t first, bool) {
-  ow.reset(w, sets, lams, first);
-}
-void resetorder(SmallWindow& ow, int w, int sets, const double* lams, std::int64_t first, bool) {
-  ow.reset(w, sets, lams, first);
-}
-void resetorder(PlainWindow& ow, int w, int sets, const double* lams, std::int64_t first, bool) {
-  ow.reset(w, sets, lams, first);
-}
-void resetorder(RankWindow& ow, int w, int sets, const double* lams, std::int64_t first, bool) {
-  ow.reset(w, sets, lams, first);
-}
-
 // The values of three quantile plans.
 template <class Order>
 void quantiles3(Order& ow, const QuantilePlan* pl, double* out) {
@@ -93,7 +80,7 @@ void runmethod(const CleanSetup& setup, ChannelState& st, std::size_t r, std::si
   } else if constexpr (ordered) {
     double lams[2] = {lam, setup.mu};
     int sets = METHOD == 109 ? 2 : (METHOD == 104 || METHOD == 108) ? 1 : 0;
-    resetorder(ow, setup.w, sets, lams, seen - stored, METHOD == 102 || METHOD == 106);
+    ow.reset(setup.w, sets, lams, seen - stored);
     // The stored values, planned as far as the structure reads ahead.
     const double* mem = st.memory.data();
     for (std::size_t j = 0; j < st.memory.size();) {
