@@ -21,9 +21,10 @@
 // weights are these times pw[now - base], and the levels are scaled by
 // 1/pw[now - base] instead. Each relative weight is within 3000
 // roundings of the exact product (each pw[a] within a roundings of
-// lambda^a), and a pointer's sum takes at most MAXMOVES additions before
-// it is summed anew: its sum stays within about 1e-12 of the window's
-// total weight of the exact sum of the pw[a]. A comparison closer than
+// lambda^a), and a pointer's sum takes at most MAXMOVES additions and one
+// walk (under 10000 in all) before it is summed anew, each rounding
+// within 1.2e-16 of the total: its sum stays within about 2e-12 of the
+// window's total weight of the exact sum of the pw[a]. A comparison closer than
 // 1e-9 of the total is decided by the exact running sum over the window
 // in order, so the results are those of the exact cumulative weights.
 // Factors the relative weights cannot serve (outside [0, 1], or so small
