@@ -1,13 +1,20 @@
 // Samples per second of the cleaning estimators on one channel of 1e6
 // samples, in the library alone (no host), for windows of 11, 101 and 1000.
+// Arguments (for profiling one case): a window and a method.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
 #include "model/feed/clean.h"
 
-int main() {
+int main(int argc, char** argv) {
+  std::vector<int> windows = {11, 101, 1000}, methods = {101, 102, 104, 105, 106, 108, 109};
+  if (argc == 3) {
+    windows = {std::atoi(argv[1])};
+    methods = {std::atoi(argv[2])};
+  }
   const std::size_t N = 1000000;
   std::mt19937 g(3);
   std::normal_distribution<double> nd;
@@ -15,9 +22,9 @@ int main() {
   for (std::size_t i = 0; i < N; ++i) x[i] = i % 997 == 0 ? 40.0 : nd(g);
   std::vector<double> cols(N);
   for (std::size_t i = 0; i < N; ++i) cols[i] = static_cast<double>(i + 1);
-  std::printf("%6s %8s %14s\n", "window", "method", "samples/s");
-  for (int w : {11, 101, 1000})
-    for (int method : {101, 102, 104, 105, 106, 108, 109}) {
+  std::printf("%6s %8s %14s %13s\n", "window", "method", "samples/s", "per sample");
+  for (int w : windows)
+    for (int method : methods) {
       dyad::feed::CleanSetup s;
       s.method = method;
       s.startup = 10;
@@ -25,12 +32,16 @@ int main() {
       s.lambda = 0.99;
       s.mu = 0.95;
       s.w = w;
-      dyad::feed::ChannelState st;
-      std::vector<double> out = x;
-      auto t0 = std::chrono::steady_clock::now();
-      dyad::feed::cleanchannel(s, st, 0, 1, x.data(), out.data(), cols.data(), N);
-      double sec = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      std::printf("%6d %8d %14.3g\n", w, method, N / sec);
+      double sec = 1e300;
+      for (int rep = 0; rep < 3; ++rep) {  // the best of three runs
+        dyad::feed::ChannelState st;
+        std::vector<double> out = x;
+        auto t0 = std::chrono::steady_clock::now();
+        dyad::feed::cleanchannel(s, st, 0, 1, x.data(), out.data(), cols.data(), N);
+        double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        sec = t < sec ? t : sec;
+      }
+      std::printf("%6d %8d %14.3g %10.1f ns\n", w, method, N / sec, sec / N * 1e9);
     }
   return 0;
 }

@@ -273,16 +273,18 @@ function check_window_median_against_movmedian
   end
   % 102: the median, the sample deviation for 2 to 10 values and the
   % spread of the two quantiles (by the rule written out) from 11 on.
-  x = randn(1, 70);
-  w = 30;
-  [ms, ss] = stepwise(102, x, pre('window_size', w, 'level', 1e9));
-  for t = 1:numel(x)
-    v = x(max(1, t-w+1):t);
-    assert(ms(t), rulequantile(v, 0.5));
-    if numel(v) >= 2 && numel(v) <= 10
-      assert(ss(t), std(v), 1e-14);
-    elseif numel(v) >= 11
-      assert(ss(t), abs(rulequantile(v, 0.84135) - rulequantile(v, 0.15865)) * 0.5);
+  % (windows kept in one sorted array and by ranks)
+  x = randn(1, 160);
+  for w = [30 120]
+    [ms, ss] = stepwise(102, x, pre('window_size', w, 'level', 1e9));
+    for t = 1:numel(x)
+      v = x(max(1, t-w+1):t);
+      assert(ms(t), rulequantile(v, 0.5));
+      if numel(v) >= 2 && numel(v) <= 10
+        assert(ss(t), std(v), 1e-14);
+      elseif numel(v) >= 11
+        assert(ss(t), abs(rulequantile(v, 0.84135) - rulequantile(v, 0.15865)) * 0.5);
+      end
     end
   end
   % The rule differs from Octave's quantile: at n = 20 the 0.84135 level is

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -40,6 +41,8 @@ std::vector<double> series(std::size_t n, unsigned seed) {
 }
 
 bool same(double a, double b) { return (a != a && b != b) || a == b; }
+
+bool samebits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The weighted rule with exact cumulative weights, by sorting: the first
 // value (ascending, ties in window order) whose exact prefix sum exceeds x.
@@ -270,4 +273,75 @@ TEST(FeedClean, RestartFromStoredStateContinuesBitForBit) {
       EXPECT_EQ(a.memory.size(), b.memory.size());
       for (std::size_t j = 0; j < a.memory.size(); ++j) EXPECT_TRUE(same(a.memory[j], b.memory[j]));
     }
+}
+
+// The fast order structures (one sorted array for short windows, rank
+// trees for longer ones, blocks for factors the trees do not serve)
+// against the plain form (the window sorted anew per value), bit for bit:
+// random values with ties, NaNs and infinities, with forgetting, the fast
+// form run in three calls continued from the stored state, the plain form
+// in one; the instants in order and with instants met twice in place (a
+// value read ahead is replaced before it is reached).
+TEST(FeedClean, FastOrderStructuresEqualThePlainForm) {
+  struct Case {
+    int w;
+    double lam, mu;
+    int kind;  // 0 random, 1 ascending, 2 descending
+  };
+  std::vector<Case> cases;
+  for (int w : {1, 2, 5, 11, 31, 32, 33, 64, 101, 257})
+    for (double lam : {0.99, 0.9, 1.0, 0.0, 0.5, 1.5, 1e-300}) cases.push_back({w, lam, lam == 0.9 ? 0.5 : 0.97, 0});
+  for (double lam : {0.99, 1.0, -0.5}) cases.push_back({1000, lam, 0.9, 0});
+  // Ascending and descending series with weights halving: every new value
+  // at one end of the order, and cumulative weights within 2^-w of the
+  // levels (too close for sums in doubles: the exact sums decide).
+  for (int w : {32, 40, 300})
+    for (int kind : {1, 2}) cases.push_back({w, 0.5, 0.5, kind});
+  bool seen[4] = {false, false, false, false};
+  for (const Case& c : cases)
+    for (int method : {102, 104, 106, 108, 109})
+      for (int repeats = 0; repeats < 2; ++repeats) {
+        // (the longest window, slow in the plain form, on fewer paths)
+        if (c.w == 1000 && (repeats || method == 106 || method == 108)) continue;
+        CleanSetup s;
+        s.method = method;
+        s.startup = 3;
+        s.level = 1.5;
+        s.lambda = c.lam;
+        s.mu = c.mu;
+        s.w = c.w;
+        seen[static_cast<int>(orderform(s))] = true;
+        std::size_t n = static_cast<std::size_t>(c.w) * 3 + 150;
+        if (c.w == 1000) n = 2400;
+        std::vector<double> xs = series(n, static_cast<unsigned>(c.w * 131 + method));
+        // more ties, and zeros of both signs (equal in the order, told
+        // apart by their bits: which of them a quantile returns shows the
+        // order of ties)
+        for (std::size_t i = 0; i < n; i += 7) xs[i] = std::round(xs[i]);
+        for (std::size_t i = 3; i < n; i += 11) xs[i] = i % 2 ? 0.0 : -0.0;
+        if (c.kind)
+          for (std::size_t i = 0; i < n; ++i) xs[i] = c.kind == 1 ? static_cast<double>(i) : -static_cast<double>(i);
+        // instant numbers (1-based, truncated); with repeats every 5th
+        // goes back one column
+        std::vector<double> cols(n);
+        for (std::size_t i = 0; i < n; ++i)
+          cols[i] = static_cast<double>(repeats && i % 5 == 4 ? i : i + 1) + 0.25;
+        std::vector<double> fast = xs, plain = xs;
+        ChannelState a, b;
+        CleanSetup p = s;
+        p.plain = true;
+        cleanchannel(p, a, 0, 1, plain.data(), plain.data(), cols.data(), n);
+        std::size_t cut[] = {0, n / 5, n / 2 + 3, n};
+        for (int k = 0; k < 3; ++k)
+          cleanchannel(s, b, 0, 1, fast.data(), fast.data(), cols.data() + cut[k], cut[k + 1] - cut[k]);
+        for (std::size_t i = 0; i < n; ++i)
+          ASSERT_TRUE(samebits(fast[i], plain[i])) << method << " w " << c.w << " lambda " << c.lam << " i " << i;
+        ASSERT_TRUE(samebits(a.m, b.m)) << method << " w " << c.w << " lambda " << c.lam;
+        ASSERT_TRUE(samebits(a.s, b.s)) << method << " w " << c.w << " lambda " << c.lam;
+        ASSERT_EQ(a.memory.size(), b.memory.size());
+        for (std::size_t j = 0; j < a.memory.size(); ++j) ASSERT_TRUE(samebits(a.memory[j], b.memory[j]));
+      }
+  EXPECT_TRUE(seen[static_cast<int>(OrderForm::small)]);
+  EXPECT_TRUE(seen[static_cast<int>(OrderForm::ranks)]);
+  EXPECT_TRUE(seen[static_cast<int>(OrderForm::blocks)]);
 }

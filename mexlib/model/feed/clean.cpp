@@ -4,6 +4,9 @@
 
 #include "core/interrupt.h"
 
+#include "plainwindow.h"
+#include "rankwindow.h"
+#include "smallwindow.h"
 #include "window.h"
 
 namespace dyad {
@@ -43,9 +46,16 @@ bool forgetting(int method) { return method == 103 || method == 104 || (method >
 
 namespace {
 
+// The values of three quantile plans.
+template <class Order>
+void quantiles3(Order& ow, const QuantilePlan* pl, double* out) {
+  for (int j = 0; j < 3; ++j) out[j] = ow.quantile(pl[j]);
+}
+void quantiles3(RankWindow& ow, const QuantilePlan* pl, double* out) { ow.quantiles3(pl, out); }
+
 // The loop over the instants for one method, with the method's steps
-// chosen when it is compiled.
-template <int METHOD>
+// chosen when it is compiled; Order keeps the window's order statistics.
+template <int METHOD, class Order>
 void runmethod(const CleanSetup& setup, ChannelState& st, std::size_t r, std::size_t M,
                const double* src, double* dst, const double* times, std::size_t n) {
   constexpr bool detect = METHOD <= 104 || METHOD == 109;
@@ -63,7 +73,7 @@ void runmethod(const CleanSetup& setup, ChannelState& st, std::size_t r, std::si
   const std::int64_t stored = static_cast<std::int64_t>(st.memory.size());
   std::int64_t seen = st.seen > stored ? st.seen : stored;
   MomentWindow mw;
-  OrderWindow ow;
+  Order ow;
   if constexpr (moments) {
     mw.reset(setup.w, seen - stored);
     for (double v : st.memory) mw.push(v);
@@ -71,8 +81,29 @@ void runmethod(const CleanSetup& setup, ChannelState& st, std::size_t r, std::si
     double lams[2] = {lam, setup.mu};
     int sets = METHOD == 109 ? 2 : (METHOD == 104 || METHOD == 108) ? 1 : 0;
     ow.reset(setup.w, sets, lams, seen - stored);
-    for (double v : st.memory) ow.push(v);
+    // The stored values, planned as far as the structure reads ahead.
+    const double* mem = st.memory.data();
+    for (std::size_t j = 0; j < st.memory.size();) {
+      std::size_t cnt = st.memory.size() - j;
+      if (cnt > static_cast<std::size_t>(ow.chunk())) cnt = static_cast<std::size_t>(ow.chunk());
+      ow.plan(mem + j, static_cast<int>(cnt));
+      for (std::size_t q = 0; q < cnt; ++q) ow.push(mem[j + q]);
+      j += cnt;
+    }
   }
+  // The values ahead, read for a structure that ranks them before they
+  // arrive. A value read ahead may be replaced before it is reached (an
+  // instant met twice with one output): then it is planned anew from
+  // there.
+  std::vector<double> ahead;
+  auto planfrom = [&](std::size_t i, double x) {
+    std::size_t cnt = n - i;
+    if (cnt > static_cast<std::size_t>(ow.chunk())) cnt = static_cast<std::size_t>(ow.chunk());
+    ahead.resize(cnt);
+    ahead[0] = x;
+    for (std::size_t q = 1; q < cnt; ++q) ahead[q] = src[r + (static_cast<std::size_t>(times[i + q]) - 1) * M];
+    ow.plan(ahead.data(), static_cast<int>(cnt));
+  };
 
   // The ranks the quantile levels read, for the window's present size.
   QuantilePlan plans[3];
@@ -103,6 +134,9 @@ void runmethod(const CleanSetup& setup, ChannelState& st, std::size_t r, std::si
       dst[at] = H;
     }
     ++seen;
+    if constexpr (ordered) {
+      if (!ow.planned(x)) planfrom(i, x);
+    }
     // Steps 2 and 3: the window takes the value in; the estimates follow.
     if constexpr (moments) {
       mw.push(x);
@@ -114,8 +148,14 @@ void runmethod(const CleanSetup& setup, ChannelState& st, std::size_t r, std::si
       int len = ow.size();
       if (len != planned) makeplans(len);
       if (METHOD == 102 && len >= 2 && len <= 10) S = ringdeviation(ow.ring());
-      H = ow.quantile(plans[0]);
-      if (METHOD == 102 && len >= 11) S = std::fabs(ow.quantile(plans[1]) - ow.quantile(plans[2])) * 0.5;
+      if (METHOD == 102 && len >= 11) {
+        double q[3];
+        quantiles3(ow, plans, q);
+        H = q[0];
+        S = std::fabs(q[1] - q[2]) * 0.5;
+      } else {
+        H = ow.quantile(plans[0]);
+      }
     } else if constexpr (METHOD == 103) {
       S = std::sqrt(lam * S * S + (1.0 - lam) * (H - x) * (H - x));
       H = lam * H + (1.0 - lam) * x;
@@ -152,20 +192,41 @@ void runmethod(const CleanSetup& setup, ChannelState& st, std::size_t r, std::si
   if constexpr (ordered) savering(ow.ring(), st.memory);
 }
 
+// An ordered method with the structure its setup chooses.
+template <int METHOD>
+void runordered(const CleanSetup& setup, ChannelState& st, std::size_t r, std::size_t M,
+                const double* src, double* dst, const double* times, std::size_t n) {
+  switch (orderform(setup)) {
+    case OrderForm::plain: return runmethod<METHOD, PlainWindow>(setup, st, r, M, src, dst, times, n);
+    case OrderForm::small: return runmethod<METHOD, SmallWindow>(setup, st, r, M, src, dst, times, n);
+    case OrderForm::ranks: return runmethod<METHOD, RankWindow>(setup, st, r, M, src, dst, times, n);
+    default: return runmethod<METHOD, OrderWindow>(setup, st, r, M, src, dst, times, n);
+  }
+}
+
 }  // namespace
+
+OrderForm orderform(const CleanSetup& setup) {
+  if (setup.plain) return OrderForm::plain;
+  if (setup.w <= SMALLWINDOW) return OrderForm::small;
+  const int m = setup.method;
+  double lams[2] = {setup.lambda, setup.mu};
+  int sets = m == 109 ? 2 : (m == 104 || m == 108) ? 1 : 0;
+  return RankWindow::suits(setup.w, sets, lams) ? OrderForm::ranks : OrderForm::blocks;
+}
 
 void cleanchannel(const CleanSetup& setup, ChannelState& st, std::size_t r, std::size_t M,
                   const double* src, double* dst, const double* times, std::size_t n) {
   switch (setup.method) {
-    case 101: return runmethod<101>(setup, st, r, M, src, dst, times, n);
-    case 102: return runmethod<102>(setup, st, r, M, src, dst, times, n);
-    case 103: return runmethod<103>(setup, st, r, M, src, dst, times, n);
-    case 104: return runmethod<104>(setup, st, r, M, src, dst, times, n);
-    case 105: return runmethod<105>(setup, st, r, M, src, dst, times, n);
-    case 106: return runmethod<106>(setup, st, r, M, src, dst, times, n);
-    case 107: return runmethod<107>(setup, st, r, M, src, dst, times, n);
-    case 108: return runmethod<108>(setup, st, r, M, src, dst, times, n);
-    case 109: return runmethod<109>(setup, st, r, M, src, dst, times, n);
+    case 101: return runmethod<101, OrderWindow>(setup, st, r, M, src, dst, times, n);
+    case 102: return runordered<102>(setup, st, r, M, src, dst, times, n);
+    case 103: return runmethod<103, OrderWindow>(setup, st, r, M, src, dst, times, n);
+    case 104: return runordered<104>(setup, st, r, M, src, dst, times, n);
+    case 105: return runmethod<105, OrderWindow>(setup, st, r, M, src, dst, times, n);
+    case 106: return runordered<106>(setup, st, r, M, src, dst, times, n);
+    case 107: return runmethod<107, OrderWindow>(setup, st, r, M, src, dst, times, n);
+    case 108: return runordered<108>(setup, st, r, M, src, dst, times, n);
+    case 109: return runordered<109>(setup, st, r, M, src, dst, times, n);
     default: return;
   }
 }

@@ -27,7 +27,17 @@ struct CleanSetup {
   double lambda = 1.0;   // forgetting of the location (and scale, 103, 104)
   double mu = 1.0;       // forgetting of the scale (109)
   int w = 1;             // window length, 1..MAXWINDOW (windowed methods)
+  bool plain = false;    // the order statistics in their plain form (for checks)
 };
+
+// The structure that keeps a window's order statistics: the plain form
+// (sorted anew per value, for checks), one sorted array (short windows),
+// rank trees (longer windows) or sorted blocks (longer windows with
+// forgetting factors the rank trees do not serve).
+enum class OrderForm { plain, small, ranks, blocks };
+// Windows up to this length keep their order statistics in one sorted array.
+constexpr int SMALLWINDOW = 32;
+OrderForm orderform(const CleanSetup& setup);
 
 // One channel's state: location, scale, the number of values taken in
 // since the state was made, and the window, oldest value first.

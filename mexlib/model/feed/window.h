@@ -115,6 +115,10 @@ class OrderWindow {
   // of forgetting weights of the factors lambdas[0..nweights-1]; first is
   // the arrival number the next value gets.
   void reset(int w, int nweights, const double* lambdas, std::int64_t first);
+  // Reads nothing ahead.
+  int chunk() const { return MAXWINDOW; }
+  bool planned(double) const { return true; }
+  void plan(const double*, int) {}
   void push(double x);
   int size() const { return ring_.len; }
   const Ring& ring() const { return ring_; }

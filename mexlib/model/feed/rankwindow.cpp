@@ -1,0 +1,436 @@
+#include "rankwindow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace dyad {
+namespace feed {
+
+namespace {
+
+// A plan holds at most this many values, at least MINCHUNK (else the
+// structure is not used).
+constexpr int MAXCHUNK = 2048;
+constexpr int MINCHUNK = 32;
+// The smallest weight a plan's arrivals are scaled by (its reciprocal and
+// w times it stay far below the largest double).
+const double SMALLEST = std::ldexp(1.0, -1000);
+
+std::uint64_t bitsof(double x) {
+  std::uint64_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+
+// order[0..n-1] := 0..n-1 in ascending order of keys[], ties in index
+// order: a stable radix sort by bytes, from the lowest, the keys carried
+// along; the counts of every byte taken in one pass; bytes that all keys
+// share are passed over. tmp holds n records.
+void sortbykey(const std::uint64_t* keys, int n, int* order, RankKey* a, RankKey* b) {
+  int count[8][256] = {};
+  for (int i = 0; i < n; ++i) {
+    const std::uint64_t k = keys[i];
+    a[i] = RankKey{k, i};
+    for (int d = 0; d < 8; ++d) ++count[d][(k >> (8 * d)) & 0xff];
+  }
+  RankKey* from = a;
+  RankKey* to = b;
+  for (int d = 0; d < 8; ++d) {
+    int* c = count[d];
+    if (c[(keys[0] >> (8 * d)) & 0xff] == n) continue;  // one value of this byte
+    int run = 0;
+    for (int v = 0; v < 256; ++v) {
+      int here = c[v];
+      c[v] = run;
+      run += here;
+    }
+    for (int i = 0; i < n; ++i) to[c[(from[i].key >> (8 * d)) & 0xff]++] = from[i];
+    std::swap(from, to);
+  }
+  for (int i = 0; i < n; ++i) order[i] = from[i].index;
+}
+
+// The longest plan for a window of capacity w: about 8 w values (the
+// window's values are then a ninth of the ranks or more, and a pointer
+// finds its neighbours within a word or two), at least 512 (a plan's fixed
+// costs spread over many values).
+int chunkfor(int w) {
+  int c = 8 * w;
+  return c < 512 ? 512 : c > MAXCHUNK ? MAXCHUNK : c;
+}
+
+// Bits of a word: the lowest and highest set bit (x != 0), the count.
+#if defined(__GNUC__) || defined(__clang__)
+inline int lowbit(std::uint64_t x) { return __builtin_ctzll(x); }
+inline int highbit(std::uint64_t x) { return 63 - __builtin_clzll(x); }
+inline int bitcount(std::uint64_t x) { return __builtin_popcountll(x); }
+#else
+inline int lowbit(std::uint64_t x) {
+  int n = 0;
+  while (!(x & 1)) x >>= 1, ++n;
+  return n;
+}
+inline int highbit(std::uint64_t x) {
+  int n = -1;
+  while (x) x >>= 1, ++n;
+  return n;
+}
+inline int bitcount(std::uint64_t x) {
+  int n = 0;
+  for (; x; x &= x - 1) ++n;
+  return n;
+}
+#endif
+
+// The powers lambda^a (a = 0..n) as repeated products.
+void powers(double lam, std::size_t n, std::vector<double>& p) {
+  p.assign(n + 1, 1.0);
+  for (std::size_t a = 1; a <= n; ++a) p[a] = p[a - 1] * lam;
+}
+
+// The longest plan that the weights of factor lam allow: the arrivals of
+// a plan are scaled by 1/lam^a, which must stay finite.
+int chunkofweights(double lam, int most) {
+  if (lam == 1.0) return most;
+  if (!(lam >= 0.0 && lam < 1.0)) return 0;
+  double p = 1.0;
+  int n = 0;
+  while (n < most && p >= SMALLEST) {
+    ++n;
+    p *= lam;
+  }
+  return n;
+}
+
+}  // namespace
+
+bool RankWindow::suits(int w, int nweights, const double* lambdas) {
+  if (w < 1 || w > MAXWINDOW) return false;
+  for (int k = 0; k < nweights; ++k)
+    if (chunkofweights(lambdas[k], chunkfor(w)) < MINCHUNK) return false;
+  return true;
+}
+
+void RankWindow::reset(int w, int nweights, const double* lambdas, std::int64_t first) {
+  ring_.reset(w);
+  rankof_.assign(static_cast<std::size_t>(w), 0);
+  next_ = first;
+  nsets_ = nweights;
+  chunk_ = chunkfor(w);
+  for (int k = 0; k < nsets_; ++k) {
+    double lam = lambdas[k];
+    unit_[k] = lam == 1.0;
+    int c = chunkofweights(lam, chunk_);
+    chunk_ = c < chunk_ ? c : chunk_;
+  }
+  if (chunk_ < 1) chunk_ = 1;  // not suited: the caller does not use it
+  const std::size_t cap = static_cast<std::size_t>(w) + static_cast<std::size_t>(chunk_);
+  for (int k = 0; k < nsets_; ++k) {
+    std::size_t n = static_cast<std::size_t>(w > chunk_ ? w : chunk_);
+    powers(lambdas[k], n, pw_[k]);
+    ip_[k].assign(static_cast<std::size_t>(chunk_), 1.0);
+    for (std::size_t a = 0; a < static_cast<std::size_t>(chunk_); ++a) ip_[k][a] = 1.0 / pw_[k][a];
+    std::vector<double>& t = totals_[k];
+    t.assign(static_cast<std::size_t>(w) + 1, 0.0);
+    for (std::size_t a = 1; a <= static_cast<std::size_t>(w); ++a) t[a] = t[a - 1] + pw_[k][a - 1];
+    lw_[k].assign(cap, 0.0);
+  }
+  un_ = 0;
+  ukey_.assign(cap, 0);
+  uval_.assign(cap, 0.0);
+  uid_.assign(cap, 0);
+  held_.assign(cap / 64 + 1, 0);
+  for (auto& row : cp_)
+    for (CountPointer& p : row) p = CountPointer();
+  for (auto& row : wp_)
+    for (WeightPointer& p : row) p = WeightPointer();
+  planrank_.assign(static_cast<std::size_t>(chunk_), 0);
+  planbits_.assign(static_cast<std::size_t>(chunk_), 0);
+  pn_ = pk_ = 0;
+  skey_.assign(static_cast<std::size_t>(w) + 1, 0);
+  sval_.assign(static_cast<std::size_t>(w) + 1, 0.0);
+  sid_.assign(static_cast<std::size_t>(w) + 1, 0);
+  snew_.assign(static_cast<std::size_t>(w) + 1, 0);
+  order_.assign(static_cast<std::size_t>(chunk_), 0);
+  sa_.assign(static_cast<std::size_t>(chunk_), RankKey{0, 0});
+  sb_.assign(static_cast<std::size_t>(chunk_), RankKey{0, 0});
+  nkey_.assign(static_cast<std::size_t>(chunk_), 0);
+}
+
+bool RankWindow::planned(double x) const {
+  return pk_ < pn_ && planbits_[static_cast<std::size_t>(pk_)] == bitsof(x);
+}
+
+void RankWindow::plan(const double* xs, int n) {
+  // The values in the window, in their order (the held ranks, ascending).
+  int m = 0;
+  const std::size_t words = static_cast<std::size_t>(un_ + 63) / 64;
+  for (std::size_t wd = 0; wd < words; ++wd)
+    for (std::uint64_t b = held_[wd]; b; b &= b - 1) {
+      std::size_t r = wd * 64 + static_cast<std::size_t>(lowbit(b)), i = static_cast<std::size_t>(m++);
+      skey_[i] = ukey_[r];
+      sval_[i] = uval_[r];
+      sid_[i] = uid_[r];
+    }
+  // The new values in ascending order, ties by arrival.
+  for (int i = 0; i < n; ++i) nkey_[static_cast<std::size_t>(i)] = orderkey(xs[i]);
+  const std::uint64_t* nk = nkey_.data();
+  sortbykey(nk, n, order_.data(), sa_.data(), sb_.data());
+  // Both merged (the window's values arrived first: before the new ones
+  // among equals), with each rank's relative weight.
+  base_ = next_;
+  un_ = m + n;
+  std::fill(held_.begin(), held_.begin() + static_cast<long>((un_ + 63) / 64), 0ULL);
+  double* lw0 = nsets_ > 0 ? lw_[0].data() : nullptr;
+  double* lw1 = nsets_ > 1 ? lw_[1].data() : nullptr;
+  const double* p0 = nsets_ > 0 ? pw_[0].data() : nullptr;
+  const double* p1 = nsets_ > 1 ? pw_[1].data() : nullptr;
+  const double* i0 = nsets_ > 0 ? ip_[0].data() : nullptr;
+  const double* i1 = nsets_ > 1 ? ip_[1].data() : nullptr;
+  int i = 0, j = 0;
+  for (int r = 0; r < un_; ++r) {
+    std::size_t rr = static_cast<std::size_t>(r);
+    if (j == n || (i < m && skey_[static_cast<std::size_t>(i)] <= nk[order_[static_cast<std::size_t>(j)]])) {
+      std::size_t ii = static_cast<std::size_t>(i++);
+      const std::int64_t id = sid_[ii];
+      ukey_[rr] = skey_[ii];
+      uval_[rr] = sval_[ii];
+      uid_[rr] = id;
+      held_[rr / 64] |= 1ULL << (rr % 64);
+      snew_[ii] = r;
+      rankof_[static_cast<std::size_t>(ring_.slotofage(static_cast<int>(next_ - 1 - id)))] = r;
+      if (lw0) lw0[r] = p0[base_ - id];
+      if (lw1) lw1[r] = p1[base_ - id];
+    } else {
+      int at = order_[static_cast<std::size_t>(j++)];
+      ukey_[rr] = nk[at];
+      uval_[rr] = xs[at];
+      uid_[rr] = base_ + at;
+      planrank_[static_cast<std::size_t>(at)] = r;
+      if (lw0) lw0[r] = i0[at];
+      if (lw1) lw1[r] = i1[at];
+    }
+  }
+  // The pointers: the k-th held value is the k-th of the window's values
+  // in order; the weights below a pointer are summed anew when next used.
+  for (auto& row : cp_)
+    for (CountPointer& p : row)
+      if (p.k >= 0) p.rank = snew_[static_cast<std::size_t>(p.k)];
+  for (auto& row : wp_)
+    for (WeightPointer& p : row) p.placed = false;
+  for (int q = 0; q < n; ++q) planbits_[static_cast<std::size_t>(q)] = bitsof(xs[q]);
+  pn_ = n;
+  pk_ = 0;
+}
+
+int RankWindow::nextheld(int r) const {
+  int q = r + 1;
+  if (q >= un_) return un_;
+  std::size_t wd = static_cast<std::size_t>(q) / 64;
+  std::uint64_t b = held_[wd] & (~0ULL << (q % 64));
+  const std::size_t words = static_cast<std::size_t>(un_ + 63) / 64;
+  while (!b) {
+    if (++wd >= words) return un_;
+    b = held_[wd];
+  }
+  return static_cast<int>(wd * 64) + lowbit(b);
+}
+
+int RankWindow::prevheld(int r) const {
+  int q = r - 1;
+  if (q < 0) return -1;
+  std::size_t wd = static_cast<std::size_t>(q) / 64;
+  std::uint64_t b = held_[wd] & (~0ULL >> (63 - q % 64));
+  while (!b) {
+    if (wd == 0) return -1;
+    b = held_[--wd];
+  }
+  return static_cast<int>(wd * 64) + highbit(b);
+}
+
+void RankWindow::push(double x) {
+  const int s = ring_.nextslot();
+  const int r = planrank_[static_cast<std::size_t>(pk_++)];
+  const bool full = ring_.len == ring_.w;
+  const int old = full ? rankof_[static_cast<std::size_t>(s)] : -1;
+  held_[static_cast<std::size_t>(r) / 64] |= 1ULL << (r % 64);
+  if (full) held_[static_cast<std::size_t>(old) / 64] &= ~(1ULL << (old % 64));
+  // The k-th held rank: one place lower when the new value lies below it
+  // and the old one does not, one place higher in the opposite case; the
+  // old value itself leaving gives its neighbour on the new one's side.
+  for (auto& row : cp_)
+    for (CountPointer& p : row) {
+      if (p.k < 0) continue;
+      const int d = static_cast<int>(r < p.rank) - static_cast<int>(old >= 0 && old < p.rank);
+      if (old == p.rank)
+        p.rank = r < p.rank ? prevheld(p.rank) : nextheld(p.rank);
+      else if (d > 0)
+        p.rank = prevheld(p.rank);
+      else if (d < 0)
+        p.rank = nextheld(p.rank);
+    }
+  // The weight below a pointer: the new value's added, the old one's taken
+  // off when below it (by a choice, not a branch: a coin toss for one); a
+  // pointer at the old value moves on.
+  for (int k = 0; k < nsets_; ++k) {
+    if (unit_[k]) continue;
+    const double vn = lw_[k][static_cast<std::size_t>(r)];
+    const double vo = full ? lw_[k][static_cast<std::size_t>(old)] : 0.0;
+    for (WeightPointer& p : wp_[k]) {
+      if (!p.placed) continue;
+      p.below += r < p.rank ? vn : 0.0;
+      p.below -= old >= 0 && old < p.rank ? vo : 0.0;
+      p.moves += 2;
+      if (old == p.rank) p.rank = nextheld(old);
+    }
+  }
+  ring_.put(x, next_);
+  rankof_[static_cast<std::size_t>(s)] = r;
+  ++next_;
+}
+
+int RankWindow::kthrank(int k, int slot) {
+  CountPointer& p = cp_[0][slot] ;
+  return kthrank(k, p);
+}
+
+int RankWindow::kthrank(int k, CountPointer& p) {
+  if (p.k >= 0 && p.k - k <= 8 && k - p.k <= 8) {
+    // From where it is, a held place at a time.
+    for (; p.k < k; ++p.k) p.rank = nextheld(p.rank);
+    for (; p.k > k; --p.k) p.rank = prevheld(p.rank);
+    return p.rank;
+  }
+  // Anew: the words' counts up to the word holding it.
+  int rem = k;
+  const std::size_t words = static_cast<std::size_t>(un_ + 63) / 64;
+  for (std::size_t wd = 0; wd < words; ++wd) {
+    std::uint64_t b = held_[wd];
+    int c = bitcount(b);
+    if (rem < c) {
+      for (; rem > 0; --rem) b &= b - 1;
+      p.k = k;
+      p.rank = static_cast<int>(wd * 64) + lowbit(b);
+      return p.rank;
+    }
+    rem -= c;
+  }
+  p.k = -1;
+  return 0;  // not reached: k < size()
+}
+
+double RankWindow::quantile(const QuantilePlan& pl, int slot) {
+  // The same arithmetic as quantilevalue(); the upper neighbour of the
+  // lower rank is the next held rank.
+  const int rlo = kthrank(pl.lo, slot);
+  const double vlo = uval_[static_cast<std::size_t>(rlo)];
+  if (!pl.interpolate) return vlo;
+  double r = pl.a * vlo;
+  if (pl.b != 0.0) {
+    double vhi = vlo;
+    if (pl.hi == pl.lo + 1) {
+      vhi = uval_[static_cast<std::size_t>(nextheld(rlo))];
+    } else if (pl.hi != pl.lo) {
+      CountPointer once;
+      vhi = uval_[static_cast<std::size_t>(kthrank(pl.hi, once))];
+    }
+    r += pl.b * vhi;
+  }
+  return r;
+}
+
+void RankWindow::quantiles3(const QuantilePlan* pl, double* out) {
+  for (int j = 0; j < 3; ++j) out[j] = quantile(pl[j], j);
+}
+
+double RankWindow::exactwquantile(int set, double x) const {
+  const double* p = pw_[set].data();
+  const std::int64_t now = next_ - 1;
+  ExactSum sum(x);
+  const std::size_t words = static_cast<std::size_t>(un_ + 63) / 64;
+  for (std::size_t wd = 0; wd < words; ++wd)
+    for (std::uint64_t b = held_[wd]; b; b &= b - 1) {
+      std::size_t r = wd * 64 + static_cast<std::size_t>(lowbit(b));
+      sum.add(p[now - uid_[r]]);
+      if (sum.positive()) return uval_[r];
+    }
+  return uval_[static_cast<std::size_t>(prevheld(un_))];
+}
+
+void RankWindow::resum(int set, WeightPointer& p) const {
+  const double* lw = lw_[set].data();
+  double below = 0.0;
+  for (int r = nextheld(-1); r < p.rank; r = nextheld(r)) below += lw[r];
+  p.below = below;
+  p.moves = 0;
+}
+
+void RankWindow::wquantiles(int set, const double* xs, int k, double* out) {
+  const int len = ring_.len;
+  if (len == 0) {
+    for (int j = 0; j < k; ++j) out[j] = 0.0;
+    return;
+  }
+  if (unit_[set]) {
+    // Every weight 1: the cumulative weight of the j-th smallest is j + 1,
+    // above x first at j = floor(x).
+    for (int j = 0; j < k; ++j) {
+      double x = xs[j];
+      int at = x != x || x >= len ? len - 1 : x < 0.0 ? 0 : static_cast<int>(std::floor(x));
+      out[j] = uval_[static_cast<std::size_t>(kthrank(at, cp_[set][j]))];
+    }
+    return;
+  }
+  const std::int64_t now = next_ - 1;
+  const double sc = ip_[set][static_cast<std::size_t>(now - base_)];
+  const double margin = 1e-9 * total(set) * sc;
+  const double* lw = lw_[set].data();
+  for (int j = 0; j < k; ++j) {
+    const double x = xs[j];
+    if (x != x || x == HUGE_VAL) {  // no cumulative weight exceeds it
+      out[j] = uval_[static_cast<std::size_t>(prevheld(un_))];
+      continue;
+    }
+    if (x == -HUGE_VAL) {  // the first weight exceeds it
+      out[j] = uval_[static_cast<std::size_t>(nextheld(-1))];
+      continue;
+    }
+    const double T = x * sc;
+    WeightPointer& p = wp_[set][j];
+    if (!p.placed) {
+      p.placed = true;
+      p.rank = nextheld(-1);
+      p.below = 0.0;
+      p.moves = 0;
+    } else if (p.moves >= MAXMOVES) {
+      resum(set, p);
+    }
+    // To the held rank whose cumulative weight first exceeds T.
+    while (p.rank < un_ && p.below + lw[p.rank] <= T) {
+      p.below += lw[p.rank];
+      p.rank = nextheld(p.rank);
+      ++p.moves;
+    }
+    while (p.below > T) {
+      int q = prevheld(p.rank);
+      if (q < 0) break;
+      p.rank = q;
+      p.below -= lw[q];
+      ++p.moves;
+    }
+    if (p.rank < un_) {
+      if (T - p.below > margin && p.below + lw[p.rank] - T > margin) {
+        out[j] = uval_[static_cast<std::size_t>(p.rank)];
+        continue;
+      }
+    } else if (T - p.below > margin) {
+      out[j] = uval_[static_cast<std::size_t>(prevheld(un_))];
+      continue;
+    }
+    out[j] = exactwquantile(set, x);  // too close to call in doubles
+  }
+}
+
+}  // namespace feed
+}  // namespace dyad

@@ -1,0 +1,150 @@
+// Order statistics of a moving window by ranks known ahead.
+//
+// The values a window will take in next are read before they arrive (a
+// plan of up to chunk() values). The plan sorts them once, together with
+// the values in the window, into one ascending list (ties by arrival):
+// every value that the window holds until the plan is used up has its
+// place (rank) in that list, and the window is a set of ranks (a bitmap).
+// Each quantile the caller asks for keeps a pointer into the list: the
+// k-th held rank, or for a weighted quantile the held rank where the
+// cumulative weight crosses its level, with the weight of the held ranks
+// below it. A value arriving or leaving moves a pointer by at most one
+// held rank, or changes its weight below; a new level moves it to its
+// place from where it was. The moves are found in the bitmap a word at a
+// time. A plan costs O(w + n) for n values (a radix sort and a merge),
+// once per n values.
+//
+// Weights. The weight of the value of age a is lambda^a, the double pw[a]
+// of repeated products. The pointers sum for each value a weight relative
+// to the plan's first arrival `base`: pw[base - id] for a value that
+// arrived before it, 1/pw[id - base] for one that arrived after; the true
+// weights are these times pw[now - base], and the levels are scaled by
+// 1/pw[now - base] instead. Each relative weight is within 3000
+// roundings of the exact product (each pw[a] within a roundings of
+// lambda^a), and a pointer's sum takes at most MAXMOVES additions and one
+// walk (under 10000 in all) before it is summed anew, each rounding
+// within 1.2e-16 of the total: its sum stays within about 2e-12 of the
+// window's total weight of the exact sum of the pw[a]. A comparison closer than
+// 1e-9 of the total is decided by the exact running sum over the window
+// in order, so the results are those of the exact cumulative weights.
+// Factors the relative weights cannot serve (outside [0, 1], or so small
+// that 1/pw overflows within a few values) are left to the block
+// structure (suits()).
+#ifndef DYAD_MODEL_FEED_RANKWINDOW_H
+#define DYAD_MODEL_FEED_RANKWINDOW_H
+
+#include <cstdint>
+#include <vector>
+
+#include "quantile.h"
+#include "window.h"
+
+namespace dyad {
+namespace feed {
+
+// A key and the index of its value (the records a plan sorts).
+struct RankKey {
+  std::uint64_t key;
+  int index;
+};
+
+class RankWindow {
+ public:
+  // Whether the relative weights serve a window of capacity w with these
+  // weight sets.
+  static bool suits(int w, int nweights, const double* lambdas);
+
+  // Empty window of capacity w (1..MAXWINDOW) with nweights (0..2) sets
+  // of forgetting weights; first is the arrival number the next value gets.
+  void reset(int w, int nweights, const double* lambdas, std::int64_t first);
+  // The most values one plan may hold.
+  int chunk() const { return chunk_; }
+  // Whether the next value to arrive is planned and is x (the same bits).
+  bool planned(double x) const;
+  // Plans the next n values (1 <= n <= chunk()), xs[0] arriving first.
+  void plan(const double* xs, int n);
+  // Takes in the next planned value (it evicts the oldest when the ring
+  // is full).
+  void push(double x);
+
+  int size() const { return ring_.len; }
+  const Ring& ring() const { return ring_; }
+  std::int64_t next() const { return next_; }
+
+  // The k-th smallest value (0 <= k < size()), by pointer `slot` (0..2).
+  double kth(int k, int slot = 0) { return uval_[static_cast<std::size_t>(kthrank(k, slot))]; }
+  double quantile(const QuantilePlan& pl, int slot = 0);
+  double quantile(double q) { return quantile(quantileplan(ring_.len, q)); }
+  // The values of the three plans pl[0..2].
+  void quantiles3(const QuantilePlan* pl, double* out);
+  double total(int set) const { return totals_[set][static_cast<std::size_t>(ring_.len)]; }
+  // The smallest window value whose cumulative weight (set `set`, values
+  // in ascending order, ties by arrival) exceeds xs[j], into out[j] (k <=
+  // 3, by pointers j); the largest when none does.
+  void wquantiles(int set, const double* xs, int k, double* out);
+  double wquantile(int set, double x) {
+    double r;
+    wquantiles(set, &x, 1, &r);
+    return r;
+  }
+
+ private:
+  // Counts: the k-th held rank.
+  struct CountPointer {
+    int k = -1;  // -1: not placed
+    int rank = 0;
+  };
+  // Weights: a held rank (or un_ past the last) and the relative weight
+  // of the held ranks below it.
+  struct WeightPointer {
+    bool placed = false;
+    int rank = 0;
+    double below = 0.0;
+    int moves = 0;  // additions since `below` was summed anew
+  };
+  static constexpr int MAXMOVES = 4096;
+  int kthrank(int k, int slot);
+  int kthrank(int k, CountPointer& p);
+  int nextheld(int r) const;  // the first held rank after r, un_ if none
+  int prevheld(int r) const;  // the last held rank before r, -1 if none
+  double exactwquantile(int set, double x) const;
+  void resum(int set, WeightPointer& p) const;
+
+  Ring ring_;
+  std::vector<int> rankof_;  // per ring slot: the rank of its value
+  std::int64_t next_ = 0;
+  int chunk_ = 1;
+  int nsets_ = 0;
+  bool unit_[2] = {false, false};  // factor 1: every weight 1
+  std::vector<double> pw_[2], ip_[2], totals_[2];
+
+  // The ranked list of the present plan: keys, values, arrival numbers,
+  // the held ranks (a bitmap) and each rank's relative weight per set.
+  int un_ = 0;
+  std::vector<std::uint64_t> ukey_;
+  std::vector<double> uval_;
+  std::vector<std::int64_t> uid_;
+  std::vector<std::uint64_t> held_;
+  std::vector<double> lw_[2];
+  std::int64_t base_ = 0;
+  CountPointer cp_[2][3];  // plain quantiles: cp_[0]; factor 1: cp_[set]
+  WeightPointer wp_[2][3];
+  // The planned values: their ranks and bits, pk_ of pn_ taken in.
+  std::vector<int> planrank_;
+  std::vector<std::uint64_t> planbits_;
+  int pn_ = 0;
+  int pk_ = 0;
+  // Scratch of plan().
+  std::vector<std::uint64_t> skey_;
+  std::vector<double> sval_;
+  std::vector<std::int64_t> sid_;
+  std::vector<int> snew_;  // the new rank of each of the window's values
+  std::vector<int> order_;
+  std::vector<RankKey> sa_, sb_;
+  std::vector<std::uint64_t> nkey_;
+};
+
+}  // namespace feed
+}  // namespace dyad
+
+#endif
