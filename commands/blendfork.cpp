@@ -6,9 +6,11 @@
 #include "core/interrupt.h"
 #include "data/data.h"
 #include "mex/boundary.h"
+#include "mex/shared.h"
 #include "mixture/estimate.h"
 #include "mixture/flatten.h"
 #include "mixture/update.h"
+#include "mixture/writeset.h"
 
 namespace {
 
@@ -20,8 +22,11 @@ DYAD_COMMAND(blendfork) {
   using namespace dyad;
   if (nrhs != 5) fail(USAGE);
   double frg = scalar(prhs[1], "frg must be a number");
-  ArrayPtr mix = deepcopy(prhs[0]);
-  ArrayPtr sub = deepcopy(prhs[2]);
+  // Both results share with their inputs what the run does not write
+  // (mex/shared.h); what it writes is replaced below, before anything is
+  // bound to it.
+  ArrayPtr mix = sharedcopy(prhs[0]);
+  ArrayPtr sub = sharedcopy(prhs[2]);
   if (!mxIsStruct(mix.get()) || !mxIsStruct(sub.get())) fail(USAGE);
   const mxArray* mcoms = field(mix.get(), MIX_COMS);
   mxArray* sfacs = field(sub.get(), MIX_FACS);
@@ -49,6 +54,14 @@ DYAD_COMMAND(blendfork) {
       if (!fac || !mxIsStruct(fac)) fail("invalid factor index in facsel");
       target[j * K + k] = fac;
     }
+  }
+
+  // Sub's chosen factors are learnt besides its used ones (forgetting).
+  ownwrites(mix.get(), writes::ALL);
+  ownwrites(sub.get(), writes::ALL);
+  for (std::size_t t = 0; t < L * K; ++t) {
+    ownleaf(target[t], FAC_LD);
+    ownleaf(target[t], FAC_DFM);
   }
 
   // The run over all of DATA, from maxtd + 1 of Mix.

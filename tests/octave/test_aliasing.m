@@ -66,7 +66,8 @@ function calls = copying_calls(Alt)
     'blendfade Alt',             @(M) {blendfade(M, 0.9, 0.8, Alt)};
     'blendwiden rates',          @(M) {blendwiden(M, 0.9, 0.9)};
     'blendwiden Alt',            @(M) {blendwiden(M, 0.8, 0.7, Alt)};
-    'blendwidenset start',       @(M) nargout_two(@blendwidenset, M, 3, 300, 0.99)};
+    'blendwidenset start',       @(M) nargout_two(@blendwidenset, M, 3, 300, 0.99);
+    'blendfork, Sub = M',        @(M) nargout_two(@blendfork, M, 0.99, M, [1; 1], [6 1])};
 end
 
 function out = nargout_two(f, varargin)
