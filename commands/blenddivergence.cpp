@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "core/interrupt.h"
-#include "data/data.h"
+#include "mex/datasource.h"
 #include "mex/boundary.h"
 #include "mixture/update.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/interrupt.h"
-#include "data/data.h"
+#include "mex/datasource.h"
 #include "mex/boundary.h"
 #include "mixture/estimate.h"
 #include "mixture/flatten.h"

@@ -1,6 +1,6 @@
 // termforecast: lls = termforecast(Mix): every used factor's predictive
 // log-density of the data record at TIME.
-#include "data/data.h"
+#include "mex/datasource.h"
 #include "factor/learn.h"
 #include "mex/boundary.h"
 

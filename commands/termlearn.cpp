@@ -1,6 +1,6 @@
 // termlearn: [Fac, err] = termlearn(Fac, w): a copy of the factor learns
 // the data record at TIME with weight w.
-#include "data/data.h"
+#include "mex/datasource.h"
 #include "factor/flatten.h"
 #include "factor/learn.h"
 #include "mex/args.h"

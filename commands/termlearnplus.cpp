@@ -1,6 +1,6 @@
 // termlearnplus: [Fac, e2] = termlearnplus(Fac, alpha, e, zeta): a copy of
 // the factor learns the data record at TIME with probability alpha.
-#include "data/data.h"
+#include "mex/datasource.h"
 #include "factor/flatten.h"
 #include "factor/learn.h"
 #include "mex/args.h"

@@ -8,7 +8,7 @@
 #include "ld/dydr.h"
 #include "ld/ldalgebra.h"
 #include "mex/ldarrays.h"
-#include "data/data.h"
+#include "mex/datasource.h"
 #include "factor/create.h"
 #include "factor/learn.h"
 #include "factor/flatten.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "../data/data.h"
+#include "../mex/datasource.h"
 #include "../ld/dydr.h"
 #include "../ld/rowstep.h"
 #include "flatten.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "../core/limits.h"
-#include "../data/data.h"
+#include "../mex/datasource.h"
 #include "../factor/create.h"
 #include "../ld/ldalgebra.h"
 #include "../mex/boundary.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "../data/data.h"
+#include "../mex/datasource.h"
 #include "../forms/forms.h"
 #include "build.h"
 #include "flatten.h"

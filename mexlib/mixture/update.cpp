@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "../data/data.h"
+#include "../mex/datasource.h"
 #include "../factor/learn.h"
 #include "../ld/dydr.h"
 #include "../math/logsumexp.h"

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "../data/data.h"
+#include "../mex/datasource.h"
 #include "../factor/learn.h"
 #include "../ld/dydr.h"
 #include "../mex/boundary.h"
