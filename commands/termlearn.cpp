@@ -2,7 +2,7 @@
 // the data record at TIME with weight w.
 #include "mex/datasource.h"
 #include "factor/flatten.h"
-#include "factor/learn.h"
+#include "mex/learnrecords.h"
 #include "mex/args.h"
 #include "mex/boundary.h"
 

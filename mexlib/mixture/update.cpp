@@ -4,9 +4,10 @@
 #include <cstring>
 
 #include "../mex/datasource.h"
-#include "../factor/learn.h"
+#include "../mex/learnrecords.h"
 #include "../ld/dydr.h"
 #include "../math/logsumexp.h"
+#include "../math/specfun.h"
 #include "build.h"
 
 namespace dyad {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../mex/datasource.h"
-#include "../factor/learn.h"
+#include "../mex/learnrecords.h"
 #include "../ld/dydr.h"
 #include "../mex/boundary.h"
 #include "../core/limits.h"
