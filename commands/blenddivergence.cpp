@@ -8,7 +8,8 @@
 #include "core/interrupt.h"
 #include "mex/datasource.h"
 #include "mex/boundary.h"
-#include "mixture/update.h"
+#include "mex/estimaterecords.h"
+#include "mex/learnrecords.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "core/interrupt.h"
 #include "mex/datasource.h"
 #include "mex/boundary.h"
-#include "mixture/estimate.h"
-#include "mixture/flatten.h"
-#include "mixture/update.h"
+#include "mex/estimaterecords.h"
+#include "mex/learnrecords.h"
+#include "mex/flattenrecords.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ DYAD_COMMAND(blendfork) {
 
   // The run over all of DATA, from maxtd + 1 of Mix.
   int last = dataopen(mix.get(), nullptr);
-  RunTotals totals(mix.get());
+  RunTotals totals(runview(mix.get()));
   *TIME = static_cast<double>(maxtd) + 1.0;
   if (static_cast<double>(last) < *TIME) warnnorecords(*TIME, last);
   InterruptPoll poll(1024);

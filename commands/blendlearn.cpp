@@ -6,8 +6,8 @@
 #include "forms/forms.h"
 #include "mex/boundary.h"
 #include "mex/shared.h"
-#include "mixture/estimate.h"
-#include "mixture/writeset.h"
+#include "mex/estimaterecords.h"
+#include "mex/writeset.h"
 
 namespace {
 

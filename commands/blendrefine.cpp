@@ -7,9 +7,9 @@
 
 #include "forms/forms.h"
 #include "mex/boundary.h"
-#include "mixture/estimate.h"
-#include "mixture/flatten.h"
-#include "mixture/update.h"
+#include "mex/datasource.h"
+#include "mex/estimaterecords.h"
+#include "mex/flattenrecords.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include "mex/boundary.h"
 #include "mex/shared.h"
-#include "mixture/estimate.h"
-#include "mixture/update.h"
-#include "mixture/writeset.h"
+#include "mex/datasource.h"
+#include "mex/estimaterecords.h"
+#include "mex/writeset.h"
 
 DYAD_COMMAND(blendtally) {
   using namespace dyad;

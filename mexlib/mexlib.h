@@ -16,10 +16,9 @@
 #include "factor/average.h"
 #include "factor/order.h"
 #include "mex/structs.h"
-#include "mixture/build.h"
-#include "mixture/update.h"
-#include "mixture/flatten.h"
-#include "mixture/estimate.h"
+#include "mex/mixturebuild.h"
+#include "mex/estimaterecords.h"
+#include "mex/flattenrecords.h"
 #include "forms/forms.h"
 
 #endif

@@ -8,7 +8,7 @@
 
 #include "libsupport.h"
 #include "mex/shared.h"
-#include "mixture/writeset.h"
+#include "mex/writeset.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 // refused here: a part that is missing or of the wrong kind is passed over,
 // and the writers then refuse the record with their messages before they
 // write anything.
-#ifndef DYAD_MIXTURE_WRITESET_H
-#define DYAD_MIXTURE_WRITESET_H
+#ifndef DYAD_MEX_WRITESET_H
+#define DYAD_MEX_WRITESET_H
 
-#include "../mex/shared.h"
+#include "shared.h"
 
 namespace dyad {
 
