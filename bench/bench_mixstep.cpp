@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "hostapi.h"
-#include "mexlib.h"
+#include "../tests/unit/alldyad.h"
 #include "mex/estimaterecords.h"
 
 namespace {

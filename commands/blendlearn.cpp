@@ -3,7 +3,7 @@
 // with no output a type-21 mixture is estimated in place.
 #include <vector>
 
-#include "forms/forms.h"
+#include "mex/formsconvert.h"
 #include "mex/boundary.h"
 #include "mex/shared.h"
 #include "mex/estimaterecords.h"

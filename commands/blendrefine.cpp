@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "forms/forms.h"
+#include "mex/formsconvert.h"
 #include "mex/boundary.h"
 #include "mex/datasource.h"
 #include "mex/estimaterecords.h"

@@ -1,7 +1,7 @@
 // termlearn: [Fac, err] = termlearn(Fac, w): a copy of the factor learns
 // the data record at TIME with weight w.
 #include "mex/datasource.h"
-#include "factor/flatten.h"
+#include "mex/factorrecords.h"
 #include "mex/learnrecords.h"
 #include "mex/args.h"
 #include "mex/boundary.h"

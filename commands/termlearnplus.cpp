@@ -1,7 +1,7 @@
 // termlearnplus: [Fac, e2] = termlearnplus(Fac, alpha, e, zeta): a copy of
 // the factor learns the data record at TIME with probability alpha.
 #include "mex/datasource.h"
-#include "factor/flatten.h"
+#include "mex/factorrecords.h"
 #include "mex/learnrecords.h"
 #include "mex/args.h"
 #include "mex/boundary.h"
