@@ -158,7 +158,7 @@ FadeView fadeview(mxArray* mix, const mxArray* alt) {
 }
 
 void mixupdt(mxArray* Mix, int status) {
-  MixStep step(stepview(Mix), datasource(), false);
+  MixStep step(stepview(Mix), datasource());
   step.update(status);
 }
 

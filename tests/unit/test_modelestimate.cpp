@@ -138,10 +138,10 @@ TEST(MixStep, OneFactorStepAgainstTheDenseDefinition) {
     for (int b = 0; b < r; ++b) V[static_cast<std::size_t>(a + b * r)] += x[static_cast<std::size_t>(a)] * x[static_cast<std::size_t>(b)];
   std::vector<double> before = {LD[0], LD[4], LD[8]};
 
-  for (bool resolve : {false, true}) {
+  {
     std::vector<double> keep = LD;
     double keepdfm = dfm, keepdfcs = dfcs;
-    dyad::MixStep step(view, src, resolve);
+    dyad::MixStep step(view, src);
     step.update(0);
     std::vector<double> after = {LD[0], LD[4], LD[8]};
     const double ll = lognorm(after, dfm + 2.0) - lognorm(before, keepdfm + 2.0) - 0.572365;
@@ -163,7 +163,7 @@ TEST(MixStep, OneFactorStepAgainstTheDenseDefinition) {
   {
     std::vector<double> keep = LD;
     double keepdfm = dfm, keepdfcs = dfcs;
-    dyad::MixStep step(view, src, false);
+    dyad::MixStep step(view, src);
     for (int t = 2; t <= 6; ++t) {
       src.itime = t;
       step.update(0);

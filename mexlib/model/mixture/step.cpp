@@ -28,8 +28,7 @@ std::size_t positionof(const double* facs, std::size_t v, double x) {
   return lo < v && facs[lo] == x ? lo : v;
 }
 
-MixStep::MixStep(StepView view, DataSource& src, bool resolve)
-    : m_(std::move(view)), src_(src), resolved_(resolve) {
+MixStep::MixStep(StepView view, DataSource& src) : m_(std::move(view)), src_(src) {
   const std::size_t v = m_.v, ncom = m_.ncom, nf = m_.nf;
   ll_.resize(v);
   pg_.resize(v);
@@ -39,7 +38,6 @@ MixStep::MixStep(StepView view, DataSource& src, bool resolve)
   for (const FactorView& f : m_.factor) rmax = f.r > rmax ? f.r : rmax;
   tmp_.resize(static_cast<std::size_t>(rmax));
   dn_.resize(static_cast<std::size_t>(rmax));
-  if (!resolve) return;
   // Each factor's data vector is resolved once, and every factor gets its
   // own room for the record's vector (kept from the prediction for the
   // update), its reduced vector and its gains.
@@ -104,7 +102,6 @@ MixStep::MixStep(StepView view, DataSource& src, bool resolve)
 void MixStep::update(int status) {
   const std::size_t v = m_.v, ncom = m_.ncom, nf = m_.nf;
   const double* facs = m_.facs;
-  const double* coms = m_.coms;
   double* dfcs = m_.dfcs;
   double *comlls = m_.comlls, *mixll = m_.mixll, *comwgs = m_.comwgs, *facwgs = m_.facwgs,
          *faceps = m_.faceps;
@@ -134,22 +131,13 @@ void MixStep::update(int status) {
   // prediction first, then the logarithms of all: each factor's work is a
   // chain of dependent operations, and the chains of different factors
   // overlap only when they lie close together.
-  if (resolved_) {
-    for (std::size_t k = 0; k < v; ++k) {
-      const FactorView& f = view[k];
-      double* xk = x + xat_[k];
-      double* ck = pivots + at_[k];
-      if (fills_[k]) src.fillvector(plan_[k], xk);
-      ldpivots(f.LD, xk, ck, f.r);
-      closed[k] = pivotgainprepare(ck, f.LD, *f.dfm, f.r, pg[k]);
-    }
-  } else {
-    for (std::size_t k = 0; k < v; ++k) {
-      const FactorView& f = view[k];
-      src.fillfactor(f.ychn, f.str, f.r - 1);
-      ldpivots(f.LD, src.psi, dn, f.r);
-      closed[k] = pivotgainprepare(dn, f.LD, *f.dfm, f.r, pg[k]);
-    }
+  for (std::size_t k = 0; k < v; ++k) {
+    const FactorView& f = view[k];
+    double* xk = x + xat_[k];
+    double* ck = pivots + at_[k];
+    if (fills_[k]) src.fillvector(plan_[k], xk);
+    ldpivots(f.LD, xk, ck, f.r);
+    closed[k] = pivotgainprepare(ck, f.LD, *f.dfm, f.r, pg[k]);
   }
   double hbseen = NAN, halfstep = 0.0;  // factors of one dfm in a row share it
   for (std::size_t k = 0; k < v; ++k) {
@@ -163,22 +151,14 @@ void MixStep::update(int status) {
     }
     // The trial diagonal itself (with the reduction's warnings).
     const FactorView& f = view[k];
-    if (resolved_) {
-      std::memcpy(tmp, x + xat_[k], static_cast<std::size_t>(f.r) * sizeof(double));
-    } else {
-      src.fillfactor(f.ychn, f.str, f.r - 1);
-      std::memcpy(tmp, src.psi, static_cast<std::size_t>(f.r) * sizeof(double));
-    }
+    std::memcpy(tmp, x + xat_[k], static_cast<std::size_t>(f.r) * sizeof(double));
     ldtrialdiag(f.LD, tmp, dn, f.r);
     ll[k] = lognormgain(dn, f.LD, *f.dfm, f.r) - HALFLNPI;
   }
   // 3. Component predictions with their prior weights.
   for (std::size_t c = 0; c < ncom; ++c) {
     double sl = 0.0;
-    if (resolved_)
-      for (std::size_t j = 0; j < nf; ++j) sl += ll[members_[c + j * ncom]];
-    else
-      for (std::size_t j = 0; j < nf; ++j) sl += ll[positionof(facs, v, std::trunc(coms[c + j * ncom]))];
+    for (std::size_t j = 0; j < nf; ++j) sl += ll[members_[c + j * ncom]];
     comlls[c] = sl + std::log(dfcs[c]) - lnS;
   }
   // 4. Mixture prediction, the log-sum-exp with the largest term E taken
@@ -215,51 +195,37 @@ void MixStep::update(int status) {
     fail("component weights cannot be computed: a component log-density is NaN or none is finite");
   }
   for (std::size_t c = 0; c < ncom; ++c) comwgs[c] = ex[c] / wsum;
-  // 6. Factor weights (with the indices resolved, in a run).
+  // 6. Factor weights.
   for (std::size_t k = 0; k < v; ++k) {
     double w = 0.0;
-    if (resolved_)
-      for (const std::size_t *u = userix_.data() + userat_[k], *e = u + m_.nusers[k]; u < e; ++u)
-        w += comwgs[*u];
-    else
-      for (std::size_t j = 0; j < m_.nusers[k]; ++j)
-        w += comwgs[static_cast<std::size_t>(m_.users[k][j]) - 1];
+    for (const std::size_t *u = userix_.data() + userat_[k], *e = u + m_.nusers[k]; u < e; ++u)
+      w += comwgs[*u];
     facwgs[static_cast<std::size_t>(facs[k]) - 1] = w;
   }
   writemixll();
   // 7. Predictions only.
   if (status != 0) return;
-  // 8. Factor updates, 9. Dirichlet counts.
-  if (resolved_) {
-    // The reductions of all factors side by side: the new diagonals and the
-    // gains first, then the rows of L.
-    for (std::size_t k = 0; k < v; ++k) chains[k].w = facwgs[static_cast<std::size_t>(facs[k]) - 1];
-    ldchains(chains, v);
-    for (std::size_t k = 0; k < v; ++k) {
-      const FactorView& f = view[k];
-      if (k + 1 < v && view[k + 1].r == f.r) {
-        // Two factors of one size side by side.
-        ldapplygains2(f.LD, view[k + 1].LD, x + xat_[k], x + xat_[k + 1], gains + at_[k],
-                      gains + at_[k + 1], f.r);
-        ++k;
-      } else {
-        ldapplygains(f.LD, x + xat_[k], gains + at_[k], f.r);
-      }
-    }
-    for (std::size_t k = 0; k < v; ++k) {
-      std::size_t N = static_cast<std::size_t>(facs[k]);
-      faceps[N - 1] = chains[k].err;
-      *view[k].dfm += facwgs[N - 1];
-    }
-  } else {
-    for (std::size_t k = 0; k < v; ++k) {
-      std::size_t N = static_cast<std::size_t>(facs[k]);
-      const FactorView& f = view[k];
-      src.fillfactor(f.ychn, f.str, f.r - 1);
-      faceps[N - 1] = ldupdtvec(f.LD, src.psi, facwgs[N - 1], f.r);
-      *f.dfm += facwgs[N - 1];
+  // 8. Factor updates: the reductions of all factors side by side, the
+  // new diagonals and the gains first, then the rows of L.
+  for (std::size_t k = 0; k < v; ++k) chains[k].w = facwgs[static_cast<std::size_t>(facs[k]) - 1];
+  ldchains(chains, v);
+  for (std::size_t k = 0; k < v; ++k) {
+    const FactorView& f = view[k];
+    if (k + 1 < v && view[k + 1].r == f.r) {
+      // Two factors of one size side by side.
+      ldapplygains2(f.LD, view[k + 1].LD, x + xat_[k], x + xat_[k + 1], gains + at_[k],
+                    gains + at_[k + 1], f.r);
+      ++k;
+    } else {
+      ldapplygains(f.LD, x + xat_[k], gains + at_[k], f.r);
     }
   }
+  for (std::size_t k = 0; k < v; ++k) {
+    std::size_t N = static_cast<std::size_t>(facs[k]);
+    faceps[N - 1] = chains[k].err;
+    *view[k].dfm += facwgs[N - 1];
+  }
+  // 9. Dirichlet counts.
   for (std::size_t c = 0; c < ncom; ++c) dfcs[c] += comwgs[c];
 }
 

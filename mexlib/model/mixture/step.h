@@ -37,18 +37,16 @@ struct StepView {
 // or v.
 std::size_t positionof(const double* facs, std::size_t v, double x);
 
-// The step of one mixture, resolved once. An estimation run prepares it
-// once and steps it for every record; it stays valid while the mixture's
-// arrays are not replaced (the step and forgetting change their values in
-// place).
+// The step of one mixture, resolved once: every factor's data vector
+// resolved (VectorPlan), the component and user indices as positions, and
+// scratch for a record's vectors, reductions and predictions sized to the
+// mixture. An estimation run prepares it once and steps it for every
+// record; it stays valid while the mixture's arrays are not replaced (the
+// step and forgetting change their values in place).
 class MixStep {
  public:
-  // With resolve, every factor's data vector is resolved and the step gets
-  // scratch for the vectors of a record (an estimation run: set up once,
-  // used for every record); without it the step allocates little and
-  // assembles each vector as it goes (a single step). Both give the same
-  // values. The data are read from src at its itime.
-  MixStep(StepView view, DataSource& src, bool resolve = true);
+  // The data are read from src at its itime.
+  MixStep(StepView view, DataSource& src);
   // The step for the record at the source's itime:
   //   - every used factor's predictive log-density, the log-normaliser
   //     after a trial update by the record less the one before: from the
@@ -68,8 +66,7 @@ class MixStep {
  private:
   StepView m_;
   DataSource& src_;
-  bool resolved_ = false;
-  // Per used factor: its data vector, resolved (in a run only).
+  // Per used factor: its data vector, resolved.
   std::vector<VectorPlan> plan_;
   std::vector<std::size_t> at_;    // where its vectors start in pivots_, gains_
   std::vector<std::size_t> xat_;   // where its data vector starts in x_
@@ -80,10 +77,10 @@ class MixStep {
   std::vector<double> gains_;      // every factor's gains of the update
   std::vector<ReductionChain> chains_;
   std::vector<std::size_t> members_;  // coms as positions in facs
-  std::vector<std::size_t> userix_;   // in a run: the users as 0-based indices,
+  std::vector<std::size_t> userix_;   // the users as 0-based indices,
   std::vector<std::size_t> userat_;   // each factor's from userat_[k]
   // Per-record work: the factor predictions and their prepared parts, the
-  // component terms, one data vector and one trial diagonal.
+  // component terms, a data vector and a trial diagonal.
   std::vector<double> ll_;
   std::vector<PivotGain> pg_;
   std::vector<char> closed_;
