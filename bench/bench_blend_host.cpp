@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "hostapi.h"
-#include "mexlib.h"
+#include "../tests/unit/alldyad.h"
 
 namespace {
 

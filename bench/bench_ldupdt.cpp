@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "mexlib.h"
+#include "../tests/unit/alldyad.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "hostapi.h"
-#include "mexlib.h"
-#include "mixture/update.h"
+#include "../tests/unit/alldyad.h"
+#include "mex/estimaterecords.h"
 
 namespace {
 
@@ -75,11 +75,11 @@ int main(int argc, char** argv) {
     // estimated mixture, over the same records.
     dyad::ArrayPtr mix = mixture();
     for (int status : {0, 1}) {
-      dyad::dataglobals();
-      dyad::MixStep step(mix.get());
+      dyad::DataSource& src = dyad::dataglobals();
+      dyad::MixStep step(dyad::stepview(mix.get()), src);
       double t0 = now();
       for (int t = 3; t <= n; ++t) {
-        dyad::itime = t;
+        src.itime = t;
         step.update(status);
       }
       double dt = now() - t0;

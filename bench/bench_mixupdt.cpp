@@ -12,7 +12,7 @@
 #include <random>
 
 #include "hostapi.h"
-#include "mexlib.h"
+#include "../tests/unit/alldyad.h"
 
 std::atomic<long> newcalls{0};
 

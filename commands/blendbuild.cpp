@@ -1,7 +1,7 @@
 // blendbuild: a factor-based mixture from factors and component rows, or a
 // component-based mixture from components.
 #include "mex/boundary.h"
-#include "mixture/build.h"
+#include "mex/mixturebuild.h"
 
 DYAD_COMMAND(blendbuild) {
   if (nrhs != 2 && nrhs != 3) dyad::fail("two or three input arguments required in blendbuild");

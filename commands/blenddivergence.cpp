@@ -6,9 +6,10 @@
 #include <cstdio>
 
 #include "core/interrupt.h"
-#include "data/data.h"
+#include "mex/datasource.h"
 #include "mex/boundary.h"
-#include "mixture/update.h"
+#include "mex/estimaterecords.h"
+#include "mex/learnrecords.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "core/interrupt.h"
-#include "data/data.h"
+#include "mex/datasource.h"
 #include "mex/boundary.h"
+#include "mex/estimaterecords.h"
+#include "mex/flattenrecords.h"
+#include "mex/learnrecords.h"
 #include "mex/shared.h"
-#include "mixture/estimate.h"
-#include "mixture/flatten.h"
-#include "mixture/update.h"
-#include "mixture/writeset.h"
+#include "mex/writeset.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ DYAD_COMMAND(blendfork) {
 
   // The run over all of DATA, from maxtd + 1 of Mix.
   int last = dataopen(mix.get(), nullptr);
-  RunTotals totals(mix.get());
+  RunTotals totals(runview(mix.get()));
   *TIME = static_cast<double>(maxtd) + 1.0;
   if (static_cast<double>(last) < *TIME) warnnorecords(*TIME, last);
   InterruptPoll poll(1024);

@@ -3,11 +3,11 @@
 // with no output a type-21 mixture is estimated in place.
 #include <vector>
 
-#include "forms/forms.h"
+#include "mex/formsconvert.h"
 #include "mex/boundary.h"
 #include "mex/shared.h"
-#include "mixture/estimate.h"
-#include "mixture/writeset.h"
+#include "mex/estimaterecords.h"
+#include "mex/writeset.h"
 
 namespace {
 

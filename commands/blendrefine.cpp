@@ -5,11 +5,11 @@
 
 #include <cstdio>
 
-#include "forms/forms.h"
+#include "mex/formsconvert.h"
 #include "mex/boundary.h"
-#include "mixture/estimate.h"
-#include "mixture/flatten.h"
-#include "mixture/update.h"
+#include "mex/datasource.h"
+#include "mex/estimaterecords.h"
+#include "mex/flattenrecords.h"
 
 namespace {
 

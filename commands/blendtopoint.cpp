@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "core/error.h"
-#include "forms/forms.h"
+#include "mex/formsconvert.h"
 #include "mex/boundary.h"
 
 DYAD_COMMAND(blendtopoint) {

@@ -4,8 +4,8 @@
 
 #include "mex/boundary.h"
 #include "mex/shared.h"
-#include "mixture/flatten.h"
-#include "mixture/writeset.h"
+#include "mex/flattenrecords.h"
+#include "mex/writeset.h"
 
 DYAD_COMMAND(blendwidenset) {
   using namespace dyad;

@@ -1,6 +1,6 @@
 // feedsample: psi = feedsample(Fac) or psi = feedsample(str): the data
 // vector of a factor, or the regressors of a structure, at TIME.
-#include "data/data.h"
+#include "mex/datasource.h"
 #include "mex/boundary.h"
 
 DYAD_COMMAND(feedsample) {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "data/data.h"
+#include "mex/datasource.h"
 #include "mex/boundary.h"
 #include "mex/designrecords.h"
 #include "model/design/halt.h"

@@ -1,7 +1,7 @@
 // termforecast: lls = termforecast(Mix): every used factor's predictive
 // log-density of the data record at TIME.
-#include "data/data.h"
-#include "factor/learn.h"
+#include "mex/datasource.h"
+#include "mex/learnrecords.h"
 #include "mex/boundary.h"
 
 DYAD_COMMAND(termforecast) {

@@ -1,8 +1,8 @@
 // termlearn: [Fac, err] = termlearn(Fac, w): a copy of the factor learns
 // the data record at TIME with weight w.
-#include "data/data.h"
-#include "factor/flatten.h"
-#include "factor/learn.h"
+#include "mex/datasource.h"
+#include "mex/factorrecords.h"
+#include "mex/learnrecords.h"
 #include "mex/args.h"
 #include "mex/boundary.h"
 

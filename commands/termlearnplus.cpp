@@ -1,8 +1,8 @@
 // termlearnplus: [Fac, e2] = termlearnplus(Fac, alpha, e, zeta): a copy of
 // the factor learns the data record at TIME with probability alpha.
-#include "data/data.h"
-#include "factor/flatten.h"
-#include "factor/learn.h"
+#include "mex/datasource.h"
+#include "mex/factorrecords.h"
+#include "mex/learnrecords.h"
 #include "mex/args.h"
 #include "mex/boundary.h"
 

@@ -1,6 +1,6 @@
 // termscore: vll = termscore(Fac [, Fac0]): the log-normaliser of a factor,
 // or its difference from that of Fac0.
-#include "factor/learn.h"
+#include "mex/learnrecords.h"
 #include "mex/boundary.h"
 
 DYAD_COMMAND(termscore) {

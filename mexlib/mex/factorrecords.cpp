@@ -142,6 +142,9 @@ StatsView viewof(const StatsRef& s) { return {s.ld, s.r, s.stride, *s.dfm}; }
 
 }  // namespace
 
+StatsRef flattenstats(const mxArray* fac) { return readstats(fac, FLATTEN); }
+StatsView flattentarget(const mxArray* fac0, std::size_t r) { return targetof(fac0, r); }
+
 void checkflattenable(const mxArray* fac, const mxArray* fac0) {
   StatsRef s = readstats(fac, FLATTEN);
   if (fac0) targetof(fac0, s.r);

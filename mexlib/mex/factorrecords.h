@@ -78,6 +78,10 @@ void factorblend(mxArray* fac, double lambda, const mxArray* fac0);
 // square real LD and a dfm; a target must hold an LD at least as large as
 // fac's and a dfm.
 void checkflattenable(const mxArray* fac, const mxArray* fac0);
+// The readers behind those checks: a factor record's statistics in place,
+// and a target's over the leading r x r block of its LD.
+StatsRef flattenstats(const mxArray* fac);
+StatsView flattentarget(const mxArray* fac0, std::size_t r);
 
 // Whether a factor record's statistics can be used (usablestats). Commands
 // check their result with it before handing it over.

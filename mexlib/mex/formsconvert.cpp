@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "formsconvert.h"
-#include "../mixture/build.h"
+#include "mixturebuild.h"
 #include "../model/forms/convert.h"
 #include "factorrecords.h"
 #include "formsrecords.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../core/limits.h"
-#include "../data/data.h"
+#include "datasource.h"
 #include "factorrecords.h"
 #include "formsconvert.h"
 #include "formsrecords.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "factor/create.h"
-#include "forms/forms.h"
+#include "factorrecords.h"
+#include "formsconvert.h"
 #include "mex/structs.h"
 #include "mex/designrecords.h"
 #include "mex/projectrecords.h"

@@ -2,7 +2,7 @@
 // names what it does.
 #include <cstring>
 
-#include "mexlib.h"
+#include "../unit/alldyad.h"
 
 namespace {
 void publishtime() {

@@ -1,7 +1,7 @@
 // A plug-in for testing the mixture step, which has no command of its own:
 // Mix = mixupdtstep(Mix, status, first, count) runs count steps on a copy
 // of Mix at the samples first, first + 1, ... of the global DATA.
-#include "mexlib.h"
+#include "../unit/alldyad.h"
 
 DYAD_COMMAND(mixupdtstep) {
   if (nrhs != 4) dyad::fail("use: Mix = mixupdtstep(Mix, status, first, count)");

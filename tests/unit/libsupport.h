@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "mexlib.h"
+#include "alldyad.h"
 #include "support.h"
 
 namespace dt {

@@ -1,7 +1,7 @@
 // Factor averaging (copy and in-place forms) and conversion to point form.
 #include <cmath>
 
-#include "mexlib.h"
+#include "alldyad.h"
 #include "test_ldhelpers.h"
 
 using namespace dt;

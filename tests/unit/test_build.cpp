@@ -1,6 +1,6 @@
 // Mixture construction through the own host: clean results, inputs left
 // alone, every refusal by its exact message and without leaks.
-#include "mexlib.h"
+#include "alldyad.h"
 #include "libsupport.h"
 
 using namespace dt;

@@ -1,7 +1,7 @@
 // Dyadic reduction and its sweeps, checked against dense L'DL + w*d*d'.
 #include <cmath>
 
-#include "mexlib.h"
+#include "alldyad.h"
 #include "support.h"
 
 using namespace dt;

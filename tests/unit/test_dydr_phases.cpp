@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-#include "mexlib.h"
+#include "alldyad.h"
 #include "libsupport.h"
 #include "support.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "mexlib.h"
+#include "alldyad.h"
 #include "support.h"
 
 using namespace dt;

@@ -2,7 +2,7 @@
 // the dense combination lambda*V + (1 - lambda)*V0.
 #include <cmath>
 
-#include "mexlib.h"
+#include "alldyad.h"
 #include "support.h"
 
 using namespace dt;

@@ -2,7 +2,7 @@
 // the caller's records untouched, refusals by their exact messages.
 #include <cmath>
 
-#include "mexlib.h"
+#include "alldyad.h"
 #include "libsupport.h"
 
 using namespace dt;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "mexlib.h"
+#include "alldyad.h"
 #include "libsupport.h"
 
 using namespace dt;

@@ -2,7 +2,7 @@
 // helpers, through the own host (commands) and directly (library).
 #include <cmath>
 
-#include "mexlib.h"
+#include "alldyad.h"
 #include "libsupport.h"
 
 using namespace dt;

@@ -3,7 +3,7 @@
 // leaves an array or block behind.
 #include <functional>
 
-#include "mexlib.h"
+#include "alldyad.h"
 #include "libsupport.h"
 #include "support.h"
 

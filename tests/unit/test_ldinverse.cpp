@@ -4,7 +4,7 @@
 #include <functional>
 #include <limits>
 
-#include "mexlib.h"
+#include "alldyad.h"
 #include "libsupport.h"
 #include "test_ldhelpers.h"
 

@@ -2,7 +2,7 @@
 // permuted and restricted dense matrices computed here.
 #include <cmath>
 
-#include "mexlib.h"
+#include "alldyad.h"
 #include "test_ldhelpers.h"
 
 using namespace dt;

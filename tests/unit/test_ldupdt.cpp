@@ -3,7 +3,7 @@
 #include <cmath>
 #include <functional>
 
-#include "mexlib.h"
+#include "alldyad.h"
 #include "test_ldhelpers.h"
 
 using namespace dt;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "mexlib.h"
+#include "alldyad.h"
 #include "libsupport.h"
 
 using namespace dt;

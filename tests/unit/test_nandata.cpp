@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "mexlib.h"
+#include "alldyad.h"
 #include "support.h"
 
 using namespace dt;

@@ -1,5 +1,5 @@
 // Factor ordering: sorttree on channel numbers and the command termorder.
-#include "mexlib.h"
+#include "alldyad.h"
 #include "libsupport.h"
 
 using namespace dt;

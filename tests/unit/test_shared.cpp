@@ -1,5 +1,5 @@
 // The copy-on-write result builder (mex/shared.h) and the mixture write set
-// (mixture/writeset.h) on the own host: the write set is exactly what the
+// (mex/writeset.h) on the own host: the write set is exactly what the
 // estimation step, the run totals, forgetting and flattening write; a
 // rollback gives the numbers back and sees shared storage.
 #include <map>
@@ -8,7 +8,7 @@
 
 #include "libsupport.h"
 #include "mex/shared.h"
-#include "mixture/writeset.h"
+#include "mex/writeset.h"
 
 namespace {
 

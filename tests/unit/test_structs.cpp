@@ -2,7 +2,7 @@
 #include <cmath>
 #include <limits>
 
-#include "mexlib.h"
+#include "alldyad.h"
 #include "libsupport.h"
 
 using namespace dt;

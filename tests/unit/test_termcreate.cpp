@@ -1,7 +1,7 @@
 // Factor creation through the own host: records, defaults and every error.
 #include <cmath>
 
-#include "mexlib.h"
+#include "alldyad.h"
 #include "support.h"
 
 using namespace dt;

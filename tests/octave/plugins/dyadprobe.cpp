@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "mexlib.h"
+#include "../../unit/alldyad.h"
 
 namespace {
 

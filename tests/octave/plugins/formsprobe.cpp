@@ -5,7 +5,7 @@
 // each called with the argument counts of its own command form.
 #include <string>
 
-#include "forms/forms.h"
+#include "mex/formsconvert.h"
 #include "mex/boundary.h"
 
 DYAD_COMMAND(formsprobe) {

@@ -32,7 +32,7 @@
 
 #include "mex/boundary.h"
 #include "mex/shared.h"
-#include "mixture/writeset.h"
+#include "mex/writeset.h"
 
 namespace {
 

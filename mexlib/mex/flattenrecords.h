@@ -1,10 +1,11 @@
 // Mixture flattening and forgetting: the statistics of an estimator
 // mixture are pulled toward an alternative mixture of the same shape, or
 // toward built-in flat values (dfcs entry 0.1, factor dfm 0.1).
-#ifndef DYAD_MIXTURE_FLATTEN_H
-#define DYAD_MIXTURE_FLATTEN_H
+#ifndef DYAD_MEX_FLATTENRECORDS_H
+#define DYAD_MEX_FLATTENRECORDS_H
 
-#include "../mex/boundary.h"
+#include "boundary.h"
+#include "estimaterecords.h"
 
 namespace dyad {
 
@@ -12,12 +13,7 @@ namespace dyad {
 // sum of their dfm, *sd0 the sum of their dfm0.
 void dftotals(const mxArray* mix, double* sd, double* sd0);
 
-// Forgetting in place: dfcs(c) = (1 - mu)*a(c) + mu*dfcs(c) for every
-// component, a(c) = alt.dfcs(c) or 0.1; then every used factor is forgotten
-// with rate lambda toward the alternative's factor at the same position in
-// states.facs (or toward flat statistics when alt is null). Every record is
-// checked before anything changes.
-void mixfade(mxArray* mix, double lambda, double mu, const mxArray* alt);
+// Forgetting in place: mixfade in mex/estimaterecords.h.
 
 // Flattening in place. A null rate is computed so that the totals return
 // to their construction-time values (dfm0, dfcs0); a given rate is used as

@@ -1,10 +1,9 @@
-#include "flatten.h"
+#include "flattenrecords.h"
 
 #include <cmath>
 
-#include "../factor/create.h"
-#include "../factor/flatten.h"
-#include "build.h"
+#include "factorrecords.h"
+#include "records.h"
 
 namespace dyad {
 
@@ -106,22 +105,6 @@ double sum(const double* v, std::size_t n) {
 
 void dftotals(const mxArray* mix, double* sd, double* sd0) {
   totals(partsof(mix, false), sd, sd0);
-}
-
-void mixfade(mxArray* mix, double lambda, double mu, const mxArray* alt) {
-  MixParts p = partsof(mix, false);
-  MixParts a{};
-  if (alt) {
-    a = partsof(alt, true, false);
-    if (a.ndfcs < p.ncom || a.nfac < p.v) fail(BADALT);
-  }
-  // Alternative factors by position in states.facs.
-  for (std::size_t k = 0; k < p.v; ++k)
-    checkflattenable(factorat(p, k), alt ? mxGetCell(a.facs, static_cast<mwIndex>(k)) : nullptr);
-  for (std::size_t c = 0; c < p.ncom; ++c)
-    p.dfcs[c] = (1.0 - mu) * (alt ? a.dfcs[c] : 0.1) + mu * p.dfcs[c];
-  for (std::size_t k = 0; k < p.v; ++k)
-    factorfade(factorat(p, k), lambda, alt ? mxGetCell(a.facs, static_cast<mwIndex>(k)) : nullptr);
 }
 
 void mixwiden(mxArray* mix, const double* lambdain, const double* muin, const mxArray* alt) {

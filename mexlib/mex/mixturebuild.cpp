@@ -1,15 +1,13 @@
-#include "build.h"
+#include "mixturebuild.h"
 
 #include <cmath>
 #include <vector>
 
 #include "../core/limits.h"
-#include "../data/data.h"
-#include "../factor/create.h"
+#include "factorrecords.h"
 #include "../ld/ldalgebra.h"
-#include "../mex/boundary.h"
-#include "../factor/order.h"
-#include "../mex/structs.h"
+#include "boundary.h"
+#include "structs.h"
 
 namespace dyad {
 

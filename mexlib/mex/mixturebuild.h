@@ -4,10 +4,10 @@
 // states. Component-based mixture (types 23, 24, 123, 124): Coms, dfcs,
 // reserved, type, states. Components of a factor-based mixture are the rows
 // of coms, holding 1-based indices into Facs.
-#ifndef DYAD_MIXTURE_BUILD_H
-#define DYAD_MIXTURE_BUILD_H
+#ifndef DYAD_MEX_MIXTUREBUILD_H
+#define DYAD_MEX_MIXTUREBUILD_H
 
-#include "../mex/boundary.h"
+#include "boundary.h"
 
 namespace dyad {
 

@@ -5,67 +5,36 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
-#include "../data/data.h"
-#include "../ld/dydr.h"
-#include "../ld/rowstep.h"
-#include "flatten.h"
+#include "../../core/error.h"
+#include "../../ld/dydr.h"
+#include "../../ld/ldkernels.h"
+#include "../../ld/rowstep.h"
+#include "../../math/specfun.h"
 
 namespace dyad {
 
 namespace {
 
-const char* const BADFAC = "invalid factor: a structure with fields ychn, str, dfm, type, LD is expected";
-const char* const BADDFM = "invalid factor: dfm must be a number";
-const char* const BADLD = "invalid factor: LD must be square with one row more than str has columns";
-const char* const NOTREAL = "invalid structure: a real matrix is expected";
-const char* const TWOROWS = "invalid structure: two rows are expected";
 const char* const SMALLSCRATCH = "the scratch area is smaller than the factor's LD";
-
 
 }  // namespace
 
-FactorView factorview(const mxArray* Fac) {
-  if (!Fac || !mxIsStruct(Fac) || mxIsEmpty(Fac) || mxGetNumberOfFields(Fac) < 5) fail(BADFAC);
-  const mxArray* y = field(Fac, FAC_YCHN);
-  const mxArray* s = field(Fac, FAC_STR);
-  const mxArray* dfm = field(Fac, FAC_DFM);
-  const mxArray* LD = field(Fac, FAC_LD);
-  if (!y || !s || !dfm || !LD) fail(BADFAC);  // a field missing
-  if (!isrealdouble(y) || mxIsEmpty(y)) fail(BADFAC);
-  if (!dfm || !isrealdouble(dfm) || mxIsEmpty(dfm)) fail(BADDFM);
-  if (!s || !isrealdouble(s)) fail(NOTREAL);
-  std::size_t n = 0;
-  if (!mxIsEmpty(s)) {
-    if (rows(s) != 2) fail(TWOROWS);
-    n = cols(s);
-  }
-  if (!LD || !isrealdouble(LD) || rows(LD) != n + 1 || cols(LD) != n + 1) fail(BADLD);
-  if (n + 1 > static_cast<std::size_t>(MAXPSI)) fail("data vector longer than MAXPSI, see mexlib");
-  return FactorView{mxGetPr(LD), static_cast<int>(n + 1), mxGetPr(dfm), mxGetPr(y)[0],
-                    n ? mxGetPr(s) : nullptr};
-}
-
-double factorupdt(mxArray* Fac, double w) {
-  FactorView v = factorview(Fac);
-  psifillfactor(v.ychn, v.str, v.r - 1);
-  double err = ldupdtvec(v.LD, PSI, w, v.r);
+double factorupdt(const FactorView& v, DataSource& src, double w) {
+  src.fillfactor(v.ychn, v.str, v.r - 1);
+  double err = ldupdtvec(v.LD, src.psi, w, v.r);
   *v.dfm += w;
   return err;
 }
 
-double factorprobe(const mxArray* Fac, double w, double* scratch, std::size_t capacity) {
-  FactorView v = factorview(Fac);
+double factorprobe(const FactorView& v, DataSource& src, double w, double* scratch,
+                   std::size_t capacity) {
   std::size_t rr = static_cast<std::size_t>(v.r) * static_cast<std::size_t>(v.r);
   if (!scratch || capacity < rr) fail(SMALLSCRATCH);
-  psifillfactor(v.ychn, v.str, v.r - 1);
+  src.fillfactor(v.ychn, v.str, v.r - 1);
   std::memcpy(scratch, v.LD, rr * sizeof(double));
-  return ldupdtvec(scratch, PSI, w, v.r);
-}
-
-double factorprobe(const mxArray* Fac, double w, mxArray* scratch) {
-  if (!isrealdouble(scratch)) fail(SMALLSCRATCH);
-  return factorprobe(Fac, w, mxGetPr(scratch), numel(scratch));
+  return ldupdtvec(scratch, src.psi, w, v.r);
 }
 
 void ldupdtfloor(double* LD, double* x, double w, int n) {
@@ -82,8 +51,7 @@ void ldupdtfloor(double* LD, double* x, double w, int n) {
   }
 }
 
-double factorlearnplus(mxArray* Fac, double alpha, double e, double zeta) {
-  FactorView v = factorview(Fac);
+double factorlearnplus(const FactorView& v, DataSource& src, double alpha, double e, double zeta) {
   double* LD = v.LD;
   int n = v.r, m = v.r - 1;
   double D0 = LD[0];
@@ -102,13 +70,14 @@ double factorlearnplus(mxArray* Fac, double alpha, double e, double zeta) {
              alpha * (digamma((nu + 1.0) / 2.0) - std::log(D0 + q));
   double V = dfmmatch(X, 0.0);
 
-  psifill(Fac);
+  src.fillfactor(v.ychn, v.str, v.r - 1);
+  double* PSI = src.psi;
   double y = PSI[0];
   double J = -Q / (1.0 + zeta * Q);
   double c = R + J * (zeta * R - e + y);
 
   // Cross-information between the regressors and the output, plus c*psi.
-  Scratch<double> b(static_cast<std::size_t>(n));
+  std::vector<double> b(static_cast<std::size_t>(n));
   for (int k = 1; k <= m; ++k) {
     double s = 0.0;
     for (int r = k; r <= m; ++r) {
@@ -133,5 +102,19 @@ double factorlearnplus(mxArray* Fac, double alpha, double e, double zeta) {
 
   return e * e;
 }
+
+double factorlognorm(const FactorView& v) { return ldlognorm(v.LD, *v.dfm, v.r); }
+
+double factorlognormnext(const FactorView& v, DataSource& src, double* scratch, std::size_t capacity) {
+  std::size_t rr = static_cast<std::size_t>(v.r) * static_cast<std::size_t>(v.r);
+  if (!scratch || capacity < rr) fail(SMALLSCRATCH);
+  src.fillfactor(v.ychn, v.str, v.r - 1);
+  std::memcpy(scratch, v.LD, rr * sizeof(double));
+  double one = 1.0;
+  ldupdtset(scratch, scratch, src.psi, &one, v.r, v.r, 1);
+  return ldlognormnu(scratch, *v.dfm + 1.0, v.r);
+}
+
+double factorlognorm0(const FactorView& v) { return ldlognormnu(v.LD, *v.dfm, v.r); }
 
 }  // namespace dyad

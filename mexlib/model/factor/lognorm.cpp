@@ -1,66 +1,16 @@
-// Log-normalisers of factor statistics, the predictive densities of a
-// mixture's factors and the score of a factor.
-#include <algorithm>
+// Log-normalisers of factor statistics and the factor prediction of the
+// mixture step.
+#include "lognorm.h"
+
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#include "../data/data.h"
-#include "../ld/dydr.h"
-#include "../ld/rowstep.h"
-#include "learn.h"
+#include "../../ld/rowstep.h"
+#include "../../math/specfun.h"
 
 namespace dyad {
-
-namespace {
-
-const char* const NOTMIX =
-    "a factor-based estimator mixture (type 21 or 121) with fields Facs, coms, dfcs, type, "
-    "states is expected";
-const char* const BADFACS = "invalid mixture: states.facs names a factor outside Facs";
-const char* const BADWORK = "invalid mixture: states.workspace is smaller than a factor's LD";
-const char* const SMALLSCRATCH = "the scratch area is smaller than the factor's LD";
-
-// The constant subtracted from a difference of log-normalisers: ln(pi)/2 to
-// six decimal places, as the mixture step uses it.
-const double HALFLNPI = 0.572365;
-
-struct MixView {
-  const mxArray* Facs;
-  const double* facs;
-  std::size_t nfacs;
-  std::size_t nfac;
-};
-
-// Checks the fields of an estimator mixture that prediction reads, and the
-// factors its states.facs names.
-MixView mixview(const mxArray* Mix) {
-  if (!Mix || !mxIsStruct(Mix) || mxIsEmpty(Mix) || mxGetNumberOfFields(Mix) < 5) fail(NOTMIX);
-  const mxArray* Facs = field(Mix, MIX_FACS);
-  const mxArray* type = field(Mix, MIX_TYPE);
-  const mxArray* states = field(Mix, MIX_STATES);
-  if (!Facs || !mxIsCell(Facs) || !type || !isrealdouble(type) || mxIsEmpty(type)) fail(NOTMIX);
-  double t = std::trunc(mxGetPr(type)[0]);
-  if (t != rtype::MIXTURE && t != rtype::MIXTURE + rtype::PREDICTOR) fail(NOTMIX);
-  if (!states || !mxIsStruct(states) || mxGetNumberOfFields(states) < 14) fail(NOTMIX);
-  const mxArray* facs = field(states, ST_FACS);
-  if (!facs || !isrealdouble(facs)) fail(NOTMIX);
-  MixView v{Facs, mxGetPr(facs), numel(facs), cols(Facs)};
-  for (std::size_t i = 0; i < v.nfacs; ++i) {
-    double f = std::trunc(v.facs[i]);
-    if (!(f >= 1.0 && f <= static_cast<double>(v.nfac) && f <= static_cast<double>(numel(Facs))))
-      fail(BADFACS);
-    factorview(mxGetCell(Facs, static_cast<std::size_t>(f) - 1));
-  }
-  return v;
-}
-
-const mxArray* factorof(const MixView& v, std::size_t i) {
-  return mxGetCell(v.Facs, static_cast<std::size_t>(std::trunc(v.facs[i])) - 1);
-}
-
-}  // namespace
 
 double logdiagsum(const double* d, std::size_t stride, int n) {
   // Products of up to eight terms within [2^-120, 2^120] can neither
@@ -197,75 +147,5 @@ double ldlognormnu(const double* LD, double nu, int r) {
 }
 
 double ldlognorm(const double* LD, const double& dfm, int r) { return ldlognormnu(LD, dfm + 2.0, r); }
-
-double factorlognorm(const mxArray* Fac) {
-  FactorView v = factorview(Fac);
-  return ldlognorm(v.LD, *v.dfm, v.r);
-}
-
-double factorlognormnext(const mxArray* Fac, double* scratch, std::size_t capacity) {
-  FactorView v = factorview(Fac);
-  std::size_t rr = static_cast<std::size_t>(v.r) * static_cast<std::size_t>(v.r);
-  if (!scratch || capacity < rr) fail(SMALLSCRATCH);
-  psifillfactor(v.ychn, v.str, v.r - 1);
-  std::memcpy(scratch, v.LD, rr * sizeof(double));
-  double one = 1.0;
-  ldupdtset(scratch, scratch, PSI, &one, v.r, v.r, 1);
-  return ldlognormnu(scratch, *v.dfm + 1.0, v.r);
-}
-
-double factorlognormnext(const mxArray* Fac, mxArray* scratch) {
-  if (!isrealdouble(scratch)) fail(SMALLSCRATCH);
-  return factorlognormnext(Fac, mxGetPr(scratch), numel(scratch));
-}
-
-double factorlognorm0(const mxArray* Fac) {
-  FactorView v = factorview(Fac);
-  return ldlognormnu(v.LD, *v.dfm, v.r);
-}
-
-void facsforecast(const mxArray* Mix, double* out, std::size_t nout, double* scratch,
-                  std::size_t capacity) {
-  MixView v = mixview(Mix);
-  if (nout < v.nfac) fail("the output row is shorter than Facs");
-  for (std::size_t i = 0; i < v.nfacs; ++i) {
-    const mxArray* F = factorof(v, i);
-    std::size_t f = static_cast<std::size_t>(std::trunc(v.facs[i]));
-    out[f - 1] = factorlognormnext(F, scratch, capacity) - factorlognorm0(F);
-  }
-}
-
-void facsforecast(mxArray* Mix, double* out, std::size_t nout) {
-  MixView v = mixview(Mix);
-  mxArray* work = field(field(Mix, MIX_STATES), ST_WORKSPACE);
-  if (!work || !isrealdouble(work)) fail(BADWORK);
-  for (std::size_t i = 0; i < v.nfacs; ++i) {
-    FactorView fv = factorview(factorof(v, i));
-    if (numel(work) < static_cast<std::size_t>(fv.r) * static_cast<std::size_t>(fv.r))
-      fail(BADWORK);
-  }
-  facsforecast(static_cast<const mxArray*>(Mix), out, nout, mxGetPr(work), numel(work));
-}
-
-ArrayPtr facsforecast(const mxArray* Mix) {
-  MixView v = mixview(Mix);
-  // The input is only read: the trial updates go to scratch of our own, not
-  // to the mixture's workspace.
-  std::size_t need = 1;
-  for (std::size_t i = 0; i < v.nfacs; ++i) {
-    FactorView fv = factorview(factorof(v, i));
-    need = std::max(need, static_cast<std::size_t>(fv.r) * static_cast<std::size_t>(fv.r));
-  }
-  Scratch<double> scratch(need);
-  ArrayPtr out = newmatrix(1, v.nfac);
-  facsforecast(Mix, mxGetPr(out.get()), v.nfac, scratch.data(), scratch.size());
-  return out;
-}
-
-double factorscore(const mxArray* Fac, const mxArray* Fac0) {
-  double v = factorlognorm(Fac);
-  if (Fac0) v = v - factorlognorm(Fac0) - HALFLNPI;
-  return v;
-}
 
 }  // namespace dyad

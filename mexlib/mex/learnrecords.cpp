@@ -1,0 +1,165 @@
+// Factor records for learning and prediction.
+#include "learnrecords.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "datasource.h"
+#include "records.h"
+
+namespace dyad {
+
+namespace {
+
+const char* const BADFAC = "invalid factor: a structure with fields ychn, str, dfm, type, LD is expected";
+const char* const BADDFM = "invalid factor: dfm must be a number";
+const char* const BADLD = "invalid factor: LD must be square with one row more than str has columns";
+const char* const NOTREAL = "invalid structure: a real matrix is expected";
+const char* const TWOROWS = "invalid structure: two rows are expected";
+const char* const SMALLSCRATCH = "the scratch area is smaller than the factor's LD";
+
+
+const char* const NOTMIX =
+    "a factor-based estimator mixture (type 21 or 121) with fields Facs, coms, dfcs, type, "
+    "states is expected";
+const char* const BADFACS = "invalid mixture: states.facs names a factor outside Facs";
+const char* const BADWORK = "invalid mixture: states.workspace is smaller than a factor's LD";
+
+// The constant subtracted from a difference of log-normalisers: ln(pi)/2 to
+// six decimal places, as the mixture step uses it.
+const double HALFLNPI = 0.572365;
+
+struct MixView {
+  const mxArray* Facs;
+  const double* facs;
+  std::size_t nfacs;
+  std::size_t nfac;
+};
+
+// Checks the fields of an estimator mixture that prediction reads, and the
+// factors its states.facs names.
+MixView mixview(const mxArray* Mix) {
+  if (!Mix || !mxIsStruct(Mix) || mxIsEmpty(Mix) || mxGetNumberOfFields(Mix) < 5) fail(NOTMIX);
+  const mxArray* Facs = field(Mix, MIX_FACS);
+  const mxArray* type = field(Mix, MIX_TYPE);
+  const mxArray* states = field(Mix, MIX_STATES);
+  if (!Facs || !mxIsCell(Facs) || !type || !isrealdouble(type) || mxIsEmpty(type)) fail(NOTMIX);
+  double t = std::trunc(mxGetPr(type)[0]);
+  if (t != rtype::MIXTURE && t != rtype::MIXTURE + rtype::PREDICTOR) fail(NOTMIX);
+  if (!states || !mxIsStruct(states) || mxGetNumberOfFields(states) < 14) fail(NOTMIX);
+  const mxArray* facs = field(states, ST_FACS);
+  if (!facs || !isrealdouble(facs)) fail(NOTMIX);
+  MixView v{Facs, mxGetPr(facs), numel(facs), cols(Facs)};
+  for (std::size_t i = 0; i < v.nfacs; ++i) {
+    double f = std::trunc(v.facs[i]);
+    if (!(f >= 1.0 && f <= static_cast<double>(v.nfac) && f <= static_cast<double>(numel(Facs))))
+      fail(BADFACS);
+    factorview(mxGetCell(Facs, static_cast<std::size_t>(f) - 1));
+  }
+  return v;
+}
+
+const mxArray* factorof(const MixView& v, std::size_t i) {
+  return mxGetCell(v.Facs, static_cast<std::size_t>(std::trunc(v.facs[i])) - 1);
+}
+
+}  // namespace
+
+FactorView factorview(const mxArray* Fac) {
+  if (!Fac || !mxIsStruct(Fac) || mxIsEmpty(Fac) || mxGetNumberOfFields(Fac) < 5) fail(BADFAC);
+  const mxArray* y = field(Fac, FAC_YCHN);
+  const mxArray* s = field(Fac, FAC_STR);
+  const mxArray* dfm = field(Fac, FAC_DFM);
+  const mxArray* LD = field(Fac, FAC_LD);
+  if (!y || !s || !dfm || !LD) fail(BADFAC);  // a field missing
+  if (!isrealdouble(y) || mxIsEmpty(y)) fail(BADFAC);
+  if (!dfm || !isrealdouble(dfm) || mxIsEmpty(dfm)) fail(BADDFM);
+  if (!s || !isrealdouble(s)) fail(NOTREAL);
+  std::size_t n = 0;
+  if (!mxIsEmpty(s)) {
+    if (rows(s) != 2) fail(TWOROWS);
+    n = cols(s);
+  }
+  if (!LD || !isrealdouble(LD) || rows(LD) != n + 1 || cols(LD) != n + 1) fail(BADLD);
+  if (n + 1 > static_cast<std::size_t>(MAXPSI)) fail("data vector longer than MAXPSI, see mexlib");
+  return FactorView{mxGetPr(LD), static_cast<int>(n + 1), mxGetPr(dfm), mxGetPr(y)[0],
+                    n ? mxGetPr(s) : nullptr};
+}
+
+double factorupdt(mxArray* Fac, double w) { return factorupdt(factorview(Fac), datasource(), w); }
+
+double factorprobe(const mxArray* Fac, double w, double* scratch, std::size_t capacity) {
+  return factorprobe(factorview(Fac), datasource(), w, scratch, capacity);
+}
+
+double factorprobe(const mxArray* Fac, double w, mxArray* scratch) {
+  if (!isrealdouble(scratch)) fail(SMALLSCRATCH);
+  return factorprobe(Fac, w, mxGetPr(scratch), numel(scratch));
+}
+
+double factorlearnplus(mxArray* Fac, double alpha, double e, double zeta) {
+  return factorlearnplus(factorview(Fac), datasource(), alpha, e, zeta);
+}
+
+double factorlognorm(const mxArray* Fac) {
+  return factorlognorm(factorview(Fac));
+}
+
+double factorlognormnext(const mxArray* Fac, double* scratch, std::size_t capacity) {
+  return factorlognormnext(factorview(Fac), datasource(), scratch, capacity);
+}
+
+double factorlognormnext(const mxArray* Fac, mxArray* scratch) {
+  if (!isrealdouble(scratch)) fail(SMALLSCRATCH);
+  return factorlognormnext(Fac, mxGetPr(scratch), numel(scratch));
+}
+
+double factorlognorm0(const mxArray* Fac) {
+  return factorlognorm0(factorview(Fac));
+}
+
+void facsforecast(const mxArray* Mix, double* out, std::size_t nout, double* scratch,
+                  std::size_t capacity) {
+  MixView v = mixview(Mix);
+  if (nout < v.nfac) fail("the output row is shorter than Facs");
+  for (std::size_t i = 0; i < v.nfacs; ++i) {
+    const mxArray* F = factorof(v, i);
+    std::size_t f = static_cast<std::size_t>(std::trunc(v.facs[i]));
+    out[f - 1] = factorlognormnext(F, scratch, capacity) - factorlognorm0(F);
+  }
+}
+
+void facsforecast(mxArray* Mix, double* out, std::size_t nout) {
+  MixView v = mixview(Mix);
+  mxArray* work = field(field(Mix, MIX_STATES), ST_WORKSPACE);
+  if (!work || !isrealdouble(work)) fail(BADWORK);
+  for (std::size_t i = 0; i < v.nfacs; ++i) {
+    FactorView fv = factorview(factorof(v, i));
+    if (numel(work) < static_cast<std::size_t>(fv.r) * static_cast<std::size_t>(fv.r))
+      fail(BADWORK);
+  }
+  facsforecast(static_cast<const mxArray*>(Mix), out, nout, mxGetPr(work), numel(work));
+}
+
+ArrayPtr facsforecast(const mxArray* Mix) {
+  MixView v = mixview(Mix);
+  // The input is only read: the trial updates go to scratch of our own, not
+  // to the mixture's workspace.
+  std::size_t need = 1;
+  for (std::size_t i = 0; i < v.nfacs; ++i) {
+    FactorView fv = factorview(factorof(v, i));
+    need = std::max(need, static_cast<std::size_t>(fv.r) * static_cast<std::size_t>(fv.r));
+  }
+  Scratch<double> scratch(need);
+  ArrayPtr out = newmatrix(1, v.nfac);
+  facsforecast(Mix, mxGetPr(out.get()), v.nfac, scratch.data(), scratch.size());
+  return out;
+}
+
+double factorscore(const mxArray* Fac, const mxArray* Fac0) {
+  double v = factorlognorm(Fac);
+  if (Fac0) v = v - factorlognorm(Fac0) - HALFLNPI;
+  return v;
+}
+
+}  // namespace dyad

@@ -1,0 +1,311 @@
+// The data source: bindings, the file stream that slides a window of a
+// long record through the data, and the assembly of data vectors.
+#include "source.h"
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "../../core/error.h"
+
+namespace dyad {
+
+namespace {
+
+const char* const BADTIME = "the global matrix TIME must hold a finite sample index";
+const char* const BADSIZE = "invalid sample size";
+const char* const NOROWS = "cannot stream a file into DATA: the global matrix DATA has no rows";
+const char* const LONGFILE = "the data file holds more samples than can be counted";
+const char* const NOWINDOW =
+    "the window of DATA cannot move: maxtd must lie below the number of columns of DATA";
+const char* const FACLIMIT = "data pointer outside limits";
+const char* const STRLIMIT = "attempt to get data vector outside of global DATA";
+const char* const TOOLONG = "data vector longer than MAXPSI, see mexlib";
+const char* const NOTFINITE = "data vector contains NaN or Inf: DATA must be cleaned first";
+
+int timeindex(double t) {
+  double v = std::trunc(t);
+  if (!(v > -2147483648.0 && v < 2147483648.0)) fail(BADTIME);
+  return static_cast<int>(v);
+}
+
+bool inside(double v, int hi) { return v >= 1.0 && v <= static_cast<double>(hi); }
+
+}  // namespace
+
+DataSource::~DataSource() { closefile(); }
+
+void DataSource::bind(double t, const double* d, int rows, int cols) {
+  timeindex(t);
+  timevalue_ = t;
+  timeread_ = t;
+  time = &timevalue_;
+  data = d;
+  m = rows;
+  n = cols;
+  owned_ = false;
+  own_.clear();
+  bound_ = true;
+  itime = timeindex(t);
+}
+
+void DataSource::place() { itime = timeindex(*time); }
+
+double* DataSource::writable() {
+  if (!owned_) {
+    std::size_t k = static_cast<std::size_t>(m) * static_cast<std::size_t>(n);
+    own_.assign(data, data + k);
+    owned_ = true;
+  }
+  data = own_.data();
+  return own_.data();
+}
+
+void DataSource::closefile() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+}
+
+void DataSource::unbind() {
+  closefile();
+  fromdisk = false;
+  bound_ = false;
+  owned_ = false;
+  own_.clear();
+  own_.shrink_to_fit();
+  warnedpartial_ = false;
+  time = nullptr;
+  data = nullptr;
+}
+
+std::FILE* DataSource::openandcount(const std::string& name, int* count) {
+  if (m < 1) fail(NOROWS);
+  std::error_code ec;
+  if (std::filesystem::is_directory(name, ec)) fail("the data file is a folder, not a file of samples");
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  if (!f) fail("file not found");
+  long bytes = -1;
+  if (std::fseek(f, 0, SEEK_END) == 0) bytes = std::ftell(f);
+  if (bytes < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
+    std::fclose(f);
+    fail("file not found");
+  }
+  long k = (bytes / 8) / m;
+  if (k > 2147483647L) {
+    std::fclose(f);
+    fail(LONGFILE);
+  }
+  long tail = bytes - k * 8 * m;
+  // once per binding, however often the command opens the file
+  // (blendrefine opens it for every pass)
+  if (tail > 0 && !warnedpartial_) {
+    warnedpartial_ = true;
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "the data file ends in %ld bytes that make no whole sample of %d values; they are not used",
+                  tail, m);
+    warnid(":partialsample", text);
+  }
+  *count = static_cast<int>(k);
+  return f;
+}
+
+void DataSource::startrun(int td) {
+  maxtd = td;
+  fromdisk = false;
+  closefile();
+}
+
+int DataSource::lastof(double v) const {
+  v = std::trunc(v);
+  if (!(v <= static_cast<double>(n))) fail(BADSIZE);
+  // No lower bound: anything at or below 0 is a run of no samples.
+  if (v < -2147483647.0) v = -2147483647.0;
+  return static_cast<int>(v);
+}
+
+int DataSource::stream(const std::string& name) {
+  int k = 0;
+  file_ = openandcount(name, &k);
+  last = k;
+  double* d = writable();
+  std::size_t want = static_cast<std::size_t>(m) * static_cast<std::size_t>(n);
+  std::size_t got = want ? std::fread(d, sizeof(double), want, file_) : 0;
+  (void)got;  // a shorter file fills only the first columns
+  itime = -1;
+  fromdisk = true;
+  return last;
+}
+
+int DataSource::countfile(const std::string& name) {
+  int k = 0;
+  std::fclose(openandcount(name, &k));
+  return k;
+}
+
+void DataSource::next() {
+  if (itime == -1) itime = timeindex(*time);
+  if (static_cast<double>(last) < *time) fail("TIME outside DATA range");
+  if (itime <= n) return;
+  if (!file_ || std::feof(file_)) fail("pointer to DATA is outside range");
+  if (maxtd < 0 || maxtd >= n) fail(NOWINDOW);
+  double* d = writable();
+  std::size_t rows = static_cast<std::size_t>(m);
+  std::size_t keep = static_cast<std::size_t>(maxtd) * rows;
+  std::size_t from = static_cast<std::size_t>(n - maxtd) * rows;
+  // The last maxtd columns become the first ones (the regions may overlap).
+  if (keep) std::memmove(d, d + from, keep * sizeof(double));
+  std::size_t want = static_cast<std::size_t>(n - maxtd) * rows;
+  std::size_t got = std::fread(d + keep, sizeof(double), want, file_);
+  (void)got;  // a short read leaves the rest of the window as it was
+  itime = maxtd + 1;
+}
+
+void DataSource::step() {
+  itime = itime + 1;
+  if (*time == static_cast<double>(last)) closefile();
+}
+
+void DataSource::warnnorecords(double first, double lastsample) const {
+  char text[400];
+  int k = std::snprintf(text, sizeof text, "the run covers no records: it would run from sample %.0f to %.0f",
+                        first, lastsample);
+  if (k > 0 && m > n && static_cast<std::size_t>(k) < sizeof text)
+    std::snprintf(text + k, sizeof text - static_cast<std::size_t>(k),
+                  "; DATA has %d rows and %d columns, but it holds one channel per row and one "
+                  "sample per column",
+                  m, n);
+  warnid(":norecords", text);
+}
+
+// ------------------------------------------------------------------ vectors
+
+// Statistics updated or evaluated with a NaN or an infinite value would be
+// corrupted for good (the reduction skips a NaN entry and spreads it into
+// the factor), so the library's assemblies refuse such a vector.
+int DataSource::finitevector(int len) const {
+  for (int k = 0; k < len; ++k)
+    if (!std::isfinite(psi[k])) fail(NOTFINITE);
+  return len;
+}
+
+// Writes the values of the 2 x k structure s to out[0 .. k-1], each entry
+// checked before the data is read for it (a failure leaves out partly
+// filled). The factor form truncates the delay, the structure form the
+// difference.
+void DataSource::regressors(const double* s, int k, double* out, bool factorform,
+                            const char* message) const {
+  const std::size_t rows = static_cast<std::size_t>(m);
+  for (int j = 0; j < k; ++j) {
+    double c = std::trunc(s[2 * j]);
+    double d = s[2 * j + 1];
+    if (c == 0.0) {
+      out[j] = d;
+      continue;
+    }
+    double t = factorform ? static_cast<double>(itime) - std::trunc(d)
+                          : std::trunc(static_cast<double>(itime) - d);
+    if (!inside(c, m) || !inside(t, n)) fail(message);
+    out[j] = data[static_cast<std::size_t>(c) - 1 + (static_cast<std::size_t>(t) - 1) * rows];
+  }
+}
+
+int DataSource::fillstructure(const double* str, int k, bool checktime, bool finite) {
+  if (k < 0 || k > MAXPSI) fail(TOOLONG);
+  if (checktime && !inside(itime, n)) fail(STRLIMIT);
+  regressors(str, k, psi, false, STRLIMIT);
+  return finite ? finitevector(k) : k;
+}
+
+int DataSource::fillfactorraw(double ychn, const double* str, int k) {
+  if (k + 1 > MAXPSI) fail(TOOLONG);
+  if (!inside(itime, n) || !inside(ychn, m)) fail(FACLIMIT);
+  regressors(str, k, psi + 1, true, FACLIMIT);
+  std::size_t yi = static_cast<std::size_t>(ychn) - 1;
+  std::size_t ti = static_cast<std::size_t>(itime) - 1;
+  psi[0] = data[yi + ti * static_cast<std::size_t>(m)];
+  return k + 1;
+}
+
+int DataSource::fillfactor(double ychn, const double* str, int k) {
+  return finitevector(fillfactorraw(std::trunc(ychn), str, k));
+}
+
+void planvector(VectorPlan& p, double ychn, const double* str, int r, long long* plan) {
+  p = VectorPlan();
+  p.ychn = ychn;
+  p.str = str;
+  p.r = r;
+  p.plan = plan;
+  // Integers well inside every index computation below.
+  const double LIMIT = 1e15;
+  double y = std::trunc(ychn);
+  if (!(y >= 1.0 && y <= 2147483647.0) || r < 1 || r > MAXPSI) return;
+  p.ych = static_cast<int>(y);
+  bool first = true;
+  for (int k = 0; k + 1 < r; ++k) {
+    double c = std::trunc(str[2 * k]);
+    if (c == 0.0) {
+      plan[2 * k] = 0;
+      plan[2 * k + 1] = 0;
+      continue;
+    }
+    double d = std::trunc(str[2 * k + 1]);
+    if (!(c >= 1.0 && c <= 2147483647.0) || !(std::fabs(d) <= LIMIT)) return;
+    long long ci = static_cast<long long>(c), di = static_cast<long long>(d);
+    plan[2 * k] = ci;
+    plan[2 * k + 1] = di;
+    if (first || ci > p.chhi) p.chhi = ci;
+    if (first || di < p.dlo) p.dlo = di;
+    if (first || di > p.dhi) p.dhi = di;
+    first = false;
+  }
+  p.anydata = !first;
+  p.offset = plan + 2 * (r - 1);
+  p.general = false;
+}
+
+namespace {
+
+// The offsets of a plan for data with m rows: entry k of the vector at
+// itime is data[offset[k] + itime*m] (constants are not read from the data).
+void planoffsets(VectorPlan& p, long long m) {
+  p.offset[0] = (p.ych - 1) - m;
+  for (int k = 1; k < p.r; ++k) {
+    const long long* q = p.plan + 2 * (k - 1);
+    p.offset[k] = q[0] == 0 ? 0 : (q[0] - 1) - (q[1] + 1) * m;
+  }
+  p.m = m;
+}
+
+}  // namespace
+
+void DataSource::fillvector(VectorPlan& p, double* out) {
+  if (p.general) {
+    int len = fillfactor(p.ychn, p.str, p.r - 1);
+    for (int k = 0; k < len; ++k) out[k] = psi[k];
+    return;
+  }
+  const long long t = itime, rows = m, cols = n;
+  if (!(t >= 1 && t <= cols && p.ych <= rows)) fail(FACLIMIT);
+  if (p.anydata && !(p.chhi <= rows && t - p.dhi >= 1 && t - p.dlo <= cols)) fail(FACLIMIT);
+  if (p.m != rows) planoffsets(p, rows);
+  const double* base = data + t * rows;
+  out[0] = base[p.offset[0]];
+  const long long* q = p.plan;
+  for (int k = 1; k < p.r; ++k, q += 2) out[k] = q[0] == 0 ? p.str[2 * k - 1] : base[p.offset[k]];
+  for (int k = 0; k < p.r; ++k)
+    if (!std::isfinite(out[k])) fail(NOTFINITE);
+}
+
+double DataSource::value(int c, int d) const {
+  if (c == 0) return static_cast<double>(d);
+  double t = std::trunc(*time) - static_cast<double>(d);
+  if (!inside(c, m) || !inside(t, n)) fail("attempt to get data value outside of global DATA");
+  std::size_t ci = static_cast<std::size_t>(c) - 1;
+  std::size_t ti = static_cast<std::size_t>(t) - 1;
+  return data[ci + ti * static_cast<std::size_t>(m)];
+}
+
+}  // namespace dyad

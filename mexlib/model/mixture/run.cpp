@@ -1,0 +1,76 @@
+// The run loop of estimation and its totals.
+#include "run.h"
+
+#include <cstring>
+
+#include "../../core/interrupt.h"
+
+namespace dyad {
+
+RunTotals::RunTotals(const RunView& view) : v_(view) {
+  std::size_t nc = static_cast<std::size_t>(v_.ncom), nf = static_cast<std::size_t>(v_.nfac);
+  sum_.assign(2 * nc + 2 * nf + 1, 0.0);
+}
+
+void RunTotals::add() {
+  const int ncom = v_.ncom, nfac = v_.nfac;
+  double* s = sum_.data();
+  for (int c = 0; c < ncom; ++c) {
+    s[c] += v_.comlls[c];
+    s[ncom + c] += v_.comwgs[c];
+  }
+  double* f = s + 2 * ncom;
+  for (int i = 0; i < nfac; ++i) {
+    f[i] += v_.facwgs[i];
+    f[nfac + i] += v_.faceps[i] * v_.faceps[i];
+  }
+  f[2 * nfac] += *v_.mixll;
+}
+
+void RunTotals::write(bool witheps) {
+  const double* s = sum_.data();
+  std::size_t nc = static_cast<std::size_t>(v_.ncom), nf = static_cast<std::size_t>(v_.nfac);
+  std::memcpy(v_.comlls, s, nc * sizeof(double));
+  std::memcpy(v_.comwgs, s + nc, nc * sizeof(double));
+  std::memcpy(v_.facwgs, s + 2 * nc, nf * sizeof(double));
+  if (witheps) std::memcpy(v_.faceps, s + 2 * nc + nf, nf * sizeof(double));
+  *v_.mixll = s[2 * nc + 2 * nf];
+}
+
+void runrecords(MixStep& step, RunTotals& totals, DataSource& src, int last, const RunSpec& run) {
+  const bool forget = forgets(run);
+  double* time = src.time;
+  *time = static_cast<double>(src.maxtd) + 1.0;
+  if (static_cast<double>(last) < *time) src.warnnorecords(*time, last);
+  if (run.weights) {
+    run.weights->clear();
+    if (static_cast<double>(last) >= *time)
+      run.weights->reserve(static_cast<std::size_t>(static_cast<double>(last) - *time + 1.0) *
+                           static_cast<std::size_t>(totals.ncom()));
+  }
+  FadeView fade;
+  bool fadeready = false;
+  InterruptPoll poll(1024);  // a pending Ctrl-C is seen within a millisecond
+  while (*time <= static_cast<double>(last)) {
+    poll();
+    if (src.fromdisk)
+      src.next();
+    else
+      src.itime = static_cast<int>(*time);
+    step.update(run.status);
+    if (forget) {
+      if (!fadeready) {
+        fade = run.fadeof();
+        fadeready = true;
+      }
+      fademixture(fade, run.frg, run.frg);
+    }
+    if (src.fromdisk) src.step();
+    totals.add();
+    if (run.weights) run.weights->insert(run.weights->end(), totals.comwgs(), totals.comwgs() + totals.ncom());
+    *time += 1.0;
+  }
+  totals.write(run.status == 0);
+}
+
+}  // namespace dyad

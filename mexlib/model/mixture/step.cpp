@@ -1,0 +1,232 @@
+// The one-record quasi-Bayes step of a factor-based estimator mixture.
+#include "step.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "../../core/error.h"
+#include "../../math/logsumexp.h"
+#include "../../math/specfun.h"
+
+namespace dyad {
+
+namespace {
+
+// Half the natural logarithm of pi, to six decimal places, as the step
+// uses it.
+const double HALFLNPI = 0.572365;
+
+}  // namespace
+
+std::size_t positionof(const double* facs, std::size_t v, double x) {
+  std::size_t lo = 0, hi = v;
+  while (lo < hi) {
+    std::size_t mid = (lo + hi) / 2;
+    if (facs[mid] < x) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo < v && facs[lo] == x ? lo : v;
+}
+
+MixStep::MixStep(StepView view, DataSource& src) : m_(std::move(view)), src_(src) {
+  const std::size_t v = m_.v, ncom = m_.ncom, nf = m_.nf;
+  ll_.resize(v);
+  pg_.resize(v);
+  closed_.resize(v);
+  ex_.resize(ncom);
+  int rmax = 1;
+  for (const FactorView& f : m_.factor) rmax = f.r > rmax ? f.r : rmax;
+  tmp_.resize(static_cast<std::size_t>(rmax));
+  dn_.resize(static_cast<std::size_t>(rmax));
+  // Each factor's data vector is resolved once, and every factor gets its
+  // own room for the record's vector (kept from the prediction for the
+  // update), its reduced vector and its gains.
+  at_.resize(v);
+  xat_.resize(v);
+  fills_.resize(v);
+  userat_.resize(v);
+  std::size_t total = 0, regressors = 0;
+  for (std::size_t k = 0; k < v; ++k) {
+    at_[k] = total;
+    total += static_cast<std::size_t>(m_.factor[k].r);
+    regressors += static_cast<std::size_t>(m_.factor[k].r) - 1;
+  }
+  plans_.assign(2 * regressors + total, 0);
+  x_.assign(total, 0.0);
+  pivots_.assign(total, 0.0);
+  gains_.assign(total, 0.0);
+  members_.resize(ncom * nf);
+  plan_.resize(v);
+  std::size_t nu = 0;
+  for (std::size_t k = 0; k < v; ++k) {
+    userat_[k] = nu;
+    nu += m_.nusers[k];
+  }
+  userix_.resize(nu);
+  for (std::size_t k = 0; k < v; ++k)
+    for (std::size_t j = 0; j < m_.nusers[k]; ++j)
+      userix_[userat_[k] + j] = static_cast<std::size_t>(m_.users[k][j]) - 1;
+  for (std::size_t i = 0; i < ncom * nf; ++i) members_[i] = positionof(m_.facs, v, std::trunc(m_.coms[i]));
+  for (std::size_t k = 0, q = 0; k < v; ++k) {
+    const FactorView& f = m_.factor[k];
+    planvector(plan_[k], f.ychn, f.str, f.r, plans_.data() + q);
+    q += 3 * static_cast<std::size_t>(f.r) - 2;
+  }
+  // The update chains: all but their weights stay as they are set here.
+  chains_.resize(v);
+  for (std::size_t k = 0; k < v; ++k) {
+    const FactorView& f = m_.factor[k];
+    chains_[k] = ReductionChain{pivots_.data() + at_[k], f.LD, static_cast<std::size_t>(f.r) + 1, f.r,
+                                0.0, gains_.data() + at_[k], 0.0};
+  }
+  // Factors of one channel and structure (as in most mixtures: each
+  // component models the same channels) read one data vector: it is
+  // filled once per record, by the first of them.
+  for (std::size_t k = 0; k < v; ++k) {
+    xat_[k] = at_[k];
+    fills_[k] = 1;
+    const FactorView& a = m_.factor[k];
+    const std::size_t bytes = 2 * (static_cast<std::size_t>(a.r) - 1) * sizeof(double);
+    for (std::size_t j = 0; j < k; ++j) {
+      const FactorView& b = m_.factor[j];
+      if (b.r == a.r && std::memcmp(&b.ychn, &a.ychn, sizeof a.ychn) == 0 &&
+          (bytes == 0 || std::memcmp(b.str, a.str, bytes) == 0)) {
+        xat_[k] = xat_[j];
+        fills_[k] = 0;
+        break;
+      }
+    }
+  }
+}
+
+void MixStep::update(int status) {
+  const std::size_t v = m_.v, ncom = m_.ncom, nf = m_.nf;
+  const double* facs = m_.facs;
+  double* dfcs = m_.dfcs;
+  double *comlls = m_.comlls, *mixll = m_.mixll, *comwgs = m_.comwgs, *facwgs = m_.facwgs,
+         *faceps = m_.faceps;
+  const FactorView* view = m_.factor.data();
+  double* x = x_.data();
+  DataSource& src = src_;
+
+  // 1. The prior weights: the logarithm of each count, less that of the
+  // sum of every entry of dfcs.
+  double S = 0.0;
+  for (std::size_t c = 0; c < m_.ndfcs; ++c) S += dfcs[c];
+  const double lnS = std::log(S);
+
+  // 2. Factor predictions: the log-normaliser after a trial update by the
+  // record, less the one before it. It is formed from the reduced data
+  // vector (which the update below reuses) where the trial update takes no
+  // unusual branch, else from the trial diagonal itself.
+  double* tmp = tmp_.data();
+  double* dn = dn_.data();
+  double* ll = ll_.data();
+  PivotGain* pg = pg_.data();
+  char* closed = closed_.data();
+  double* pivots = pivots_.data();
+  double* gains = gains_.data();
+  ReductionChain* chains = chains_.data();
+  // Every factor's reduced vector and the non-logarithmic part of its
+  // prediction first, then the logarithms of all: each factor's work is a
+  // chain of dependent operations, and the chains of different factors
+  // overlap only when they lie close together.
+  for (std::size_t k = 0; k < v; ++k) {
+    const FactorView& f = view[k];
+    double* xk = x + xat_[k];
+    double* ck = pivots + at_[k];
+    if (fills_[k]) src.fillvector(plan_[k], xk);
+    ldpivots(f.LD, xk, ck, f.r);
+    closed[k] = pivotgainprepare(ck, f.LD, *f.dfm, f.r, pg[k]);
+  }
+  double hbseen = NAN, halfstep = 0.0;  // factors of one dfm in a row share it
+  for (std::size_t k = 0; k < v; ++k) {
+    if (closed[k]) {
+      if (pg[k].rearranged && !(pg[k].hb == hbseen)) {
+        hbseen = pg[k].hb;
+        halfstep = gammalnhalfstep(hbseen);
+      }
+      ll[k] = pivotgainvalue(pg[k], halfstep) - HALFLNPI;
+      continue;
+    }
+    // The trial diagonal itself (with the reduction's warnings).
+    const FactorView& f = view[k];
+    std::memcpy(tmp, x + xat_[k], static_cast<std::size_t>(f.r) * sizeof(double));
+    ldtrialdiag(f.LD, tmp, dn, f.r);
+    ll[k] = lognormgain(dn, f.LD, *f.dfm, f.r) - HALFLNPI;
+  }
+  // 3. Component predictions with their prior weights.
+  for (std::size_t c = 0; c < ncom; ++c) {
+    double sl = 0.0;
+    for (std::size_t j = 0; j < nf; ++j) sl += ll[members_[c + j * ncom]];
+    comlls[c] = sl + std::log(dfcs[c]) - lnS;
+  }
+  // 4. Mixture prediction, the log-sum-exp with the largest term E taken
+  // out. The terms are kept for the weights below, which are taken
+  // relative to the same maximum unless every component lies below -1e60.
+  double* ex = ex_.data();
+  const ExpTerms lse = expterms(comlls, ncom, ex);
+  const double E = lse.max, sum = lse.sum;
+  auto writemixll = [&] { *mixll = logsumexp(lse); };
+  // 5. Component weights. When every component lies below -1e60 the
+  // weights are taken relative to the largest one, so that they do not all
+  // underflow. A record for which no weight can be formed (a NaN
+  // log-density, or none finite) is refused before any weight is written,
+  // so that it cannot spread NaN through the statistics.
+  // (H starts from -1e60 where E starts from -1e100: both end at the
+  // largest value when it lies above -1e60.)
+  double H = E > -1e60 ? E : -1e60;
+  if (H == -1e60) {
+    double best = -HUGE_VAL;
+    for (std::size_t c = 0; c < ncom; ++c)
+      if (comlls[c] > best) best = comlls[c];
+    if (best > -HUGE_VAL && best < H) H = best;
+  }
+  const bool reuse = H == E;
+  // Reused, the weights are the terms of sum, in its order.
+  double wsum = reuse ? sum : 0.0;
+  for (std::size_t c = 0; c < ncom && !reuse; ++c) {
+    const double e = std::exp(comlls[c] - H);
+    ex[c] = e;
+    wsum += e;
+  }
+  if (ncom > 0 && !(wsum > 0.0 && wsum <= static_cast<double>(ncom))) {
+    writemixll();
+    fail("component weights cannot be computed: a component log-density is NaN or none is finite");
+  }
+  for (std::size_t c = 0; c < ncom; ++c) comwgs[c] = ex[c] / wsum;
+  // 6. Factor weights.
+  for (std::size_t k = 0; k < v; ++k) {
+    double w = 0.0;
+    for (const std::size_t *u = userix_.data() + userat_[k], *e = u + m_.nusers[k]; u < e; ++u)
+      w += comwgs[*u];
+    facwgs[static_cast<std::size_t>(facs[k]) - 1] = w;
+  }
+  writemixll();
+  // 7. Predictions only.
+  if (status != 0) return;
+  // 8. Factor updates: the reductions of all factors side by side, the
+  // new diagonals and the gains first, then the rows of L.
+  for (std::size_t k = 0; k < v; ++k) chains[k].w = facwgs[static_cast<std::size_t>(facs[k]) - 1];
+  ldchains(chains, v);
+  for (std::size_t k = 0; k < v; ++k) {
+    const FactorView& f = view[k];
+    if (k + 1 < v && view[k + 1].r == f.r) {
+      // Two factors of one size side by side.
+      ldapplygains2(f.LD, view[k + 1].LD, x + xat_[k], x + xat_[k + 1], gains + at_[k],
+                    gains + at_[k + 1], f.r);
+      ++k;
+    } else {
+      ldapplygains(f.LD, x + xat_[k], gains + at_[k], f.r);
+    }
+  }
+  for (std::size_t k = 0; k < v; ++k) {
+    std::size_t N = static_cast<std::size_t>(facs[k]);
+    faceps[N - 1] = chains[k].err;
+    *view[k].dfm += facwgs[N - 1];
+  }
+  // 9. Dirichlet counts.
+  for (std::size_t c = 0; c < ncom; ++c) dfcs[c] += comwgs[c];
+}
+
+}  // namespace dyad

@@ -1,0 +1,93 @@
+// The one-record quasi-Bayes step of a factor-based estimator mixture, on
+// a view of the mixture's arrays.
+#ifndef DYAD_MODEL_MIXTURE_STEP_H
+#define DYAD_MODEL_MIXTURE_STEP_H
+
+#include <cstddef>
+#include <vector>
+
+#include "../../ld/dydr.h"
+#include "../data/source.h"
+#include "../factor/learn.h"
+#include "../factor/lognorm.h"
+
+namespace dyad {
+
+// The arrays of an estimator mixture the step reads and writes, where the
+// mixture holds them (raw pointers, checked by the host layer's reader:
+// every index below lies inside its array).
+struct StepView {
+  const double* facs = nullptr;    // the used factors' indices (1-based, ascending)
+  std::size_t v = 0;               // their number
+  std::vector<FactorView> factor;  // the used factors, in the order of facs
+  // Per used factor: the components using it (1-based) and their number.
+  std::vector<const double*> users;
+  std::vector<std::size_t> nusers;
+  const double* coms = nullptr;  // ncom x nf factor indices, each one of facs
+  std::size_t ncom = 0, nf = 0;
+  double* dfcs = nullptr;        // ndfcs counts (at least ncom)
+  std::size_t ndfcs = 0;
+  // Per-record results: comlls and comwgs (ncom), mixll (1), facwgs and
+  // faceps (indexed by factor index, at least the largest used one).
+  double *comlls = nullptr, *mixll = nullptr, *comwgs = nullptr, *facwgs = nullptr,
+         *faceps = nullptr;
+};
+
+// Position of factor index x in the ascending used factors facs[0 .. v-1],
+// or v.
+std::size_t positionof(const double* facs, std::size_t v, double x);
+
+// The step of one mixture, resolved once: every factor's data vector
+// resolved (VectorPlan), the component and user indices as positions, and
+// scratch for a record's vectors, reductions and predictions sized to the
+// mixture. An estimation run prepares it once and steps it for every
+// record; it stays valid while the mixture's arrays are not replaced (the
+// step and forgetting change their values in place).
+class MixStep {
+ public:
+  // The data are read from src at its itime.
+  MixStep(StepView view, DataSource& src);
+  // The step for the record at the source's itime:
+  //   - every used factor's predictive log-density, the log-normaliser
+  //     after a trial update by the record less the one before: from the
+  //     record's reduced data vector, which gives the trial diagonal's
+  //     ratios in closed form, or, where the trial update would take an
+  //     unusual branch (an entry that is not positive, a clamped weight),
+  //     from the trial diagonal itself; no LD is copied;
+  //   - comlls (component log-densities with their prior weights), mixll,
+  //     the component weights comwgs and the factor weights facwgs;
+  //   - with status 0 only: every used factor updated with its weight (its
+  //     filtration error into faceps) and comwgs added to dfcs.
+  // A data record for which no component weight can be formed (a NaN
+  // component log-density, or none finite) is refused after comlls and
+  // mixll are written and before any weight, factor or count changes.
+  void update(int status);
+
+ private:
+  StepView m_;
+  DataSource& src_;
+  // Per used factor: its data vector, resolved.
+  std::vector<VectorPlan> plan_;
+  std::vector<std::size_t> at_;    // where its vectors start in pivots_, gains_
+  std::vector<std::size_t> xat_;   // where its data vector starts in x_
+  std::vector<char> fills_;        // the first factor of its channel and structure
+  std::vector<long long> plans_;   // the integers of the plans
+  std::vector<double> x_;          // every factor's data vector of the record
+  std::vector<double> pivots_;     // every factor's reduced data vector
+  std::vector<double> gains_;      // every factor's gains of the update
+  std::vector<ReductionChain> chains_;
+  std::vector<std::size_t> members_;  // coms as positions in facs
+  std::vector<std::size_t> userix_;   // the users as 0-based indices,
+  std::vector<std::size_t> userat_;   // each factor's from userat_[k]
+  // Per-record work: the factor predictions and their prepared parts, the
+  // component terms, a data vector and a trial diagonal.
+  std::vector<double> ll_;
+  std::vector<PivotGain> pg_;
+  std::vector<char> closed_;
+  std::vector<double> ex_;
+  std::vector<double> tmp_, dn_;
+};
+
+}  // namespace dyad
+
+#endif
