@@ -8,19 +8,33 @@
 % run shows. Octave's moving functions hold a window per sample in memory,
 % so at the longer windows they run on a shorter series (their cost per
 % sample does not depend on its length). Every figure is the best of three
-% runs; feedclean is called as a user would, with the instants 1:N.
+% runs.
+%
+% Every input is made before the timed region, for both sides: the data
+% (DATA for feedclean, the series for movstd and movmedian) and the
+% instants, a full double vector (Octave would otherwise turn a range 1:N
+% into one inside the timed call). One extra row times 104 at the window
+% of 11 called with the range 1:N, as a user may call it.
+%
+% The growth of the cost per sample is also counted in instructions, which
+% do not move with the machine's load: the library's bench program
+% (build/bench_feed_window) runs one case of 2e5 samples under valgrind's
+% callgrind, counting only inside the cleaning of the channel. Without
+% valgrind or the program the instruction columns are left out.
 global DATA
 randn('state', 3);
 N = 1e6;
 x = randn(1, N);
 x(1:997:end) = 40;             % outliers
 DATA = x;
+t = zeros(1, N);
+t(:) = 1:N;                    % the instants as a full vector
 ws = [11 101 1000];
 methods = [101 102 104];
 P = struct('c', 1, 'm', 0, 's', 1, 'level', 3, 'startup_period', 10, ...
            'forgetting_constant', 0.99, 'data_memory', [], 'window_size', 1001);
 try
-  feedclean(102, 1:10, P);
+  feedclean(102, t(1:10), P);
   printf('window 1001: accepted\n');
 catch err
   printf('window 1001: refused ("%s"); the longest window, 1000, is measured\n', err.message);
@@ -34,7 +48,7 @@ for i = 1:numel(ws)
     best = Inf;
     for rep = 1:3
       tic;
-      [Q, D] = feedclean(methods(k), 1:N, P);
+      [Q, D] = feedclean(methods(k), t, P);
       best = min(best, toc);
     end
     rate(i, k) = N / best;
@@ -48,6 +62,36 @@ for i = 1:numel(ws)
   end
   rstd(i) = n / bs; rmed(i) = n / bm;
 end
+P.window_size = 11;
+best = Inf;
+for rep = 1:3
+  tic;
+  [Q, D] = feedclean(104, 1:N, P);
+  best = min(best, toc);
+end
+rrange = N / best;
+
+% Instructions per sample of the library alone.
+ins = NaN(numel(ws), 3);
+bin = fullfile(fileparts(fileparts(which('feedclean'))), 'bench_feed_window');
+[vst, vout] = system('valgrind --version');
+if exist(bin, 'file') && vst == 0
+  NI = 200000;
+  for i = 1:numel(ws)
+    for k = 1:3
+      cmd = sprintf(['valgrind --tool=callgrind --toggle-collect=''dyad::feed::cleanchannel*'' ' ...
+                     '--callgrind-out-file=/dev/null ''%s'' %d %d %d 1 2>&1'], bin, ws(i), methods(k), NI);
+      [st, out] = system(cmd);
+      tok = regexp(out, 'refs:\s+([\d,]+)', 'tokens', 'once');
+      if st == 0 && ~isempty(tok)
+        ins(i, k) = str2double(strrep(tok{1}, ',', '')) / NI;
+      end
+    end
+  end
+else
+  printf('instructions not counted (valgrind or %s missing)\n', bin);
+end
+
 printf('samples/s (Octave''s functions on %d, %d, %d samples)\n', ...
        min(N, floor(2e8 ./ ws / 8)));
 printf('%6s %11s %11s %11s %11s %11s %8s %8s %8s\n', 'window', '101', '102', '104', ...
@@ -56,8 +100,16 @@ for i = 1:numel(ws)
   printf('%6d %11.3g %11.3g %11.3g %11.3g %11.3g %8.1f %8.1f %8.1f\n', ws(i), rate(i, :), ...
          rstd(i), rmed(i), rate(i, 1) / rstd(i), rate(i, 2) / rmed(i), rate(i, 3) / rmed(i));
 end
-printf('cost per sample relative to the window of 11 (log w / log 11 beside)\n');
+printf('%6d %11s %11s %11.3g %11s %11.3g %8s %8s %8.1f   (104 called with the range 1:N)\n', ...
+       11, '', '', rrange, '', rmed(1), '', '', rrange / rmed(1));
+printf('instructions per sample of the library (callgrind, %d samples)\n', 200000);
+printf('%6s %11s %11s %11s\n', 'window', '101', '102', '104');
 for i = 1:numel(ws)
-  printf('%6d %11.2f %11.2f %11.2f %11s %11s %8.2f\n', ws(i), rate(1, :) ./ rate(i, :), '', '', ...
-         log(ws(i)) / log(11));
+  printf('%6d %11.0f %11.0f %11.0f\n', ws(i), ins(i, :));
+end
+printf('cost per sample relative to the window of 11: timed | instructions (log w / log 11 beside)\n');
+printf('%6s %8s %8s %8s | %8s %8s %8s | %8s\n', 'window', '101', '102', '104', '101', '102', '104', 'log');
+for i = 1:numel(ws)
+  printf('%6d %8.2f %8.2f %8.2f | %8.2f %8.2f %8.2f | %8.2f\n', ws(i), rate(1, :) ./ rate(i, :), ...
+         ins(i, :) ./ ins(1, :), log(ws(i)) / log(11));
 end

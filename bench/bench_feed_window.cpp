@@ -1,6 +1,11 @@
 // Samples per second of the cleaning estimators on one channel of 1e6
 // samples, in the library alone (no host), for windows of 11, 101 and 1000.
-// Arguments (for profiling one case): a window and a method.
+// Arguments (for profiling one case): a window and a method, optionally
+// the number of samples and of runs (default 1e6 and 3, the best taken).
+// One run of one case under callgrind counts the instructions per sample
+// (bench_feed.m does so):
+//   valgrind --tool=callgrind --toggle-collect='dyad::feed::cleanchannel*'
+//     bench_feed_window 1000 104 200000 1
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,11 +16,14 @@
 
 int main(int argc, char** argv) {
   std::vector<int> windows = {11, 101, 1000}, methods = {101, 102, 104, 105, 106, 108, 109};
-  if (argc == 3) {
+  std::size_t N = 1000000;
+  int reps = 3;
+  if (argc >= 3) {
     windows = {std::atoi(argv[1])};
     methods = {std::atoi(argv[2])};
   }
-  const std::size_t N = 1000000;
+  if (argc >= 4 && std::atol(argv[3]) > 0) N = static_cast<std::size_t>(std::atol(argv[3]));
+  if (argc >= 5 && std::atoi(argv[4]) > 0) reps = std::atoi(argv[4]);
   std::mt19937 g(3);
   std::normal_distribution<double> nd;
   std::vector<double> x(N);
@@ -33,7 +41,7 @@ int main(int argc, char** argv) {
       s.mu = 0.95;
       s.w = w;
       double sec = 1e300;
-      for (int rep = 0; rep < 3; ++rep) {  // the best of three runs
+      for (int rep = 0; rep < reps; ++rep) {  // the best of the runs
         dyad::feed::ChannelState st;
         std::vector<double> out = x;
         auto t0 = std::chrono::steady_clock::now();

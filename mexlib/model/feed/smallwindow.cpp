@@ -1,5 +1,6 @@
 #include "smallwindow.h"
 
+#include <cfloat>
 #include <cmath>
 
 namespace dyad {
@@ -94,7 +95,7 @@ void SmallWindow::wquantiles(int set, const double* xs, int k, double* out) cons
     return;
   }
   bool finite = true;
-  for (int j = 0; j < k; ++j) finite = finite && std::isfinite(xs[j]);
+  for (int j = 0; j < k; ++j) finite &= std::fabs(xs[j]) <= DBL_MAX;
   if (!monotone_[set] || !finite) {
     for (int j = 0; j < k; ++j) out[j] = plainwquantile(set, xs[j]);
     return;

@@ -9,20 +9,6 @@
 namespace dyad {
 namespace feed {
 
-namespace {
-const std::uint64_t NANKEY = ~0ULL;
-}  // namespace
-
-std::uint64_t orderkey(double v) {
-  if (v != v) return NANKEY;
-  if (v == 0.0) v = 0.0;  // -0 as +0
-  std::uint64_t b;
-  std::memcpy(&b, &v, sizeof b);
-  // Negative numbers in reverse, above them the positive ones; every
-  // non-NaN key lies below NANKEY.
-  return (b >> 63) ? ~b : (b | 0x8000000000000000ULL);
-}
-
 // ------------------------------------------------------------------ ring
 
 void Ring::reset(int width) {

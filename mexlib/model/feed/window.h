@@ -11,6 +11,7 @@
 #define DYAD_MODEL_FEED_WINDOW_H
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "quantile.h"
@@ -22,8 +23,17 @@ namespace feed {
 constexpr int MAXWINDOW = 1000;
 
 // Key of a double in a total order: numerical order, -0 equal to +0 and
-// every NaN above +Inf (where sorting puts it).
-std::uint64_t orderkey(double v);
+// every NaN above +Inf (where sorting puts it). (Inline: the order
+// structures take one or two per value.)
+inline std::uint64_t orderkey(double v) {
+  if (v != v) return ~0ULL;
+  if (v == 0.0) v = 0.0;  // -0 as +0
+  std::uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  // Negative numbers in reverse, above them the positive ones; every
+  // non-NaN key lies below the NaN key.
+  return (b >> 63) ? ~b : (b | 0x8000000000000000ULL);
+}
 
 // The ring: slots 0..w-1, the next value goes to slot pos (back to 0 when
 // pos has reached w), len filled slots. Slot s holds vals[s], arrived as
