@@ -183,13 +183,13 @@ void mixeststep(mxArray* Mix, const RunSpec& run, const mxArray* alt) {
   if (forgets(run)) mixfade(Mix, run.frg, run.frg, alt);
 }
 
-void mixestrun(mxArray* Mix, const mxArray* ndat, const RunSpec& spec, const mxArray* alt) {
+void mixestrun(mxArray* Mix, const mxArray* ndat, const RunSpec& asked, const mxArray* alt) {
   int last = dataopen(Mix, ndat);
   RunTotals totals(runview(Mix));
   // The mixture is checked and resolved once; every record then runs on
   // the resolved step (its arrays change only in value during the run).
   MixStep step(stepview(Mix), datasource());
-  RunSpec run = spec;
+  RunSpec run = asked;
   if (forgets(run)) run.fadeof = [Mix, alt] { return fadeview(Mix, alt); };
   runrecords(step, totals, datasource(), last, run);
 }
