@@ -1,9 +1,10 @@
 #include "flattenrecords.h"
 
-#include <cmath>
+#include <vector>
 
 #include "factorrecords.h"
 #include "records.h"
+#include "../model/mixture/widen.h"
 
 namespace dyad {
 
@@ -79,27 +80,42 @@ double dfmof(const mxArray* fac) {
   return mxGetPr(d)[0];
 }
 
-// The totals of the used factors; sd0 may be null when only the current
-// total is wanted.
+// The totals of the used factors' dfm and dfm0 (sd0 null when only the
+// current total is wanted), each factor's dfm read before its dfm0.
 void totals(const MixParts& p, double* sd, double* sd0) {
-  double s = 0.0, s0 = 0.0;
+  std::vector<double> dfm(p.v), dfm0(sd0 ? p.v : 0);
   for (std::size_t k = 0; k < p.v; ++k) {
-    s += dfmof(factorat(p, k));
+    dfm[k] = dfmof(factorat(p, k));
     if (!sd0) continue;
     std::size_t f = static_cast<std::size_t>(p.used[k]) - 1;
     if (f >= p.ndfm0) fail(BADSTATES);
-    s0 += p.dfm0[f];
+    dfm0[k] = p.dfm0[f];
   }
-  *sd = s;
-  if (sd0) *sd0 = s0;
+  *sd = widentotal(dfm.data(), dfm.size());
+  if (sd0) *sd0 = widentotal(dfm0.data(), dfm0.size());
 }
 
-double sum(const double* v, std::size_t n) {
-  double s = 0.0;
-  for (std::size_t i = 0; i < n; ++i) s += v[i];
-  return s;
+// The view of what flattening changes: every used factor's statistics and,
+// with an alternative, the alternative's factor of the same index.
+WidenView widenview(const MixParts& p, const MixParts* a) {
+  WidenView w;
+  w.dfcs = p.dfcs;
+  w.ndfcs = p.ndfcs;
+  w.factor.resize(p.v);
+  w.keepnoise.resize(p.v);
+  if (a) {
+    w.altdfcs = a->dfcs;
+    w.target.resize(p.v);
+  }
+  for (std::size_t k = 0; k < p.v; ++k) {
+    const mxArray* fac = factorat(p, k);
+    w.factor[k] = flattenstats(fac);
+    w.keepnoise[k] = factortype(fac) == 4.0;
+    std::size_t f = static_cast<std::size_t>(p.used[k]) - 1;
+    if (a) w.target[k] = flattentarget(mxGetCell(a->facs, static_cast<mwIndex>(f)), w.factor[k].r);
+  }
+  return w;
 }
-
 
 }  // namespace
 
@@ -116,6 +132,7 @@ void mixwiden(mxArray* mix, const double* lambdain, const double* muin, const mx
     for (std::size_t k = 0; k < p.v; ++k)
       if (p.used[k] > static_cast<double>(a.nfac)) fail(BADALT);
   }
+  // The rates: the totals are read (and refused) before the factors are.
   double lambda, mu;
   if (lambdain) {
     lambda = *lambdain;
@@ -128,71 +145,60 @@ void mixwiden(mxArray* mix, const double* lambdain, const double* muin, const mx
     } else {
       A = 0.1 * static_cast<double>(p.v);
     }
-    if (A >= sd) fail("invalid factor flattenning rate");
-    lambda = (sd0 - A) / (sd - A);
-    if (!(lambda > 0.0 && lambda <= 1.0)) failf("invalid factor flattenning rate %f", lambda);
+    lambda = factorwidenrate(sd, sd0, A);
   }
   if (muin) {
     mu = *muin;
   } else {
-    double C = alt ? sum(a.dfcs, a.ndfcs) : 0.1 * static_cast<double>(p.ncom);
-    double S = sum(p.dfcs, p.ndfcs), S0 = sum(p.dfcs0, p.ndfcs0);
-    if (C >= S) fail("invalid dfcs flattenning rate");
-    mu = (S0 - C) / (S - C);
-    if (!(mu > 0.0 && mu < 1.0)) failf("invalid dfcs flattenning rate %f", mu);
+    double C = alt ? widentotal(a.dfcs, a.ndfcs) : 0.1 * static_cast<double>(p.ncom);
+    mu = countwidenrate(widentotal(p.dfcs, p.ndfcs), widentotal(p.dfcs0, p.ndfcs0), C);
   }
-  // Alternative factors by factor index.
-  for (std::size_t k = 0; k < p.v; ++k) {
-    std::size_t f = static_cast<std::size_t>(p.used[k]) - 1;
-    checkflattenable(factorat(p, k), alt ? mxGetCell(a.facs, static_cast<mwIndex>(f)) : nullptr);
-  }
-  for (std::size_t i = 0; i < p.ndfcs; ++i)
-    p.dfcs[i] = (1.0 - mu) * (alt ? a.dfcs[i] : 0.1) + mu * p.dfcs[i];
-  for (std::size_t k = 0; k < p.v; ++k) {
-    std::size_t f = static_cast<std::size_t>(p.used[k]) - 1;
-    factorwiden(factorat(p, k), alt ? mxGetCell(a.facs, static_cast<mwIndex>(f)) : nullptr, lambda);
-  }
-  // The mixture is a copy: a rate that corrupts it is refused.
-  for (std::size_t i = 0; i < p.ndfcs; ++i)
-    if (!(p.dfcs[i] >= 0.0 && std::isfinite(p.dfcs[i])))
-      fail("invalid dfcs flattenning rate: the flattened dfcs would be negative");
-  for (std::size_t k = 0; k < p.v; ++k)
-    if (!statsusable(factorat(p, k)))
-      fail("invalid factor flattenning rate: the flattened statistics would be negative");
+  widenmixture(widenview(p, alt ? &a : nullptr), lambda, mu);
 }
 
+namespace {
+
+ArrayPtr statecell(const WidenSchedule& s, const mxArray* ref) {
+  ArrayPtr state = newcell(1, 6);
+  setcell(state.get(), 0, newscalar(s.A));
+  setcell(state.get(), 1, newscalar(s.C));
+  setcell(state.get(), 2, newscalar(s.B));
+  setcell(state.get(), 3, newscalar(s.E));
+  setcell(state.get(), 4, newscalar(s.effective));
+  setcell(state.get(), 5, deepcopy(ref));
+  return state;
+}
+
+}  // namespace
+
 ArrayPtr widenstart(mxArray* mix, double n, double N, double frg) {
-  if (n == 1.0) fail("invalid number of passes: n = 1 leaves no pass to flatten toward");
-  double effective = frg >= 1.0 ? N : frg * (1.0 - std::pow(frg, N)) / (1.0 - frg);
+  WidenSchedule s = widenschedule(n, N, frg);
   MixParts p = partsof(mix, false);
   double sd, sd0;
   totals(p, &sd, &sd0);
-  double K = static_cast<double>(p.ncom * p.nf), ncom = static_cast<double>(p.ncom);
-  double lambda = (sd0 - 0.1 * K) / (sd - 0.1 * K);
-  double mu = (sum(p.dfcs0, p.ndfcs0) - 0.1 * ncom) / (sum(p.dfcs, p.ndfcs) - 0.1 * ncom);
-  mixwiden(mix, &lambda, &mu, nullptr);
-  ArrayPtr state = newcell(1, 6);
-  double inc = 1.0 / (n - 1.0);
-  setcell(state.get(), 0, newscalar(0.0));
-  setcell(state.get(), 1, newscalar(0.0));
-  setcell(state.get(), 2, newscalar(inc));
-  setcell(state.get(), 3, newscalar(inc));
-  setcell(state.get(), 4, newscalar(effective));
-  setcell(state.get(), 5, deepcopy(mix));
-  return state;
+  WidenRates r = widenstartrates(sd, sd0, widentotal(p.dfcs, p.ndfcs), widentotal(p.dfcs0, p.ndfcs0),
+                                 p.ncom, p.nf);
+  mixwiden(mix, &r.lambda, &r.mu, nullptr);
+  return statecell(s, mix);
 }
 
 void widenstep(mxArray* mix, mxArray* state) {
   if (numel(state) < 6) fail(BADSTATE);
-  double s[5];
-  for (int i = 0; i < 5; ++i) s[i] = scalar(mxGetCell(state, static_cast<mwIndex>(i)), BADSTATE);
+  double v[5];
+  for (int i = 0; i < 5; ++i) v[i] = scalar(mxGetCell(state, static_cast<mwIndex>(i)), BADSTATE);
   const mxArray* ref = mxGetCell(state, 5);
   if (!ref || !mxIsStruct(ref)) fail(BADSTATE);
-  double A = s[0], C = s[1], B = s[2], E = s[3];
-  double lambda = (B + A) / (A + 1.0), mu = (E + C) / (C + 1.0);
-  mixwiden(mix, &lambda, &mu, ref);
-  setcell(state, 0, newscalar(A + B));
-  setcell(state, 1, newscalar(C + E));
+  WidenSchedule s;
+  s.A = v[0];
+  s.C = v[1];
+  s.B = v[2];
+  s.E = v[3];
+  s.effective = v[4];
+  WidenRates r = widensteprates(s);
+  mixwiden(mix, &r.lambda, &r.mu, ref);
+  widenadvance(s);
+  setcell(state, 0, newscalar(s.A));
+  setcell(state, 1, newscalar(s.C));
 }
 
 }  // namespace dyad
