@@ -12,12 +12,7 @@ void PlainWindow::reset(int w, int nweights, const double* lambdas, std::int64_t
   nsets_ = nweights;
   for (int k = 0; k < nsets_; ++k) {
     lam_[k] = lambdas[k];
-    std::vector<double>& p = pw_[k];
-    std::vector<double>& t = totals_[k];
-    p.assign(static_cast<std::size_t>(w) + 1, 1.0);
-    t.assign(static_cast<std::size_t>(w) + 1, 0.0);
-    for (std::size_t a = 1; a <= static_cast<std::size_t>(w); ++a) p[a] = p[a - 1] * lam_[k];
-    for (std::size_t a = 1; a <= static_cast<std::size_t>(w); ++a) t[a] = t[a - 1] + p[a - 1];
+    weighttables(lam_[k], w, pw_[k], totals_[k]);
   }
   sorted_.clear();
 }

@@ -73,5 +73,13 @@ bool exactsumexceeds(int n, const double* a, double x) {
   return sum.positive();
 }
 
+void weighttables(double lam, int w, std::vector<double>& pw, std::vector<double>& totals) {
+  const std::size_t n = static_cast<std::size_t>(w);
+  pw.assign(n + 1, 1.0);
+  totals.assign(n + 1, 0.0);
+  for (std::size_t a = 1; a <= n; ++a) pw[a] = pw[a - 1] * lam;
+  for (std::size_t a = 1; a <= n; ++a) totals[a] = totals[a - 1] + pw[a - 1];
+}
+
 }  // namespace feed
 }  // namespace dyad

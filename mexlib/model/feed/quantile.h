@@ -70,6 +70,11 @@ double winquant(int n, const double* values, double q);
 // in that order.
 double winwquant(int n, const double* values, const double* weights, double x);
 
+// The forgetting weights of a window of w values with factor lam: pw[a] =
+// lam^a (a = 0..w, by repeated products) and totals[a] = pw[0] + ... +
+// pw[a-1], the total weight of a window holding a values.
+void weighttables(double lam, int w, std::vector<double>& pw, std::vector<double>& totals);
+
 // Whether the exact sum of the n doubles a[0..n-1] exceeds x.
 bool exactsumexceeds(int n, const double* a, double x);
 

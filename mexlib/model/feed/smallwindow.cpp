@@ -14,12 +14,7 @@ void SmallWindow::reset(int w, int nweights, const double* lambdas, std::int64_t
     double lam = lambdas[k];
     monotone_[k] = lam >= 0.0 && lam <= 1.0;
     exactsums_[k] = lam == 0.0 || lam == 1.0;
-    std::vector<double>& p = pw_[k];
-    std::vector<double>& t = totals_[k];
-    p.assign(static_cast<std::size_t>(w) + 1, 1.0);
-    t.assign(static_cast<std::size_t>(w) + 1, 0.0);
-    for (std::size_t a = 1; a <= static_cast<std::size_t>(w); ++a) p[a] = p[a - 1] * lam;
-    for (std::size_t a = 1; a <= static_cast<std::size_t>(w); ++a) t[a] = t[a - 1] + p[a - 1];
+    weighttables(lam, w, pw_[k], totals_[k]);
   }
   it_.assign(static_cast<std::size_t>(w), Item{0, 0.0, 0});
   cum_.assign(static_cast<std::size_t>(w), 0.0);
