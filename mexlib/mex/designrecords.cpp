@@ -172,8 +172,6 @@ DesignFactor readidealfactor(const mxArray* aMixu, int i, int d, const char* nam
   return readdesignfactor(cellentry(facs, f, facname(name, f)), d, facname(name, f));
 }
 
-namespace {
-
 // The modelled channels in position order: states.xxx, or states.predicted
 // in a mixture that had to be rearranged.
 const mxArray* recordchannels(const mxArray* states) {
@@ -183,6 +181,8 @@ const mxArray* recordchannels(const mxArray* states) {
   if (!isrealdouble(x)) fail("aMix.states.xxx must be a real matrix");
   return x;
 }
+
+namespace {
 
 // A channel (truncated toward zero) that must lie in 1..s.
 int channel(double v, int s, const std::string& what) {

@@ -68,6 +68,11 @@ struct WeightsInputs {
 };
 void readweights(const mxArray* aMix, const mxArray* aMixu, WeightsInputs& in);
 
+// The modelled channels of an advisory mixture's states in position order:
+// states.xxx, or states.predicted in a mixture that had to be rearranged;
+// refused when neither is there or it is not a real matrix.
+const mxArray* recordchannels(const mxArray* states);
+
 // A field of a structure by name; "<name> has no field <field>" when it is
 // missing (or `s` is not a structure).
 const mxArray* needfieldbyname(const mxArray* s, const char* field, const std::string& name);

@@ -253,16 +253,6 @@ void putcomfac(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
 namespace {
 
-// The modelled channels in position order: states.xxx, or states.predicted
-// in a mixture that had to be rearranged.
-const mxArray* recordchannels(const mxArray* states) {
-  const mxArray* x = field(states, "xxx");
-  if (!x) x = field(states, "predicted");
-  if (!x) fail("aMix.states has no field xxx");
-  if (!isrealdouble(x)) fail("aMix.states.xxx must be a real matrix");
-  return x;
-}
-
 // A real d x d matrix, copied.
 std::vector<double> kernelof(const mxArray* K, int d, const std::string& name) {
   std::size_t dd = static_cast<std::size_t>(d);
