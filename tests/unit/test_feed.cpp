@@ -12,6 +12,7 @@
 
 #include "model/feed/clean.h"
 #include "model/feed/quantile.h"
+#include "model/feed/rankwindow.h"
 #include "model/feed/window.h"
 
 using namespace dyad::feed;
@@ -107,6 +108,54 @@ void checkorder(const std::vector<double>& xs, int w, const char* what) {
 
 // Series that put every new value at one end of the order, or among many
 // equal ones: the blocks split, join and empty in their extreme patterns.
+// The plan's sort against a stable sort of the keys: keys that differ in
+// every bit, in a few low bits only (a large offset), equal keys, keys
+// that share their highest 32 differing bits in a few pairs (put in order
+// by insertion) or in one long shuffled run (too long for that: every
+// bit sorted).
+TEST(FeedOrder, RankOrderIsAStableSortOfTheKeys) {
+  std::mt19937 g(5);
+  std::normal_distribution<double> nd;
+  auto keysof = [](const std::vector<double>& v) {
+    std::vector<std::uint64_t> k(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) k[i] = orderkey(v[i]);
+    return k;
+  };
+  std::vector<std::vector<double>> sets;
+  for (int n : {1, 2, 808, 2048}) {
+    std::vector<double> v(static_cast<std::size_t>(n));
+    for (double& x : v) x = nd(g);
+    sets.push_back(v);
+  }
+  {
+    std::vector<double> v(900);
+    for (double& x : v) x = 1e6 + 1e-6 * nd(g);
+    sets.push_back(v);
+    for (double& x : v) x = std::round(4 * nd(g));  // ties
+    sets.push_back(v);
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = i % 3 ? 0.0 : -0.0;
+    sets.push_back(v);
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = i % 5 ? 2.5 : NaN;
+    sets.push_back(v);
+    for (double& x : v) x = nd(g);
+    for (std::size_t i = 0; i + 1 < v.size(); i += 50) v[i + 1] = std::nextafter(v[i], i % 100 ? -Inf : Inf);
+    sets.push_back(v);
+    for (std::size_t i = 0; i < v.size(); ++i)
+      v[i] = i % 2 ? nd(g) : 1.0 + std::ldexp(static_cast<double>(g() % 100000), -52);
+    sets.push_back(v);
+  }
+  for (std::size_t c = 0; c < sets.size(); ++c) {
+    std::vector<std::uint64_t> k = keysof(sets[c]);
+    const int n = static_cast<int>(k.size());
+    std::vector<int> want(k.size()), got(k.size(), -1);
+    for (int i = 0; i < n; ++i) want[static_cast<std::size_t>(i)] = i;
+    std::stable_sort(want.begin(), want.end(), [&](int a, int b) { return k[static_cast<std::size_t>(a)] < k[static_cast<std::size_t>(b)]; });
+    std::vector<RankKey> a(k.size()), b(k.size());
+    rankorder(k.data(), n, got.data(), a.data(), b.data());
+    EXPECT_EQ(got, want) << "set " << c;
+  }
+}
+
 TEST(FeedOrder, BlocksHoldTheOrderForOrderedAndConstantSeries) {
   for (int w : {16, 17, 100, 1000}) {
     std::size_t n = 3 * static_cast<std::size_t>(w);

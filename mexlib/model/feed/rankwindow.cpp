@@ -23,34 +23,6 @@ std::uint64_t bitsof(double x) {
   return b;
 }
 
-// order[0..n-1] := 0..n-1 in ascending order of keys[], ties in index
-// order: a stable radix sort by bytes, from the lowest, the keys carried
-// along; the counts of every byte taken in one pass; bytes that all keys
-// share are passed over. tmp holds n records.
-void sortbykey(const std::uint64_t* keys, int n, int* order, RankKey* a, RankKey* b) {
-  int count[8][256] = {};
-  for (int i = 0; i < n; ++i) {
-    const std::uint64_t k = keys[i];
-    a[i] = RankKey{k, i};
-    for (int d = 0; d < 8; ++d) ++count[d][(k >> (8 * d)) & 0xff];
-  }
-  RankKey* from = a;
-  RankKey* to = b;
-  for (int d = 0; d < 8; ++d) {
-    int* c = count[d];
-    if (c[(keys[0] >> (8 * d)) & 0xff] == n) continue;  // one value of this byte
-    int run = 0;
-    for (int v = 0; v < 256; ++v) {
-      int here = c[v];
-      c[v] = run;
-      run += here;
-    }
-    for (int i = 0; i < n; ++i) to[c[(from[i].key >> (8 * d)) & 0xff]++] = from[i];
-    std::swap(from, to);
-  }
-  for (int i = 0; i < n; ++i) order[i] = from[i].index;
-}
-
 // The longest plan for a window of capacity w: about 8 w values (the
 // window's values are then a ninth of the ranks or more, and a pointer
 // finds its neighbours within a word or two), at least 512 (a plan's fixed
@@ -82,6 +54,80 @@ inline int bitcount(std::uint64_t x) {
   return n;
 }
 #endif
+
+// The records a[0..n-1] := {keys[i], i} ordered by the key bits lo..hi
+// (an ascending stable sort on those bits, hi - lo < 8 * PASSES): a radix
+// sort by bytes from bit lo up, the counts of every byte taken in one
+// pass, bytes that all keys share passed over. Returns the buffer (a or
+// b) that holds the result.
+template <int PASSES>
+RankKey* radixpasses(const std::uint64_t* keys, int n, int lo, int hi, RankKey* a, RankKey* b) {
+  const int passes = (hi - lo) / 8 + 1;
+  int count[PASSES][256] = {};
+  for (int i = 0; i < n; ++i) {
+    const std::uint64_t k = keys[i];
+    a[i] = RankKey{k, i};
+    const std::uint64_t s = k >> lo;
+    for (int d = 0; d < PASSES; ++d) ++count[d][(s >> (8 * d)) & 0xff];
+  }
+  RankKey* from = a;
+  RankKey* to = b;
+  for (int d = 0; d < passes; ++d) {
+    int* c = count[d];
+    const int shift = lo + 8 * d;
+    if (c[(keys[0] >> shift) & 0xff] == n) continue;  // one value of this byte
+    int run = 0;
+    for (int v = 0; v < 256; ++v) {
+      int here = c[v];
+      c[v] = run;
+      run += here;
+    }
+    for (int i = 0; i < n; ++i) to[c[(from[i].key >> shift) & 0xff]++] = from[i];
+    std::swap(from, to);
+  }
+  return from;
+}
+
+// Records ordered by their keys' high bits, ties in index order, put in
+// the order of their whole keys (ties still in index order) by insertion:
+// a record only moves among those that share its high bits. Gives up
+// (false, the records then in no useful order) once it has moved more
+// than `budget` records.
+bool settle(RankKey* r, int n, long budget) {
+  for (int i = 1; i < n; ++i) {
+    if (r[i].key >= r[i - 1].key) continue;
+    const RankKey x = r[i];
+    int j = i;
+    for (; j > 0 && r[j - 1].key > x.key; --j) r[j] = r[j - 1];
+    r[j] = x;
+    budget -= i - j;
+    if (budget < 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void rankorder(const std::uint64_t* keys, int n, int* order, RankKey* a, RankKey* b) {
+  if (n <= 0) return;
+  // The bits in which the keys differ: lo..hi. The radix passes take the
+  // highest 32 of them (four bytes); keys that agree on those, which
+  // real data rarely give unless they are equal, are then put in order by
+  // insertion; when that would take long, the passes take every bit.
+  std::uint64_t diff = 0;
+  for (int i = 0; i < n; ++i) diff |= keys[i] ^ keys[0];
+  if (diff == 0) {
+    for (int i = 0; i < n; ++i) order[i] = i;
+    return;
+  }
+  const int lo = lowbit(diff), hi = highbit(diff);
+  const int first = hi - 31 > lo ? hi - 31 : lo;
+  RankKey* r = radixpasses<4>(keys, n, first, hi, a, b);
+  if (first > lo && !settle(r, n, 4L * n)) r = radixpasses<8>(keys, n, lo, hi, a, b);
+  for (int i = 0; i < n; ++i) order[i] = r[i].index;
+}
+
+namespace {
 
 // The powers lambda^a (a = 0..n) as repeated products.
 void powers(double lam, std::size_t n, std::vector<double>& p) {
@@ -143,6 +189,7 @@ void RankWindow::reset(int w, int nweights, const double* lambdas, std::int64_t 
   held_.assign(cap / 64 + 1, 0);
   for (auto& row : cp_)
     for (CountPointer& p : row) p = CountPointer();
+  cprows_ = nsets_ > 1 && unit_[1] ? 2 : 1;
   for (auto& row : wp_)
     for (WeightPointer& p : row) p = WeightPointer();
   planrank_.assign(static_cast<std::size_t>(chunk_), 0);
@@ -176,7 +223,7 @@ void RankWindow::plan(const double* xs, int n) {
   // The new values in ascending order, ties by arrival.
   for (int i = 0; i < n; ++i) nkey_[static_cast<std::size_t>(i)] = orderkey(xs[i]);
   const std::uint64_t* nk = nkey_.data();
-  sortbykey(nk, n, order_.data(), sa_.data(), sb_.data());
+  rankorder(nk, n, order_.data(), sa_.data(), sb_.data());
   // Both merged (the window's values arrived first: before the new ones
   // among equals), with each rank's relative weight.
   base_ = next_;
@@ -259,8 +306,8 @@ void RankWindow::push(double x) {
   // The k-th held rank: one place lower when the new value lies below it
   // and the old one does not, one place higher in the opposite case; the
   // old value itself leaving gives its neighbour on the new one's side.
-  for (auto& row : cp_)
-    for (CountPointer& p : row) {
+  for (int row = 0; row < cprows_; ++row)
+    for (CountPointer& p : cp_[row]) {
       if (p.k < 0) continue;
       const int d = static_cast<int>(r < p.rank) - static_cast<int>(old >= 0 && old < p.rank);
       if (old == p.rank)
@@ -320,7 +367,7 @@ int RankWindow::kthrank(int k, CountPointer& p) {
   return 0;  // not reached: k < size()
 }
 
-double RankWindow::quantile(const QuantilePlan& pl, int slot) {
+double RankWindow::movedquantile(const QuantilePlan& pl, int slot) {
   // The same arithmetic as quantilevalue(); the upper neighbour of the
   // lower rank is the next held rank.
   const int rlo = kthrank(pl.lo, slot);
@@ -338,10 +385,6 @@ double RankWindow::quantile(const QuantilePlan& pl, int slot) {
     r += pl.b * vhi;
   }
   return r;
-}
-
-void RankWindow::quantiles3(const QuantilePlan* pl, double* out) {
-  for (int j = 0; j < 3; ++j) out[j] = quantile(pl[j], j);
 }
 
 double RankWindow::exactwquantile(int set, double x) const {

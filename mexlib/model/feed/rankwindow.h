@@ -48,6 +48,10 @@ struct RankKey {
   int index;
 };
 
+// order[0..n-1] := 0..n-1 in ascending order of keys[] (n >= 1), ties in
+// index order. a and b are scratch of n records each.
+void rankorder(const std::uint64_t* keys, int n, int* order, RankKey* a, RankKey* b);
+
 class RankWindow {
  public:
   // Whether the relative weights serve a window of capacity w with these
@@ -73,10 +77,18 @@ class RankWindow {
 
   // The k-th smallest value (0 <= k < size()), by pointer `slot` (0..2).
   double kth(int k, int slot = 0) { return uval_[static_cast<std::size_t>(kthrank(k, slot))]; }
-  double quantile(const QuantilePlan& pl, int slot = 0);
+  double quantile(const QuantilePlan& pl, int slot = 0) {
+    // A plan that reads one rank where its pointer already is (the usual
+    // case once the window is full): read it here, without a call.
+    const CountPointer& p = cp_[0][slot];
+    if (!pl.interpolate && p.k == pl.lo) return uval_[static_cast<std::size_t>(p.rank)];
+    return movedquantile(pl, slot);
+  }
   double quantile(double q) { return quantile(quantileplan(ring_.len, q)); }
   // The values of the three plans pl[0..2].
-  void quantiles3(const QuantilePlan* pl, double* out);
+  void quantiles3(const QuantilePlan* pl, double* out) {
+    for (int j = 0; j < 3; ++j) out[j] = quantile(pl[j], j);
+  }
   double total(int set) const { return totals_[set][static_cast<std::size_t>(ring_.len)]; }
   // The smallest window value whose cumulative weight (set `set`, values
   // in ascending order, ties by arrival) exceeds xs[j], into out[j] (k <=
@@ -103,6 +115,7 @@ class RankWindow {
     int moves = 0;  // additions since `below` was summed anew
   };
   static constexpr int MAXMOVES = 4096;
+  double movedquantile(const QuantilePlan& pl, int slot);
   int kthrank(int k, int slot);
   int kthrank(int k, CountPointer& p);
   int nextheld(int r) const;  // the first held rank after r, un_ if none
@@ -128,6 +141,7 @@ class RankWindow {
   std::vector<double> lw_[2];
   std::int64_t base_ = 0;
   CountPointer cp_[2][3];  // plain quantiles: cp_[0]; factor 1: cp_[set]
+  int cprows_ = 1;         // the rows of cp_ that may be placed
   WeightPointer wp_[2][3];
   // The planned values: their ranks and bits, pk_ of pn_ taken in.
   std::vector<int> planrank_;
