@@ -111,8 +111,8 @@ bool settle(RankKey* r, int n, long budget) {
 void rankorder(const std::uint64_t* keys, int n, int* order, RankKey* a, RankKey* b) {
   if (n <= 0) return;
   // The bits in which the keys differ: lo..hi. The radix passes take the
-  // highest 32 of them (four bytes); keys that agree on those, which
-  // real data rarely give unless they are equal, are then put in order by
+  // highest 24 of them (three bytes); keys that agree on those (a few in
+  // a plan of real data, unless they are equal) are then put in order by
   // insertion; when that would take long, the passes take every bit.
   std::uint64_t diff = 0;
   for (int i = 0; i < n; ++i) diff |= keys[i] ^ keys[0];
@@ -121,8 +121,8 @@ void rankorder(const std::uint64_t* keys, int n, int* order, RankKey* a, RankKey
     return;
   }
   const int lo = lowbit(diff), hi = highbit(diff);
-  const int first = hi - 31 > lo ? hi - 31 : lo;
-  RankKey* r = radixpasses<4>(keys, n, first, hi, a, b);
+  const int first = hi - 23 > lo ? hi - 23 : lo;
+  RankKey* r = radixpasses<3>(keys, n, first, hi, a, b);
   if (first > lo && !settle(r, n, 4L * n)) r = radixpasses<8>(keys, n, lo, hi, a, b);
   for (int i = 0; i < n; ++i) order[i] = r[i].index;
 }
@@ -203,10 +203,6 @@ void RankWindow::reset(int w, int nweights, const double* lambdas, std::int64_t 
   sa_.assign(static_cast<std::size_t>(chunk_), RankKey{0, 0});
   sb_.assign(static_cast<std::size_t>(chunk_), RankKey{0, 0});
   nkey_.assign(static_cast<std::size_t>(chunk_), 0);
-}
-
-bool RankWindow::planned(double x) const {
-  return pk_ < pn_ && planbits_[static_cast<std::size_t>(pk_)] == bitsof(x);
 }
 
 void RankWindow::plan(const double* xs, int n) {

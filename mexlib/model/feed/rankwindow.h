@@ -34,6 +34,7 @@
 #define DYAD_MODEL_FEED_RANKWINDOW_H
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "quantile.h"
@@ -64,7 +65,11 @@ class RankWindow {
   // The most values one plan may hold.
   int chunk() const { return chunk_; }
   // Whether the next value to arrive is planned and is x (the same bits).
-  bool planned(double x) const;
+  bool planned(double x) const {
+    std::uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return pk_ < pn_ && planbits_[static_cast<std::size_t>(pk_)] == b;
+  }
   // Plans the next n values (1 <= n <= chunk()), xs[0] arriving first.
   void plan(const double* xs, int n);
   // Takes in the next planned value (it evicts the oldest when the ring
