@@ -83,6 +83,31 @@ inline int bitcount(std::uint64_t x) {
 }
 #endif
 
+// The first held rank after r (0 <= r < un), un if none; the bits of the
+// words at or past (un + 63) / 64 are not read.
+inline int heldafter(const std::uint64_t* held, int r, int un) {
+  std::size_t wd = static_cast<std::size_t>(r) / 64;
+  std::uint64_t b = held[wd] & (~1ULL << (r % 64));
+  if (b) return static_cast<int>(wd * 64) + lowbit(b);
+  const std::size_t words = static_cast<std::size_t>(un + 63) / 64;
+  while (++wd < words)
+    if (held[wd]) return static_cast<int>(wd * 64) + lowbit(held[wd]);
+  return un;
+}
+
+// The last held rank before r (0 <= r <= un), -1 if none. At r = un the
+// word r / 64 may lie past the plan's words: no bit of it is read then
+// when un is a multiple of 64, and only bits below un otherwise.
+inline int heldbefore(const std::uint64_t* held, int r) {
+  std::size_t wd = static_cast<std::size_t>(r) / 64;
+  std::uint64_t b = held[wd] & ((1ULL << (r % 64)) - 1);
+  while (!b) {
+    if (wd == 0) return -1;
+    b = held[--wd];
+  }
+  return static_cast<int>(wd * 64) + highbit(b);
+}
+
 // The powers lambda^a (a = 0..n) as repeated products.
 void powers(double lam, std::size_t n, std::vector<double>& p) {
   p.assign(n + 1, 1.0);
@@ -134,7 +159,8 @@ void RankWindow::reset(int w, int nweights, const double* lambdas, std::int64_t 
     std::vector<double>& t = totals_[k];
     t.assign(static_cast<std::size_t>(w) + 1, 0.0);
     for (std::size_t a = 1; a <= static_cast<std::size_t>(w); ++a) t[a] = t[a - 1] + pw_[k][a - 1];
-    lw_[k].assign(cap, 0.0);
+    lw_[k].assign(cap + 1, 0.0);
+    ws_[k].assign(cap / 64 + 1, 0.0);
   }
   un_ = 0;
   ukey_.assign(cap, 0);
@@ -217,8 +243,7 @@ void RankWindow::plan(const double* xs, int n) {
   for (auto& row : cp_)
     for (CountPointer& p : row)
       if (p.k >= 0) p.rank = snew_[static_cast<std::size_t>(p.k)];
-  for (auto& row : wp_)
-    for (WeightPointer& p : row) p.placed = false;
+  sumwords();
   for (int q = 0; q < n; ++q) planbits_[static_cast<std::size_t>(q)] = bitsof(xs[q]);
   pn_ = n;
   pk_ = 0;
@@ -271,18 +296,23 @@ void RankWindow::push(double x) {
         p.rank = nextheld(p.rank);
     }
   // The weight below a pointer: the new value's added, the old one's taken
-  // off when below it (by a choice, not a branch: a coin toss for one); a
-  // pointer at the old value moves on.
+  // off when below it (times 1 or 0, not a branch: a coin toss for one; with
+  // no old value, old = -1 lies below every pointer but weighs 0); a
+  // pointer at the old value moves on. The words' sums likewise.
   for (int k = 0; k < nsets_; ++k) {
     if (unit_[k]) continue;
-    const double vn = lw_[k][static_cast<std::size_t>(r)];
-    const double vo = full ? lw_[k][static_cast<std::size_t>(old)] : 0.0;
+    const double* lw = lw_[k].data();
+    double* ws = ws_[k].data();
+    const double vn = lw[r];
+    const double vo = full ? lw[old] : 0.0;
+    ws[r / 64] += vn;
+    if (full) ws[old / 64] -= vo;
     for (WeightPointer& p : wp_[k]) {
       if (!p.placed) continue;
-      p.below += r < p.rank ? vn : 0.0;
-      p.below -= old >= 0 && old < p.rank ? vo : 0.0;
+      p.below += vn * static_cast<double>(r < p.rank);
+      p.below -= vo * static_cast<double>(old < p.rank);
       p.moves += 2;
-      if (old == p.rank) p.rank = nextheld(old);
+      if (old == p.rank) p.rank = heldafter(held_.data(), old, un_);
     }
   }
   ring_.put(x, next_);
@@ -358,12 +388,33 @@ double RankWindow::exactwquantile(int set, double x) const {
   return uval_[static_cast<std::size_t>(prevheld(un_))];
 }
 
-void RankWindow::resum(int set, WeightPointer& p) const {
-  const double* lw = lw_[set].data();
+void RankWindow::sumwords() {
+  const std::size_t words = static_cast<std::size_t>(un_ + 63) / 64;
+  for (int k = 0; k < nsets_; ++k) {
+    if (unit_[k]) continue;
+    const double* lw = lw_[k].data();
+    double* ws = ws_[k].data();
+    for (std::size_t wd = 0; wd < words; ++wd) {
+      double sum = 0.0;
+      for (std::uint64_t b = held_[wd]; b; b &= b - 1) sum += lw[wd * 64 + static_cast<std::size_t>(lowbit(b))];
+      ws[wd] = sum;
+    }
+    lw_[k][static_cast<std::size_t>(un_)] = HUGE_VAL;
+  }
+  for (auto& row : wp_)
+    for (WeightPointer& p : row) p.placed = false;
+}
+
+void RankWindow::place(int set, WeightPointer& p, double T) const {
+  const double* ws = ws_[set].data();
+  const std::size_t words = static_cast<std::size_t>(un_ + 63) / 64;
+  std::size_t wd = 0;
   double below = 0.0;
-  for (int r = nextheld(-1); r < p.rank; r = nextheld(r)) below += lw[r];
+  while (wd + 1 < words && below + ws[wd] <= T) below += ws[wd++];
+  p.placed = true;
   p.below = below;
-  p.moves = 0;
+  p.rank = held_[wd] ? static_cast<int>(wd * 64) + lowbit(held_[wd]) : heldafter(held_.data(), static_cast<int>(wd * 64), un_);
+  p.moves = PLACEMOVES;
 }
 
 void RankWindow::wquantiles(int set, const double* xs, int k, double* out) {
@@ -386,46 +437,41 @@ void RankWindow::wquantiles(int set, const double* xs, int k, double* out) {
   const double sc = ip_[set][static_cast<std::size_t>(now - base_)];
   const double margin = 1e-9 * total(set) * sc;
   const double* lw = lw_[set].data();
+  const std::uint64_t* held = held_.data();
   for (int j = 0; j < k; ++j) {
     const double x = xs[j];
-    if (x != x || x == HUGE_VAL) {  // no cumulative weight exceeds it
-      out[j] = uval_[static_cast<std::size_t>(prevheld(un_))];
-      continue;
-    }
-    if (x == -HUGE_VAL) {  // the first weight exceeds it
-      out[j] = uval_[static_cast<std::size_t>(nextheld(-1))];
-      continue;
-    }
     const double T = x * sc;
+    if (!(std::fabs(T) < HUGE_VAL)) {
+      // NaN, or beyond the doubles: no cumulative weight exceeds a level
+      // above the total (at most w), the first exceeds one below 0.
+      out[j] = uval_[static_cast<std::size_t>(T < 0.0 ? nextheld(-1) : prevheld(un_))];
+      continue;
+    }
     WeightPointer& p = wp_[set][j];
-    if (!p.placed) {
-      p.placed = true;
-      p.rank = nextheld(-1);
-      p.below = 0.0;
-      p.moves = 0;
-    } else if (p.moves >= MAXMOVES) {
-      resum(set, p);
+    if (!p.placed || p.moves >= MAXMOVES) place(set, p, T);
+    // To the held rank whose cumulative weight first exceeds T: forward a
+    // held rank at a time (lw[un_] = +inf stops it at un_), back while the
+    // weight below is above T.
+    int r = p.rank;
+    double below = p.below;
+    int moves = p.moves;
+    for (double v = lw[r]; below + v <= T; v = lw[r]) {
+      below += v;
+      ++moves;
+      r = heldafter(held, r, un_);
     }
-    // To the held rank whose cumulative weight first exceeds T.
-    while (p.rank < un_ && p.below + lw[p.rank] <= T) {
-      p.below += lw[p.rank];
-      p.rank = nextheld(p.rank);
-      ++p.moves;
-    }
-    while (p.below > T) {
-      int q = prevheld(p.rank);
+    while (below > T) {
+      const int q = heldbefore(held, r);
       if (q < 0) break;
-      p.rank = q;
-      p.below -= lw[q];
-      ++p.moves;
+      r = q;
+      below -= lw[q];
+      ++moves;
     }
-    if (p.rank < un_) {
-      if (T - p.below > margin && p.below + lw[p.rank] - T > margin) {
-        out[j] = uval_[static_cast<std::size_t>(p.rank)];
-        continue;
-      }
-    } else if (T - p.below > margin) {
-      out[j] = uval_[static_cast<std::size_t>(prevheld(un_))];
+    p.rank = r;
+    p.below = below;
+    p.moves = moves;
+    if (T - below > margin && below + lw[r] - T > margin) {
+      out[j] = uval_[static_cast<std::size_t>(r < un_ ? r : prevheld(un_))];
       continue;
     }
     out[j] = exactwquantile(set, x);  // too close to call in doubles
