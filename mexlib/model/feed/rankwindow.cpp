@@ -1,6 +1,7 @@
 #include "rankwindow.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -171,6 +172,7 @@ void RankWindow::reset(int w, int nweights, const double* lambdas, std::int64_t 
     for (CountPointer& p : row) p = CountPointer();
   for (auto& row : wp_)
     for (WeightPointer& p : row) p = WeightPointer();
+  nwp_[0] = nwp_[1] = 0;
   planrank_.assign(static_cast<std::size_t>(chunk_), 0);
   planbits_.assign(static_cast<std::size_t>(chunk_), 0);
   pn_ = pk_ = 0;
@@ -305,13 +307,12 @@ void RankWindow::push(double x) {
     double* ws = ws_[k].data();
     const double vn = lw[r];
     const double vo = full ? lw[old] : 0.0;
-    ws[r / 64] += vn;
-    if (full) ws[old / 64] -= vo;
-    for (WeightPointer& p : wp_[k]) {
-      if (!p.placed) continue;
+    ws[static_cast<unsigned>(r) / 64] += vn;
+    if (full) ws[static_cast<unsigned>(old) / 64] -= vo;
+    for (int j = 0; j < nwp_[k]; ++j) {
+      WeightPointer& p = wp_[k][j];
       p.below += vn * static_cast<double>(r < p.rank);
       p.below -= vo * static_cast<double>(old < p.rank);
-      p.moves += 2;
       if (old == p.rank) p.rank = heldafter(held_.data(), old, un_);
     }
   }
@@ -392,17 +393,16 @@ void RankWindow::sumwords() {
   const std::size_t words = static_cast<std::size_t>(un_ + 63) / 64;
   for (int k = 0; k < nsets_; ++k) {
     if (unit_[k]) continue;
-    const double* lw = lw_[k].data();
+    double* lw = lw_[k].data();
     double* ws = ws_[k].data();
     for (std::size_t wd = 0; wd < words; ++wd) {
       double sum = 0.0;
       for (std::uint64_t b = held_[wd]; b; b &= b - 1) sum += lw[wd * 64 + static_cast<std::size_t>(lowbit(b))];
       ws[wd] = sum;
     }
-    lw_[k][static_cast<std::size_t>(un_)] = HUGE_VAL;
+    lw[un_] = HUGE_VAL;
+    for (WeightPointer& p : wp_[k]) p.moves = MAXMOVES;
   }
-  for (auto& row : wp_)
-    for (WeightPointer& p : row) p.placed = false;
 }
 
 void RankWindow::place(int set, WeightPointer& p, double T) const {
@@ -411,10 +411,16 @@ void RankWindow::place(int set, WeightPointer& p, double T) const {
   std::size_t wd = 0;
   double below = 0.0;
   while (wd + 1 < words && below + ws[wd] <= T) below += ws[wd++];
-  p.placed = true;
   p.below = below;
   p.rank = held_[wd] ? static_cast<int>(wd * 64) + lowbit(held_[wd]) : heldafter(held_.data(), static_cast<int>(wd * 64), un_);
   p.moves = PLACEMOVES;
+}
+
+double RankWindow::wquantileslow(int set, double x, double T, double margin, int r, double below) const {
+  if (x != x || x == HUGE_VAL) return uval_[static_cast<std::size_t>(prevheld(un_))];  // no weight exceeds it
+  if (x == -HUGE_VAL) return uval_[static_cast<std::size_t>(nextheld(-1))];         // the first one does
+  if (r == un_ && T - below > margin) return uval_[static_cast<std::size_t>(prevheld(un_))];
+  return exactwquantile(set, x);  // too close to call in doubles
 }
 
 void RankWindow::wquantiles(int set, const double* xs, int k, double* out) {
@@ -433,48 +439,75 @@ void RankWindow::wquantiles(int set, const double* xs, int k, double* out) {
     }
     return;
   }
+  if (k > nwp_[set]) nwp_[set] = k;
   const std::int64_t now = next_ - 1;
   const double sc = ip_[set][static_cast<std::size_t>(now - base_)];
   const double margin = 1e-9 * total(set) * sc;
   const double* lw = lw_[set].data();
   const std::uint64_t* held = held_.data();
+  const std::size_t un = static_cast<std::size_t>(un_);
   for (int j = 0; j < k; ++j) {
-    const double x = xs[j];
-    const double T = x * sc;
-    if (!(std::fabs(T) < HUGE_VAL)) {
-      // NaN, or beyond the doubles: no cumulative weight exceeds a level
-      // above the total (at most w), the first exceeds one below 0.
-      out[j] = uval_[static_cast<std::size_t>(T < 0.0 ? nextheld(-1) : prevheld(un_))];
-      continue;
-    }
+    // The level in relative weights; one past the doubles is held to the
+    // largest double (no cumulative weight comes near either), NaN stays.
+    const double T = std::min(xs[j] * sc, DBL_MAX);
     WeightPointer& p = wp_[set][j];
-    if (!p.placed || p.moves >= MAXMOVES) place(set, p, T);
-    // To the held rank whose cumulative weight first exceeds T: forward a
-    // held rank at a time (lw[un_] = +inf stops it at un_), back while the
-    // weight below is above T.
-    int r = p.rank;
+    if (p.moves >= MAXMOVES) place(set, p, T);
+    // To the held rank r whose cumulative weight F first exceeds T: forward
+    // while F <= T, back while the weight below is above T (at most one of
+    // the two holds), through the held bits of a word kept in b.
+    std::size_t r = static_cast<std::size_t>(p.rank);
     double below = p.below;
+    double F = below + lw[r];
     int moves = p.moves;
-    for (double v = lw[r]; below + v <= T; v = lw[r]) {
-      below += v;
-      ++moves;
-      r = heldafter(held, r, un_);
+    if (F <= T) {
+      std::size_t wd = r / 64;
+      std::uint64_t b = held[wd] & (~1ULL << (r % 64));
+      do {
+        below = F;
+        ++moves;
+        if (!b) {  // the next word holding a rank, or past the last
+          const std::size_t words = (un + 63) / 64;
+          do ++wd;
+          while (wd < words && !held[wd]);
+          if (wd >= words) {
+            r = un;
+            F = HUGE_VAL;  // lw[un_]
+            break;
+          }
+          b = held[wd];
+        }
+        r = wd * 64 + static_cast<std::size_t>(lowbit(b));
+        b &= b - 1;
+        F = below + lw[r];
+      } while (F <= T);
+    } else if (below > T) {
+      // (at r = un_ the word r / 64 may lie past the plan's: no bit of it
+      // is read when un_ is a multiple of 64, and only bits below r else)
+      std::size_t wd = r / 64;
+      std::uint64_t b = held[wd] & ((1ULL << (r % 64)) - 1);
+      do {
+        if (!b) {  // the last word before holding a rank; none: r stays
+          while (wd > 0 && !held[wd - 1]) --wd;
+          if (wd == 0) break;
+          b = held[--wd];
+        }
+        const std::size_t h = static_cast<std::size_t>(highbit(b));
+        b &= ~(1ULL << h);
+        r = wd * 64 + h;
+        F = below;  // the weight below the rank above, the cumulative at r
+        below -= lw[r];
+        ++moves;
+      } while (below > T);
     }
-    while (below > T) {
-      const int q = heldbefore(held, r);
-      if (q < 0) break;
-      r = q;
-      below -= lw[q];
-      ++moves;
-    }
-    p.rank = r;
+    p.rank = static_cast<int>(r);
     p.below = below;
     p.moves = moves;
-    if (T - below > margin && below + lw[r] - T > margin) {
-      out[j] = uval_[static_cast<std::size_t>(r < un_ ? r : prevheld(un_))];
+    // (one branch for the three tests: they fail together only rarely)
+    if ((T - below > margin) & (F - T > margin) & (r < un)) {
+      out[j] = uval_[r];
       continue;
     }
-    out[j] = exactwquantile(set, x);  // too close to call in doubles
+    out[j] = wquantileslow(set, xs[j], T, margin, static_cast<int>(r), below);
   }
 }
 

@@ -28,15 +28,16 @@
 // Each word of 64 ranks keeps the sum of its held relative weights: summed
 // anew by a plan (under 64 roundings in a word, under 64 of its total in
 // all words together) and then kept by push (two roundings per value, under
-// 2 chunk() in all words). A pointer placed anew sums the words below it
-// and the held ranks of its own word (under 4300 roundings of the total,
-// word errors included); then each value in or out and each held rank it
-// passes is one more rounding, and it is placed anew once these reach
-// MAXMOVES. Its sum so stays within 70000 roundings (about 8e-12) of the
-// window's total weight of the exact sum of the pw[a]. A comparison closer
-// than 1e-9 of the total is decided by the exact running sum over the
-// window in order, so the results are those of the exact cumulative
-// weights, however the doubles were summed.
+// 2 chunk() in all words). A pointer is placed anew by every plan, and
+// then sums the words below it and the held ranks of its own word (under
+// 4300 roundings of the total, word errors included); each value in or
+// out is one more rounding (under 2 chunk() before the next plan), each
+// held rank it passes one more, and it is placed anew once those it passed
+// and its placing reach MAXMOVES. Its sum so stays within 70000 roundings
+// (about 8e-12) of the window's total weight of the exact sum of the
+// pw[a]. A comparison closer than 1e-9 of the total is decided by the
+// exact running sum over the window in order, so the results are those of
+// the exact cumulative weights, however the doubles were summed.
 // Factors the relative weights cannot serve (outside [0, 1], or so small
 // that 1/pw overflows within a few values) are left to the block
 // structure (suits()).
@@ -106,13 +107,13 @@ class RankWindow {
   };
   // Weights: a held rank (or un_ past the last) and the relative weight
   // of the held ranks below it.
+  // (MAXMOVES or more: to be placed anew)
+  static constexpr int MAXMOVES = 1 << 16;
   struct WeightPointer {
-    bool placed = false;
     int rank = 0;
     double below = 0.0;
-    int moves = 0;  // roundings in `below` since it was summed anew
+    int moves = MAXMOVES;  // roundings in `below` but push's since placed
   };
-  static constexpr int MAXMOVES = 1 << 16;
   static constexpr int PLACEMOVES = 4300;  // the roundings of a placing
   int kthrank(int k, int slot);
   int kthrank(int k, CountPointer& p);
@@ -124,6 +125,8 @@ class RankWindow {
   // p at the held rank of the first word whose sum takes the cumulative
   // weight above T (or the last word), the weight below summed anew.
   void place(int set, WeightPointer& p, double T) const;
+  // A level the pointer's doubles did not decide (or NaN, or infinite).
+  double wquantileslow(int set, double x, double T, double margin, int r, double below) const;
 
   Ring ring_;
   std::vector<int> rankof_;  // per ring slot: the rank of its value
@@ -145,6 +148,7 @@ class RankWindow {
   std::int64_t base_ = 0;
   CountPointer cp_[2][3];  // plain quantiles: cp_[0]; factor 1: cp_[set]
   WeightPointer wp_[2][3];
+  int nwp_[2] = {0, 0};  // the weight pointers in use (kept by push)
   // The planned values: their ranks and bits, pk_ of pn_ taken in.
   std::vector<int> planrank_;
   std::vector<std::uint64_t> planbits_;
