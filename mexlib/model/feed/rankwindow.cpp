@@ -96,19 +96,6 @@ inline int heldafter(const std::uint64_t* held, int r, int un) {
   return un;
 }
 
-// The last held rank before r (0 <= r <= un), -1 if none. At r = un the
-// word r / 64 may lie past the plan's words: no bit of it is read then
-// when un is a multiple of 64, and only bits below un otherwise.
-inline int heldbefore(const std::uint64_t* held, int r) {
-  std::size_t wd = static_cast<std::size_t>(r) / 64;
-  std::uint64_t b = held[wd] & ((1ULL << (r % 64)) - 1);
-  while (!b) {
-    if (wd == 0) return -1;
-    b = held[--wd];
-  }
-  return static_cast<int>(wd * 64) + highbit(b);
-}
-
 // The powers lambda^a (a = 0..n) as repeated products.
 void powers(double lam, std::size_t n, std::vector<double>& p) {
   p.assign(n + 1, 1.0);
