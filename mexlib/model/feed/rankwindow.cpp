@@ -435,7 +435,9 @@ void RankWindow::wquantiles(int set, const double* xs, int k, double* out) {
   const std::size_t un = static_cast<std::size_t>(un_);
   for (int j = 0; j < k; ++j) {
     // The level in relative weights; one past the doubles is held to the
-    // largest double (no cumulative weight comes near either), NaN stays.
+    // largest double (no cumulative weight comes near either), so that the
+    // stop past the last rank (lw[un_] = +inf) exceeds every level; NaN
+    // stays (no comparison holds: the slow path).
     const double T = std::min(xs[j] * sc, DBL_MAX);
     WeightPointer& p = wp_[set][j];
     if (p.moves >= MAXMOVES) place(set, p, T);
@@ -489,7 +491,7 @@ void RankWindow::wquantiles(int set, const double* xs, int k, double* out) {
     p.rank = static_cast<int>(r);
     p.below = below;
     p.moves = moves;
-    // (one branch for the three tests: they fail together only rarely)
+    // (one branch for the three tests: they rarely fail)
     if ((T - below > margin) & (F - T > margin) & (r < un)) {
       out[j] = uval_[r];
       continue;
