@@ -257,6 +257,65 @@ TEST(FeedQuantile, WeightedWindowMatchesTheSortBasedRule) {
   RecordProperty("decided_by_exact_sums", exactcases);
 }
 
+// The rank window's weighted pointers against the exact rule, at levels
+// that jump about the window (the pointers cross words both ways, and are
+// placed anew by each plan) and at the ends: below 0, at 0, the total and
+// above it, levels whose scaled form overflows, infinities and NaN (the
+// largest value when no cumulative weight exceeds the level).
+TEST(FeedOrder, RankWindowWeightedLevelsMatchTheExactRule) {
+  for (int w : {5, 64, 101, 300})
+    for (double lam : {0.99, 0.9, 0.5}) {
+      ASSERT_TRUE(RankWindow::suits(w, 1, &lam)) << w << " " << lam;
+      std::vector<double> xs = series(static_cast<std::size_t>(2 * w + 700), static_cast<unsigned>(w * 17 + 3));
+      for (std::size_t i = 0; i < xs.size(); i += 9) xs[i] = i % 2 ? 0.0 : -0.0;
+      RankWindow rw;
+      rw.reset(w, 1, &lam, 0);
+      std::mt19937 g(static_cast<unsigned>(w));
+      std::uniform_real_distribution<double> u(0.0, 1.0);
+      for (std::size_t i = 0; i < xs.size(); ++i) {
+        if (!rw.planned(xs[i])) rw.plan(xs.data() + i, static_cast<int>(std::min<std::size_t>(rw.chunk(), xs.size() - i)));
+        rw.push(xs[i]);
+        std::vector<double> win = windowof(xs, i, w);
+        const std::size_t len = win.size();
+        std::vector<double> wt(len);
+        double p = 1.0, tot = 0.0;
+        for (std::size_t a = 0; a < len; ++a) {  // age a is win[len-1-a]
+          wt[len - 1 - a] = p;
+          tot += p;
+          p *= lam;
+        }
+        ASSERT_EQ(rw.total(0), tot);
+        std::vector<std::size_t> ix(len);
+        for (std::size_t k = 0; k < len; ++k) ix[k] = k;
+        std::stable_sort(ix.begin(), ix.end(), [&](std::size_t a, std::size_t b) { return orderkey(win[a]) < orderkey(win[b]); });
+        auto rule = [&](double x) {
+          if (x != x || x == Inf) return win[ix.back()];
+          if (x == -Inf) return win[ix.front()];
+          ExactSum sum(x);
+          for (std::size_t k : ix) {
+            sum.add(wt[k]);
+            if (sum.positive()) return win[k];
+          }
+          return win[ix.back()];
+        };
+        const double table[] = {u(g) * tot, 0.15865 * tot, 0.5 * tot, 0.84135 * tot, u(g) * tot,
+                                tot, -1.0, 0.0, 1e-300, std::nextafter(tot, Inf), std::nextafter(tot, 0.0), 2 * tot, 1e300,
+                                -1e300, Inf, -Inf, NaN, u(g) * u(g) * tot, tot - 1e-300};
+        // three levels a call from a place in the table that moves on
+        const std::size_t n = sizeof table / sizeof table[0];
+        const double levels[3] = {table[i % n], table[(i * 7 + 1) % n], table[(i * 5 + 2) % n]};
+        double got[3];
+        rw.wquantiles(0, levels, 3, got);
+        for (int k = 0; k < 3; ++k)
+          ASSERT_TRUE(samebits(got[k], rule(levels[k]))) << "w " << w << " lambda " << lam << " i " << i << " level " << levels[k];
+        // the pointer of the median-like level mostly near its place
+        double mid = 0.5 * tot, one;
+        rw.wquantiles(0, &mid, 1, &one);
+        ASSERT_TRUE(samebits(one, rule(mid))) << "w " << w << " lambda " << lam << " i " << i;
+      }
+    }
+}
+
 TEST(FeedMoments, WindowMomentsMatchTwoPassSums) {
   for (int w : {1, 2, 7, 100}) {
     std::mt19937 g(static_cast<unsigned>(w));

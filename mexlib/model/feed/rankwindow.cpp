@@ -1,6 +1,7 @@
 #include "rankwindow.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -129,6 +130,18 @@ void rankorder(const std::uint64_t* keys, int n, int* order, RankKey* a, RankKey
 
 namespace {
 
+// The first held rank after r (0 <= r < un), un if none; the bits of the
+// words at or past (un + 63) / 64 are not read.
+inline int heldafter(const std::uint64_t* held, int r, int un) {
+  std::size_t wd = static_cast<std::size_t>(r) / 64;
+  std::uint64_t b = held[wd] & (~1ULL << (r % 64));
+  if (b) return static_cast<int>(wd * 64) + lowbit(b);
+  const std::size_t words = static_cast<std::size_t>(un + 63) / 64;
+  while (++wd < words)
+    if (held[wd]) return static_cast<int>(wd * 64) + lowbit(held[wd]);
+  return un;
+}
+
 // The powers lambda^a (a = 0..n) as repeated products.
 void powers(double lam, std::size_t n, std::vector<double>& p) {
   p.assign(n + 1, 1.0);
@@ -180,7 +193,8 @@ void RankWindow::reset(int w, int nweights, const double* lambdas, std::int64_t 
     std::vector<double>& t = totals_[k];
     t.assign(static_cast<std::size_t>(w) + 1, 0.0);
     for (std::size_t a = 1; a <= static_cast<std::size_t>(w); ++a) t[a] = t[a - 1] + pw_[k][a - 1];
-    lw_[k].assign(cap, 0.0);
+    lw_[k].assign(cap + 1, 0.0);
+    ws_[k].assign(cap / 64 + 1, 0.0);
   }
   un_ = 0;
   ukey_.assign(cap, 0);
@@ -192,6 +206,7 @@ void RankWindow::reset(int w, int nweights, const double* lambdas, std::int64_t 
   cprows_ = nsets_ > 1 && unit_[1] ? 2 : 1;
   for (auto& row : wp_)
     for (WeightPointer& p : row) p = WeightPointer();
+  nwp_[0] = nwp_[1] = 0;
   planrank_.assign(static_cast<std::size_t>(chunk_), 0);
   planbits_.assign(static_cast<std::size_t>(chunk_), 0);
   pn_ = pk_ = 0;
@@ -260,8 +275,7 @@ void RankWindow::plan(const double* xs, int n) {
   for (auto& row : cp_)
     for (CountPointer& p : row)
       if (p.k >= 0) p.rank = snew_[static_cast<std::size_t>(p.k)];
-  for (auto& row : wp_)
-    for (WeightPointer& p : row) p.placed = false;
+  sumwords();
   for (int q = 0; q < n; ++q) planbits_[static_cast<std::size_t>(q)] = bitsof(xs[q]);
   pn_ = n;
   pk_ = 0;
@@ -314,18 +328,22 @@ void RankWindow::push(double x) {
         p.rank = nextheld(p.rank);
     }
   // The weight below a pointer: the new value's added, the old one's taken
-  // off when below it (by a choice, not a branch: a coin toss for one); a
-  // pointer at the old value moves on.
+  // off when below it (times 1 or 0, not a branch: a coin toss for one; with
+  // no old value, old = -1 lies below every pointer but weighs 0); a
+  // pointer at the old value moves on. The words' sums likewise.
   for (int k = 0; k < nsets_; ++k) {
     if (unit_[k]) continue;
-    const double vn = lw_[k][static_cast<std::size_t>(r)];
-    const double vo = full ? lw_[k][static_cast<std::size_t>(old)] : 0.0;
-    for (WeightPointer& p : wp_[k]) {
-      if (!p.placed) continue;
-      p.below += r < p.rank ? vn : 0.0;
-      p.below -= old >= 0 && old < p.rank ? vo : 0.0;
-      p.moves += 2;
-      if (old == p.rank) p.rank = nextheld(old);
+    const double* lw = lw_[k].data();
+    double* ws = ws_[k].data();
+    const double vn = lw[r];
+    const double vo = full ? lw[old] : 0.0;
+    ws[static_cast<unsigned>(r) / 64] += vn;
+    if (full) ws[static_cast<unsigned>(old) / 64] -= vo;
+    for (int j = 0; j < nwp_[k]; ++j) {
+      WeightPointer& p = wp_[k][j];
+      p.below += vn * static_cast<double>(r < p.rank);
+      p.below -= vo * static_cast<double>(old < p.rank);
+      if (old == p.rank) p.rank = heldafter(held_.data(), old, un_);
     }
   }
   ring_.put(x, next_);
@@ -397,12 +415,38 @@ double RankWindow::exactwquantile(int set, double x) const {
   return uval_[static_cast<std::size_t>(prevheld(un_))];
 }
 
-void RankWindow::resum(int set, WeightPointer& p) const {
-  const double* lw = lw_[set].data();
+void RankWindow::sumwords() {
+  const std::size_t words = static_cast<std::size_t>(un_ + 63) / 64;
+  for (int k = 0; k < nsets_; ++k) {
+    if (unit_[k]) continue;
+    double* lw = lw_[k].data();
+    double* ws = ws_[k].data();
+    for (std::size_t wd = 0; wd < words; ++wd) {
+      double sum = 0.0;
+      for (std::uint64_t b = held_[wd]; b; b &= b - 1) sum += lw[wd * 64 + static_cast<std::size_t>(lowbit(b))];
+      ws[wd] = sum;
+    }
+    lw[un_] = HUGE_VAL;
+    for (WeightPointer& p : wp_[k]) p.moves = MAXMOVES;
+  }
+}
+
+void RankWindow::place(int set, WeightPointer& p, double T) const {
+  const double* ws = ws_[set].data();
+  const std::size_t words = static_cast<std::size_t>(un_ + 63) / 64;
+  std::size_t wd = 0;
   double below = 0.0;
-  for (int r = nextheld(-1); r < p.rank; r = nextheld(r)) below += lw[r];
+  while (wd + 1 < words && below + ws[wd] <= T) below += ws[wd++];
   p.below = below;
-  p.moves = 0;
+  p.rank = held_[wd] ? static_cast<int>(wd * 64) + lowbit(held_[wd]) : heldafter(held_.data(), static_cast<int>(wd * 64), un_);
+  p.moves = PLACEMOVES;
+}
+
+double RankWindow::wquantileslow(int set, double x, double T, double margin, int r, double below) const {
+  if (x != x || x == HUGE_VAL) return uval_[static_cast<std::size_t>(prevheld(un_))];  // no weight exceeds it
+  if (x == -HUGE_VAL) return uval_[static_cast<std::size_t>(nextheld(-1))];         // the first one does
+  if (r == un_ && T - below > margin) return uval_[static_cast<std::size_t>(prevheld(un_))];
+  return exactwquantile(set, x);  // too close to call in doubles
 }
 
 void RankWindow::wquantiles(int set, const double* xs, int k, double* out) {
@@ -421,53 +465,77 @@ void RankWindow::wquantiles(int set, const double* xs, int k, double* out) {
     }
     return;
   }
+  if (k > nwp_[set]) nwp_[set] = k;
   const std::int64_t now = next_ - 1;
   const double sc = ip_[set][static_cast<std::size_t>(now - base_)];
   const double margin = 1e-9 * total(set) * sc;
   const double* lw = lw_[set].data();
+  const std::uint64_t* held = held_.data();
+  const std::size_t un = static_cast<std::size_t>(un_);
   for (int j = 0; j < k; ++j) {
-    const double x = xs[j];
-    if (x != x || x == HUGE_VAL) {  // no cumulative weight exceeds it
-      out[j] = uval_[static_cast<std::size_t>(prevheld(un_))];
-      continue;
-    }
-    if (x == -HUGE_VAL) {  // the first weight exceeds it
-      out[j] = uval_[static_cast<std::size_t>(nextheld(-1))];
-      continue;
-    }
-    const double T = x * sc;
+    // The level in relative weights; one past the doubles is held to the
+    // largest double (no cumulative weight comes near either), so that the
+    // stop past the last rank (lw[un_] = +inf) exceeds every level; NaN
+    // stays (no comparison holds: the slow path).
+    const double T = std::min(xs[j] * sc, DBL_MAX);
     WeightPointer& p = wp_[set][j];
-    if (!p.placed) {
-      p.placed = true;
-      p.rank = nextheld(-1);
-      p.below = 0.0;
-      p.moves = 0;
-    } else if (p.moves >= MAXMOVES) {
-      resum(set, p);
+    if (p.moves >= MAXMOVES) place(set, p, T);
+    // To the held rank r whose cumulative weight F first exceeds T: forward
+    // while F <= T, back while the weight below is above T (at most one of
+    // the two holds), through the held bits of a word kept in b.
+    std::size_t r = static_cast<std::size_t>(p.rank);
+    double below = p.below;
+    double F = below + lw[r];
+    int moves = p.moves;
+    if (F <= T) {
+      std::size_t wd = r / 64;
+      std::uint64_t b = held[wd] & (~1ULL << (r % 64));
+      do {
+        below = F;
+        ++moves;
+        if (!b) {  // the next word holding a rank, or past the last
+          const std::size_t words = (un + 63) / 64;
+          do ++wd;
+          while (wd < words && !held[wd]);
+          if (wd >= words) {
+            r = un;
+            F = HUGE_VAL;  // lw[un_]
+            break;
+          }
+          b = held[wd];
+        }
+        r = wd * 64 + static_cast<std::size_t>(lowbit(b));
+        b &= b - 1;
+        F = below + lw[r];
+      } while (F <= T);
+    } else if (below > T) {
+      // (at r = un_ the word r / 64 may lie past the plan's: no bit of it
+      // is read when un_ is a multiple of 64, and only bits below r else)
+      std::size_t wd = r / 64;
+      std::uint64_t b = held[wd] & ((1ULL << (r % 64)) - 1);
+      do {
+        if (!b) {  // the last word before holding a rank; none: r stays
+          while (wd > 0 && !held[wd - 1]) --wd;
+          if (wd == 0) break;
+          b = held[--wd];
+        }
+        const std::size_t h = static_cast<std::size_t>(highbit(b));
+        b &= ~(1ULL << h);
+        r = wd * 64 + h;
+        F = below;  // the weight below the rank above, the cumulative at r
+        below -= lw[r];
+        ++moves;
+      } while (below > T);
     }
-    // To the held rank whose cumulative weight first exceeds T.
-    while (p.rank < un_ && p.below + lw[p.rank] <= T) {
-      p.below += lw[p.rank];
-      p.rank = nextheld(p.rank);
-      ++p.moves;
-    }
-    while (p.below > T) {
-      int q = prevheld(p.rank);
-      if (q < 0) break;
-      p.rank = q;
-      p.below -= lw[q];
-      ++p.moves;
-    }
-    if (p.rank < un_) {
-      if (T - p.below > margin && p.below + lw[p.rank] - T > margin) {
-        out[j] = uval_[static_cast<std::size_t>(p.rank)];
-        continue;
-      }
-    } else if (T - p.below > margin) {
-      out[j] = uval_[static_cast<std::size_t>(prevheld(un_))];
+    p.rank = static_cast<int>(r);
+    p.below = below;
+    p.moves = moves;
+    // (one branch for the three tests: they rarely fail)
+    if ((T - below > margin) & (F - T > margin) & (r < un)) {
+      out[j] = uval_[r];
       continue;
     }
-    out[j] = exactwquantile(set, x);  // too close to call in doubles
+    out[j] = wquantileslow(set, xs[j], T, margin, static_cast<int>(r), below);
   }
 }
 

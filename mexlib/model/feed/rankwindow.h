@@ -21,12 +21,23 @@
 // weights are these times pw[now - base], and the levels are scaled by
 // 1/pw[now - base] instead. Each relative weight is within 3000
 // roundings of the exact product (each pw[a] within a roundings of
-// lambda^a), and a pointer's sum takes at most MAXMOVES additions and one
-// walk (under 10000 in all) before it is summed anew, each rounding
-// within 1.2e-16 of the total: its sum stays within about 2e-12 of the
-// window's total weight of the exact sum of the pw[a]. A comparison closer than
-// 1e-9 of the total is decided by the exact running sum over the window
-// in order, so the results are those of the exact cumulative weights.
+// lambda^a). The relative weight of the window only grows during a plan
+// (an arrival outweighs every value it evicts), so every rounding made
+// during a plan, in a sum of held weights, is within 1.2e-16 of the
+// window's present total.
+// Each word of 64 ranks keeps the sum of its held relative weights: summed
+// anew by a plan (under 64 roundings in a word, under 64 of its total in
+// all words together) and then kept by push (two roundings per value, under
+// 2 chunk() in all words). A pointer is placed anew by every plan, and
+// then sums the words below it and the held ranks of its own word (under
+// 4300 roundings of the total, word errors included); each value in or
+// out is one more rounding (under 2 chunk() before the next plan), each
+// held rank it passes one more, and it is placed anew once those it passed
+// and its placing reach MAXMOVES. Its sum so stays within 70000 roundings
+// (about 8e-12) of the window's total weight of the exact sum of the
+// pw[a]. A comparison closer than 1e-9 of the total is decided by the
+// exact running sum over the window in order, so the results are those of
+// the exact cumulative weights, however the doubles were summed.
 // Factors the relative weights cannot serve (outside [0, 1], or so small
 // that 1/pw overflows within a few values) are left to the block
 // structure (suits()).
@@ -113,20 +124,27 @@ class RankWindow {
   };
   // Weights: a held rank (or un_ past the last) and the relative weight
   // of the held ranks below it.
+  // (MAXMOVES or more: to be placed anew)
+  static constexpr int MAXMOVES = 1 << 16;
   struct WeightPointer {
-    bool placed = false;
     int rank = 0;
     double below = 0.0;
-    int moves = 0;  // additions since `below` was summed anew
+    int moves = MAXMOVES;  // roundings in `below` but push's since placed
   };
-  static constexpr int MAXMOVES = 4096;
+  static constexpr int PLACEMOVES = 4300;  // the roundings of a placing
   double movedquantile(const QuantilePlan& pl, int slot);
   int kthrank(int k, int slot);
   int kthrank(int k, CountPointer& p);
   int nextheld(int r) const;  // the first held rank after r, un_ if none
   int prevheld(int r) const;  // the last held rank before r, -1 if none
   double exactwquantile(int set, double x) const;
-  void resum(int set, WeightPointer& p) const;
+  // The word sums of the held weights, after a plan; the pointers unplaced.
+  void sumwords();
+  // p at the held rank of the first word whose sum takes the cumulative
+  // weight above T (or the last word), the weight below summed anew.
+  void place(int set, WeightPointer& p, double T) const;
+  // A level the pointer's doubles did not decide (or NaN, or infinite).
+  double wquantileslow(int set, double x, double T, double margin, int r, double below) const;
 
   Ring ring_;
   std::vector<int> rankof_;  // per ring slot: the rank of its value
@@ -143,11 +161,13 @@ class RankWindow {
   std::vector<double> uval_;
   std::vector<std::int64_t> uid_;
   std::vector<std::uint64_t> held_;
-  std::vector<double> lw_[2];
+  std::vector<double> lw_[2];  // (and +inf at un_: a stop for the walks)
+  std::vector<double> ws_[2];  // per word of held_: its held ranks' lw_
   std::int64_t base_ = 0;
   CountPointer cp_[2][3];  // plain quantiles: cp_[0]; factor 1: cp_[set]
   int cprows_ = 1;         // the rows of cp_ that may be placed
   WeightPointer wp_[2][3];
+  int nwp_[2] = {0, 0};  // the weight pointers in use (kept by push)
   // The planned values: their ranks and bits, pk_ of pn_ taken in.
   std::vector<int> planrank_;
   std::vector<std::uint64_t> planbits_;
