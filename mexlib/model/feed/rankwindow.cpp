@@ -203,7 +203,7 @@ void RankWindow::reset(int w, int nweights, const double* lambdas, std::int64_t 
   held_.assign(cap / 64 + 1, 0);
   for (auto& row : cp_)
     for (CountPointer& p : row) p = CountPointer();
-  cprows_ = nsets_ > 1 && unit_[1] ? 2 : 1;
+  cprows_ = 0;
   for (auto& row : wp_)
     for (WeightPointer& p : row) p = WeightPointer();
   nwp_[0] = nwp_[1] = 0;
@@ -352,8 +352,8 @@ void RankWindow::push(double x) {
 }
 
 int RankWindow::kthrank(int k, int slot) {
-  CountPointer& p = cp_[0][slot] ;
-  return kthrank(k, p);
+  if (cprows_ < 1) cprows_ = 1;
+  return kthrank(k, cp_[0][slot]);
 }
 
 int RankWindow::kthrank(int k, CountPointer& p) {
@@ -461,6 +461,7 @@ void RankWindow::wquantiles(int set, const double* xs, int k, double* out) {
     for (int j = 0; j < k; ++j) {
       double x = xs[j];
       int at = x != x || x >= len ? len - 1 : x < 0.0 ? 0 : static_cast<int>(std::floor(x));
+      if (cprows_ < set + 1) cprows_ = set + 1;
       out[j] = uval_[static_cast<std::size_t>(kthrank(at, cp_[set][j]))];
     }
     return;

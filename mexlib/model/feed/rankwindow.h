@@ -165,7 +165,7 @@ class RankWindow {
   std::vector<double> ws_[2];  // per word of held_: its held ranks' lw_
   std::int64_t base_ = 0;
   CountPointer cp_[2][3];  // plain quantiles: cp_[0]; factor 1: cp_[set]
-  int cprows_ = 1;         // the rows of cp_ that may be placed
+  int cprows_ = 0;         // the rows of cp_ in use (push moves only these)
   WeightPointer wp_[2][3];
   int nwp_[2] = {0, 0};  // the weight pointers in use (kept by push)
   // The planned values: their ranks and bits, pk_ of pn_ taken in.
