@@ -151,7 +151,11 @@ TEST(FeedOrder, RankOrderIsAStableSortOfTheKeys) {
     for (int i = 0; i < n; ++i) want[static_cast<std::size_t>(i)] = i;
     std::stable_sort(want.begin(), want.end(), [&](int a, int b) { return k[static_cast<std::size_t>(a)] < k[static_cast<std::size_t>(b)]; });
     std::vector<RankKey> a(k.size()), b(k.size());
-    rankorder(k.data(), n, got.data(), a.data(), b.data());
+    const RankKey* sorted = rankorder(k.data(), n, a.data(), b.data());
+    for (int i = 0; i < n; ++i) {
+      got[static_cast<std::size_t>(i)] = sorted[i].index;
+      ASSERT_EQ(sorted[i].key, k[static_cast<std::size_t>(sorted[i].index)]) << "set " << c;
+    }
     EXPECT_EQ(got, want) << "set " << c;
   }
 }

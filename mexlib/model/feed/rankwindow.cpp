@@ -109,8 +109,7 @@ bool settle(RankKey* r, int n, long budget) {
 
 }  // namespace
 
-void rankorder(const std::uint64_t* keys, int n, int* order, RankKey* a, RankKey* b) {
-  if (n <= 0) return;
+const RankKey* rankorder(const std::uint64_t* keys, int n, RankKey* a, RankKey* b) {
   // The bits in which the keys differ: lo..hi. The radix passes take the
   // highest 24 of them (three bytes); keys that agree on those (a few in
   // a plan of real data, unless they are equal) are then put in order by
@@ -118,14 +117,14 @@ void rankorder(const std::uint64_t* keys, int n, int* order, RankKey* a, RankKey
   std::uint64_t diff = 0;
   for (int i = 0; i < n; ++i) diff |= keys[i] ^ keys[0];
   if (diff == 0) {
-    for (int i = 0; i < n; ++i) order[i] = i;
-    return;
+    for (int i = 0; i < n; ++i) a[i] = RankKey{keys[i], i};
+    return a;
   }
   const int lo = lowbit(diff), hi = highbit(diff);
   const int first = hi - 23 > lo ? hi - 23 : lo;
   RankKey* r = radixpasses<3>(keys, n, first, hi, a, b);
   if (first > lo && !settle(r, n, 4L * n)) r = radixpasses<8>(keys, n, lo, hi, a, b);
-  for (int i = 0; i < n; ++i) order[i] = r[i].index;
+  return r;
 }
 
 namespace {
@@ -134,7 +133,7 @@ namespace {
 // words at or past (un + 63) / 64 are not read.
 inline int heldafter(const std::uint64_t* held, int r, int un) {
   std::size_t wd = static_cast<std::size_t>(r) / 64;
-  std::uint64_t b = held[wd] & (~1ULL << (r % 64));
+  std::uint64_t b = held[wd] & (~1ULL << (r & 63));
   if (b) return static_cast<int>(wd * 64) + lowbit(b);
   const std::size_t words = static_cast<std::size_t>(un + 63) / 64;
   while (++wd < words)
@@ -214,7 +213,6 @@ void RankWindow::reset(int w, int nweights, const double* lambdas, std::int64_t 
   sval_.assign(static_cast<std::size_t>(w) + 1, 0.0);
   sid_.assign(static_cast<std::size_t>(w) + 1, 0);
   snew_.assign(static_cast<std::size_t>(w) + 1, 0);
-  order_.assign(static_cast<std::size_t>(chunk_), 0);
   sa_.assign(static_cast<std::size_t>(chunk_), RankKey{0, 0});
   sb_.assign(static_cast<std::size_t>(chunk_), RankKey{0, 0});
   nkey_.assign(static_cast<std::size_t>(chunk_), 0);
@@ -234,7 +232,7 @@ void RankWindow::plan(const double* xs, int n) {
   // The new values in ascending order, ties by arrival.
   for (int i = 0; i < n; ++i) nkey_[static_cast<std::size_t>(i)] = orderkey(xs[i]);
   const std::uint64_t* nk = nkey_.data();
-  rankorder(nk, n, order_.data(), sa_.data(), sb_.data());
+  const RankKey* sorted = rankorder(nk, n, sa_.data(), sb_.data());
   // Both merged (the window's values arrived first: before the new ones
   // among equals), with each rank's relative weight.
   base_ = next_;
@@ -249,7 +247,7 @@ void RankWindow::plan(const double* xs, int n) {
   int i = 0, j = 0;
   for (int r = 0; r < un_; ++r) {
     std::size_t rr = static_cast<std::size_t>(r);
-    if (j == n || (i < m && skey_[static_cast<std::size_t>(i)] <= nk[order_[static_cast<std::size_t>(j)]])) {
+    if (j == n || (i < m && skey_[static_cast<std::size_t>(i)] <= sorted[j].key)) {
       std::size_t ii = static_cast<std::size_t>(i++);
       const std::int64_t id = sid_[ii];
       ukey_[rr] = skey_[ii];
@@ -261,7 +259,7 @@ void RankWindow::plan(const double* xs, int n) {
       if (lw0) lw0[r] = p0[base_ - id];
       if (lw1) lw1[r] = p1[base_ - id];
     } else {
-      int at = order_[static_cast<std::size_t>(j++)];
+      const int at = sorted[j++].index;
       ukey_[rr] = nk[at];
       uval_[rr] = xs[at];
       uid_[rr] = base_ + at;
@@ -285,7 +283,7 @@ int RankWindow::nextheld(int r) const {
   int q = r + 1;
   if (q >= un_) return un_;
   std::size_t wd = static_cast<std::size_t>(q) / 64;
-  std::uint64_t b = held_[wd] & (~0ULL << (q % 64));
+  std::uint64_t b = held_[wd] & (~0ULL << (q & 63));
   const std::size_t words = static_cast<std::size_t>(un_ + 63) / 64;
   while (!b) {
     if (++wd >= words) return un_;
@@ -298,7 +296,7 @@ int RankWindow::prevheld(int r) const {
   int q = r - 1;
   if (q < 0) return -1;
   std::size_t wd = static_cast<std::size_t>(q) / 64;
-  std::uint64_t b = held_[wd] & (~0ULL >> (63 - q % 64));
+  std::uint64_t b = held_[wd] & (~0ULL >> (63 - (q & 63)));
   while (!b) {
     if (wd == 0) return -1;
     b = held_[--wd];
@@ -311,8 +309,8 @@ void RankWindow::push(double x) {
   const int r = planrank_[static_cast<std::size_t>(pk_++)];
   const bool full = ring_.len == ring_.w;
   const int old = full ? rankof_[static_cast<std::size_t>(s)] : -1;
-  held_[static_cast<std::size_t>(r) / 64] |= 1ULL << (r % 64);
-  if (full) held_[static_cast<std::size_t>(old) / 64] &= ~(1ULL << (old % 64));
+  held_[static_cast<std::size_t>(r) / 64] |= 1ULL << (r & 63);
+  if (full) held_[static_cast<std::size_t>(old) / 64] &= ~(1ULL << (old & 63));
   // The k-th held rank: one place lower when the new value lies below it
   // and the old one does not, one place higher in the opposite case; the
   // old value itself leaving gives its neighbour on the new one's side.

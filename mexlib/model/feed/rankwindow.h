@@ -60,9 +60,10 @@ struct RankKey {
   int index;
 };
 
-// order[0..n-1] := 0..n-1 in ascending order of keys[] (n >= 1), ties in
-// index order. a and b are scratch of n records each.
-void rankorder(const std::uint64_t* keys, int n, int* order, RankKey* a, RankKey* b);
+// The records {keys[i], i} (i = 0..n-1, n >= 1) in ascending order of
+// their keys, ties in index order, in a or in b (scratch of n records
+// each; the result is in the one returned).
+const RankKey* rankorder(const std::uint64_t* keys, int n, RankKey* a, RankKey* b);
 
 class RankWindow {
  public:
@@ -178,7 +179,6 @@ class RankWindow {
   std::vector<double> sval_;
   std::vector<std::int64_t> sid_;
   std::vector<int> snew_;  // the new rank of each of the window's values
-  std::vector<int> order_;
   std::vector<RankKey> sa_, sb_;
   std::vector<std::uint64_t> nkey_;
 };
