@@ -3,133 +3,243 @@
 #include <cfloat>
 #include <cmath>
 
+#include "core/error.h"
+
 namespace dyad {
 namespace feed {
 
+namespace {
+
+// The lowest set bit of a word (x != 0).
+#if defined(__GNUC__) || defined(__clang__)
+inline int lowbit(std::uint64_t x) { return __builtin_ctzll(x); }
+#else
+inline int lowbit(std::uint64_t x) {
+  int n = 0;
+  while (!(x & 1)) x >>= 1, ++n;
+  return n;
+}
+#endif
+
+// Masks of a packed order of fields of B bits in NW words: low[k][i], the
+// bits of word i that belong to fields 0..k-1 (k = 0..CAP).
+template <int B, int NW>
+struct Masks {
+  static constexpr int F = 64 / B;  // fields a word
+  static constexpr int CAP = F * NW;
+  std::uint64_t low[CAP + 1][NW];
+  constexpr Masks() : low() {
+    for (int k = 0; k <= CAP; ++k)
+      for (int i = 0; i < NW; ++i) {
+        const int below = k - i * F;  // fields of word i below field k
+        low[k][i] = below <= 0 ? 0 : below >= F ? ~0ULL : (1ULL << (B * below)) - 1;
+      }
+  }
+};
+template <int B, int NW>
+constexpr Masks<B, NW> MASKS{};
+
+// Field k of the packed order X.
+template <int B, int NW>
+inline unsigned fieldof(const std::uint64_t* X, unsigned k) {
+  constexpr unsigned F = 64 / B;
+  return static_cast<unsigned>((X[k / F] >> (B * (k % F))) & ((1ULL << B) - 1));
+}
+
+// The place of the field that holds f (which one field does).
+// Per word, y = word ^ (f in every field) has a zero field where f is;
+// (y - ones) & ~y & highs flags every zero field and may flag fields above
+// a zero one (by the borrow), never below: its lowest flag is exact.
+template <int B, int NW>
+inline int placeof(const std::uint64_t* X, unsigned f) {
+  constexpr std::uint64_t ONES = ~0ULL / ((1ULL << B) - 1);  // 1 in every field
+  constexpr std::uint64_t HIGHS = ONES << (B - 1);
+  std::uint64_t flags[NW];
+  unsigned words = 0;  // bit i: word i holds it
+  for (int i = 0; i < NW; ++i) {
+    const std::uint64_t y = X[i] ^ (ONES * f);
+    flags[i] = (y - ONES) & ~y & HIGHS;
+    words |= static_cast<unsigned>(flags[i] != 0) << i;
+  }
+  const int i = NW == 1 ? 0 : lowbit(words);
+  return i * (64 / B) + lowbit(flags[i]) / B;
+}
+
+// Removes field at (the fields above it move down one).
+template <int B, int NW>
+inline void removefield(std::uint64_t* X, int at) {
+  const std::uint64_t* lo = MASKS<B, NW>.low[at];
+  std::uint64_t down[NW];
+  for (int i = 0; i < NW; ++i) down[i] = (X[i] >> B) | (i + 1 < NW ? X[i + 1 < NW ? i + 1 : i] << (64 - B) : 0);
+  for (int i = 0; i < NW; ++i) X[i] = (X[i] & lo[i]) | (down[i] & ~lo[i]);
+}
+
+// Inserts f as field to (the fields from to on move up one; the last
+// field, empty, is lost).
+template <int B, int NW>
+inline void insertfield(std::uint64_t* X, int to, std::uint64_t f) {
+  constexpr int F = 64 / B;
+  const std::uint64_t* lo = MASKS<B, NW>.low[to];
+  const std::uint64_t* hi = MASKS<B, NW>.low[to + 1];
+  std::uint64_t up[NW];
+  for (int i = 0; i < NW; ++i) up[i] = (X[i] << B) | (i > 0 ? X[i > 0 ? i - 1 : 0] >> (64 - B) : 0);
+  for (int i = 0; i < NW; ++i) X[i] = (X[i] & lo[i]) | (up[i] & ~hi[i]);
+  X[to / F] |= f << (B * (to % F));
+}
+
+}  // namespace
+
 void SmallWindow::reset(int w, int nweights, const double* lambdas, std::int64_t first) {
+  if (w < 1 || w > MAXW) fail("SmallWindow: window length out of range");
   ring_.reset(w);
   next_ = first;
+  nibbles_ = w <= 16;
+  const int cap = nibbles_ ? 16 : 32;
   nsets_ = nweights;
   for (int k = 0; k < nsets_; ++k) {
     double lam = lambdas[k];
     monotone_[k] = lam >= 0.0 && lam <= 1.0;
     exactsums_[k] = lam == 0.0 || lam == 1.0;
     weighttables(lam, w, pw_[k], totals_[k]);
+    // Entry j = newest + w + (cap - 1 - s) is the weight of slot s, of age
+    // (newest - s) mod w = (j - cap + 1) mod w.
+    std::vector<double>& bf = byfield_[k];
+    bf.assign(static_cast<std::size_t>(cap - 1 + 2 * w), 0.0);
+    for (int j = cap - 1; j < cap - 1 + 2 * w; ++j)
+      bf[static_cast<std::size_t>(j)] = pw_[k][static_cast<std::size_t>((j - cap + 1) % w)];
   }
-  it_.assign(static_cast<std::size_t>(w), Item{0, 0.0, 0});
-  cum_.assign(static_cast<std::size_t>(w), 0.0);
+  for (std::uint64_t& word : order_) word = 0;
+  cum_.assign(static_cast<std::size_t>(cap + 1), HUGE_VAL);
+  cum_[0] = 0.0;
 }
 
-void SmallWindow::push(double x) {
-  const std::uint64_t nk = orderkey(x);
-  Item* it = it_.data();
+template <int B, int NW>
+void SmallWindow::pushpacked(double x) {
+  constexpr int CAP = 64 / B * NW;
   const int n = ring_.len;
-  // The new value's place: after every value with a key not above its
-  // own; the oldest value (when the ring is full) is the first of its
-  // equals and leaves its place. Both counted in one pass, without a
-  // branch per value.
-  int to = 0, at = n;  // at: where the shift starts (the place left)
-  if (n == ring_.w) {
-    const std::uint64_t ok = orderkey(ring_.vals[static_cast<std::size_t>(ring_.nextslot())]);
-    at = 0;
-    for (int i = 0; i < n; ++i) {
-      to += it[i].key <= nk;
-      at += it[i].key < ok;
+  const int slot = ring_.nextslot();
+  const double* v = ring_.vals.data();
+  // The new value's place in the total order (ascending, -0 equal to
+  // +0, NaN above everything, ties by arrival): after every value not
+  // above it, a NaN after all. Compared as doubles that order holds except
+  // for NaN, which compares false (is counted below no value), hence the
+  // NaN case apart. (Four counts at a time: fewer steps of the loop.)
+  int to = n;
+  if (x == x) {
+    std::int64_t c0 = 0, c1 = 0, c2 = 0, c3 = 0;
+    int s = 0;
+    for (; s + 4 <= n; s += 4) {
+      c0 += v[s] <= x;
+      c1 += v[s + 1] <= x;
+      c2 += v[s + 2] <= x;
+      c3 += v[s + 3] <= x;
     }
-    to -= ok <= nk;
-  } else {
-    for (int i = 0; i < n; ++i) to += it[i].key <= nk;
+    for (; s < n; ++s) c0 += v[s] <= x;
+    to = static_cast<int>(c0 + c1 + c2 + c3);
   }
-  // (moved field by field: a loop of whole records would become a call
-  // to move memory, slower for these few)
-  if (at < to)
-    for (int i = at; i < to; ++i) {
-      it[i].key = it[i + 1].key;
-      it[i].val = it[i + 1].val;
-      it[i].id = it[i + 1].id;
-    }
-  else
-    for (int i = at; i > to; --i) {
-      it[i].key = it[i - 1].key;
-      it[i].val = it[i - 1].val;
-      it[i].id = it[i - 1].id;
-    }
-  it[to] = Item{nk, x, next_};
-  ring_.put(x, next_);
+  if (n == ring_.w) {
+    // The oldest value leaves: its place is where its slot is in the
+    // order; it was counted above when not above x (a NaN x counted all).
+    const double old = v[slot];
+    to -= x == x ? old <= x : 1;
+    removefield<B, NW>(order_, placeof<B, NW>(order_, static_cast<unsigned>(CAP - 1 - slot)));
+  }
+  insertfield<B, NW>(order_, to, static_cast<std::uint64_t>(CAP - 1 - slot));
+  // The ring, as Ring::put writes it.
+  const std::size_t s = static_cast<std::size_t>(slot);
+  ring_.vals[s] = x;
+  ring_.ids[s] = next_;
+  ring_.pos = slot + 1;
+  if (ring_.pos > ring_.len) ring_.len = ring_.pos;
   ++next_;
 }
 
 double SmallWindow::exactwquantile(int set, double x) const {
-  const double* p = pw_[set].data();
-  const std::int64_t now = next_ - 1;
   const int n = ring_.len;
   ExactSum sum(x);
-  for (int i = 0; i < n; ++i) {
-    sum.add(p[now - it_[static_cast<std::size_t>(i)].id]);
-    if (sum.positive()) return it_[static_cast<std::size_t>(i)].val;
+  for (int k = 0; k < n; ++k) {
+    const int s = slotat(k);
+    sum.add(weightofslot(set, s));
+    if (sum.positive()) return ring_.vals[static_cast<std::size_t>(s)];
   }
-  return it_[static_cast<std::size_t>(n - 1)].val;
+  return kth(n - 1);
 }
 
 double SmallWindow::plainwquantile(int set, double x) const {
-  const double* p = pw_[set].data();
-  const std::int64_t now = next_ - 1;
   const int n = ring_.len;
   double cum = 0.0;
-  for (int i = 0; i < n; ++i) {
-    cum += p[now - it_[static_cast<std::size_t>(i)].id];
-    if (cum > x) return it_[static_cast<std::size_t>(i)].val;
+  for (int k = 0; k < n; ++k) {
+    const int s = slotat(k);
+    cum += weightofslot(set, s);
+    if (cum > x) return ring_.vals[static_cast<std::size_t>(s)];
   }
-  return it_[static_cast<std::size_t>(n - 1)].val;
+  return kth(n - 1);
 }
 
-void SmallWindow::wquantiles(int set, const double* xs, int k, double* out) const {
+double SmallWindow::slowwquantile(int set, double x) const {
+  return std::fabs(x) <= DBL_MAX ? exactwquantile(set, x) : plainwquantile(set, x);
+}
+
+template <int B, int NW>
+void SmallWindow::levels(int set, const double* xs, int k, double* out) const {
+  constexpr int F = 64 / B;
+  constexpr int CAP = F * NW;
+  constexpr std::uint64_t MASK = (1ULL << B) - 1;
   const int n = ring_.len;
   if (n == 0) {
     for (int j = 0; j < k; ++j) out[j] = 0.0;
     return;
   }
-  bool finite = true;
-  for (int j = 0; j < k; ++j) finite &= std::fabs(xs[j]) <= DBL_MAX;
-  if (!monotone_[set] || !finite) {
+  if (!monotone_[set]) {
     for (int j = 0; j < k; ++j) out[j] = plainwquantile(set, xs[j]);
     return;
   }
-  // The cumulative weights in doubles, once, and for each level (up to
-  // three at a time) the number of them not above it: the place of the
-  // first above it. Weights are not negative, so the sums ascend, and each
-  // is within n roundings (far below `margin`) of its exact value; where
-  // every weight is 0 or 1 they are exact.
-  const double* p = pw_[set].data();
-  const std::int64_t now = next_ - 1;
-  const Item* it = it_.data();
+  // The cumulative weights in doubles, once for all levels, walking the
+  // fields word by word. Weights are not negative, so the sums ascend, and
+  // each is within n roundings (far below `margin`) of its exact value;
+  // where every weight is 0 or 1 they are exact.
+  const double* wt = byfield_[set].data() + (ring_.pos - 1 + ring_.w);
   double* c = cum_.data();
-  const bool exact = exactsums_[set];
-  const double margin = 1e-9 * total(set);
-  for (int j0 = 0; j0 < k; j0 += 3) {
-    const int nj = k - j0 < 3 ? k - j0 : 3;
-    double x0 = xs[j0], x1 = nj > 1 ? xs[j0 + 1] : -HUGE_VAL, x2 = nj > 2 ? xs[j0 + 2] : -HUGE_VAL;
-    int p0 = 0, p1 = 0, p2 = 0;
-    double run = 0.0;
-    for (int i = 0; i < n; ++i) {
-      run += p[now - it[i].id];
-      c[i] = run;
-      p0 += run <= x0;
-      p1 += run <= x1;
-      p2 += run <= x2;
+  double run = 0.0;
+  for (int i = 0, kk = 0; i < NW && kk < n; ++i) {
+    std::uint64_t word = order_[i];
+    const int end = n < kk + F ? n : kk + F;
+    for (; kk + 2 <= end; kk += 2) {  // (two at a time: fewer steps)
+      run += wt[word & MASK];
+      c[kk + 1] = run;
+      run += wt[(word >> B) & MASK];
+      c[kk + 2] = run;
+      word >>= 2 * B;
     }
-    const int pos[3] = {p0, p1, p2};
-    for (int j = 0; j < nj; ++j) {
-      const double x = xs[j0 + j];
-      const int at = pos[j];
-      const double before = at > 0 ? c[at - 1] : 0.0;
-      if (exact || (x - before > margin && (at == n || c[at] - x > margin)))
-        out[j0 + j] = it[at < n ? at : n - 1].val;
-      else
-        out[j0 + j] = exactwquantile(set, x);  // too close to call in doubles
+    if (kk < end) {
+      run += wt[word & MASK];
+      c[kk + 1] = run;
+      ++kk;
     }
   }
+  // For each level x, at = the number of sums not above x (c[1..] ascends
+  // and ends in +Inf), the place of the first sum above it. The sums in
+  // doubles decide when x lies farther than `margin` from both sums
+  // around that place (c[at] below, c[at + 1] above), or when they are
+  // exact; otherwise, and for a level not finite (which fails that test),
+  // the exact sums or the plain rule decide.
+  const bool exact = exactsums_[set];
+  const double margin = 1e-9 * total(set);
+  for (int j = 0; j < k; ++j) {
+    const double x = xs[j];
+    int at = 0;
+    for (int h = CAP / 2; h > 0; h /= 2) at += c[at + h] <= x ? h : 0;
+    if ((x - c[at] > margin && c[at + 1] - x > margin) || (exact && x == x))
+      out[j] = ring_.vals[static_cast<std::size_t>(CAP - 1) - fieldof<B, NW>(order_, static_cast<unsigned>(at < n ? at : n - 1))];
+    else
+      out[j] = slowwquantile(set, x);  // too close to call in doubles
+  }
 }
+
+template void SmallWindow::pushpacked<4, 1>(double);
+template void SmallWindow::pushpacked<8, 4>(double);
+template void SmallWindow::levels<4, 1>(int, const double*, int, double*) const;
+template void SmallWindow::levels<8, 4>(int, const double*, int, double*) const;
 
 }  // namespace feed
 }  // namespace dyad
