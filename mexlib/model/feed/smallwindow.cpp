@@ -77,8 +77,8 @@ inline void removefield(std::uint64_t* X, int at) {
 // Inserts f as field to (the fields from to on move up one; the last
 // field, empty, is lost).
 template <int B, int NW>
-inline void insertfield(std::uint64_t* X, int to, std::uint64_t f) {
-  constexpr int F = 64 / B;
+inline void insertfield(std::uint64_t* X, unsigned to, std::uint64_t f) {
+  constexpr unsigned F = 64 / B;
   const std::uint64_t* lo = MASKS<B, NW>.low[to];
   const std::uint64_t* hi = MASKS<B, NW>.low[to + 1];
   std::uint64_t up[NW];
@@ -92,6 +92,11 @@ inline void insertfield(std::uint64_t* X, int to, std::uint64_t f) {
 void SmallWindow::reset(int w, int nweights, const double* lambdas, std::int64_t first) {
   if (w < 1 || w > MAXW) fail("SmallWindow: window length out of range");
   ring_.reset(w);
+  // The slots not yet filled, and places after the last slot up to a
+  // multiple of 4, hold NaN: compared as doubles a NaN is below nothing,
+  // so the count of the values not above a new one may run over whole
+  // groups of four slots.
+  ring_.vals.assign(static_cast<std::size_t>((w + 3) / 4 * 4), NAN);
   next_ = first;
   nibbles_ = w <= 16;
   const int cap = nibbles_ ? 16 : 32;
@@ -123,18 +128,17 @@ void SmallWindow::pushpacked(double x) {
   // +0, NaN above everything, ties by arrival): after every value not
   // above it, a NaN after all. Compared as doubles that order holds except
   // for NaN, which compares false (is counted below no value), hence the
-  // NaN case apart. (Four counts at a time: fewer steps of the loop.)
+  // NaN case apart. (Four slots at a time, NaN after the last: fewer
+  // steps of the loop.)
   int to = n;
   if (x == x) {
     std::int64_t c0 = 0, c1 = 0, c2 = 0, c3 = 0;
-    int s = 0;
-    for (; s + 4 <= n; s += 4) {
+    for (int s = 0; s < n; s += 4) {
       c0 += v[s] <= x;
       c1 += v[s + 1] <= x;
       c2 += v[s + 2] <= x;
       c3 += v[s + 3] <= x;
     }
-    for (; s < n; ++s) c0 += v[s] <= x;
     to = static_cast<int>(c0 + c1 + c2 + c3);
   }
   if (n == ring_.w) {
@@ -144,7 +148,7 @@ void SmallWindow::pushpacked(double x) {
     to -= x == x ? old <= x : 1;
     removefield<B, NW>(order_, placeof<B, NW>(order_, static_cast<unsigned>(CAP - 1 - slot)));
   }
-  insertfield<B, NW>(order_, to, static_cast<std::uint64_t>(CAP - 1 - slot));
+  insertfield<B, NW>(order_, static_cast<unsigned>(to), static_cast<std::uint64_t>(CAP - 1 - slot));
   // The ring, as Ring::put writes it.
   const std::size_t s = static_cast<std::size_t>(slot);
   ring_.vals[s] = x;
@@ -183,7 +187,6 @@ double SmallWindow::slowwquantile(int set, double x) const {
 template <int B, int NW>
 void SmallWindow::levels(int set, const double* xs, int k, double* out) const {
   constexpr int F = 64 / B;
-  constexpr int CAP = F * NW;
   constexpr std::uint64_t MASK = (1ULL << B) - 1;
   const int n = ring_.len;
   if (n == 0) {
@@ -217,6 +220,21 @@ void SmallWindow::levels(int set, const double* xs, int k, double* out) const {
       ++kk;
     }
   }
+  // (the usual counts of levels with their loop unrolled)
+  switch (k) {
+    case 1: return decide<B, NW, 1>(set, xs, out);
+    case 2: return decide<B, NW, 2>(set, xs, out);
+    case 3: return decide<B, NW, 3>(set, xs, out);
+    default:
+      for (int j = 0; j < k; ++j) decide<B, NW, 1>(set, xs + j, out + j);
+  }
+}
+
+template <int B, int NW, int K>
+void SmallWindow::decide(int set, const double* xs, double* out) const {
+  constexpr int CAP = 64 / B * NW;
+  const int n = ring_.len;
+  const double* c = cum_.data();
   // For each level x, at = the number of sums not above x (c[1..] ascends
   // and ends in +Inf), the place of the first sum above it. The sums in
   // doubles decide when x lies farther than `margin` from both sums
@@ -225,7 +243,7 @@ void SmallWindow::levels(int set, const double* xs, int k, double* out) const {
   // the exact sums or the plain rule decide.
   const bool exact = exactsums_[set];
   const double margin = 1e-9 * total(set);
-  for (int j = 0; j < k; ++j) {
+  for (int j = 0; j < K; ++j) {
     const double x = xs[j];
     int at = 0;
     for (int h = CAP / 2; h > 0; h /= 2) at += c[at + h] <= x ? h : 0;

@@ -71,6 +71,9 @@ class SmallWindow {
   void pushpacked(double x);
   template <int B, int NW>
   void levels(int set, const double* xs, int k, double* out) const;
+  // The K levels xs from the cumulative weights levels() has summed.
+  template <int B, int NW, int K>
+  void decide(int set, const double* xs, double* out) const;
   // Slot of the k-th smallest value.
   int slotat(int k) const {
     if (nibbles_) return 15 - static_cast<int>((order_[0] >> (4 * k)) & 15);
