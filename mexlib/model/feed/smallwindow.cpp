@@ -84,7 +84,10 @@ inline void insertfield(std::uint64_t* X, unsigned to, std::uint64_t f) {
   std::uint64_t up[NW];
   for (int i = 0; i < NW; ++i) up[i] = (X[i] << B) | (i > 0 ? X[i > 0 ? i - 1 : 0] >> (64 - B) : 0);
   for (int i = 0; i < NW; ++i) X[i] = (X[i] & lo[i]) | (up[i] & ~hi[i]);
-  X[to / F] |= f << (B * (to % F));
+  if constexpr (NW == 1)
+    X[0] |= f << (B * to);
+  else
+    X[to / F] |= f << (B * (to % F));
 }
 
 }  // namespace
@@ -114,7 +117,7 @@ void SmallWindow::reset(int w, int nweights, const double* lambdas, std::int64_t
       bf[static_cast<std::size_t>(j)] = pw_[k][static_cast<std::size_t>((j - cap + 1) % w)];
   }
   for (std::uint64_t& word : order_) word = 0;
-  cum_.assign(static_cast<std::size_t>(cap + 1), HUGE_VAL);
+  cum_.assign(static_cast<std::size_t>(cap + 1), NAN);
   cum_[0] = 0.0;
 }
 
@@ -186,8 +189,6 @@ double SmallWindow::slowwquantile(int set, double x) const {
 
 template <int B, int NW>
 void SmallWindow::levels(int set, const double* xs, int k, double* out) const {
-  constexpr int F = 64 / B;
-  constexpr std::uint64_t MASK = (1ULL << B) - 1;
   const int n = ring_.len;
   if (n == 0) {
     for (int j = 0; j < k; ++j) out[j] = 0.0;
@@ -197,17 +198,55 @@ void SmallWindow::levels(int set, const double* xs, int k, double* out) const {
     for (int j = 0; j < k; ++j) out[j] = plainwquantile(set, xs[j]);
     return;
   }
-  // The cumulative weights in doubles, once for all levels, walking the
-  // fields word by word. Weights are not negative, so the sums ascend, and
-  // each is within n roundings (far below `margin`) of its exact value;
-  // where every weight is 0 or 1 they are exact.
+  // Up to three levels at a time (the loops unrolled for each count).
+  for (int j = 0; j < k; j += 3) {
+    switch (k - j) {
+      case 1: decide<B, NW, 1>(set, xs + j, out + j); break;
+      case 2: decide<B, NW, 2>(set, xs + j, out + j); break;
+      default: decide<B, NW, 3>(set, xs + j, out + j); break;
+    }
+  }
+}
+
+namespace {
+
+// The number of the sums c[1..CAP - 1] not above x, for c[1..] ascending,
+// then NaN (which compares false, as if above every x): a search of four
+// ways a step, the compares of a step independent and summed, so that it
+// waits for two or three loads instead of four or five.
+template <int CAP>
+inline int notabove(const double* c, double x) {
+  static_assert(CAP == 16 || CAP == 32, "the searches cover 16 or 32 sums");
+  int at;
+  if constexpr (CAP == 16) {
+    at = 4 * ((c[4] <= x) + (c[8] <= x) + (c[12] <= x));
+  } else {
+    at = 8 * ((c[8] <= x) + (c[16] <= x) + (c[24] <= x));
+    at += 2 * ((c[at + 2] <= x) + (c[at + 4] <= x) + (c[at + 6] <= x));
+    return at + (c[at + 1] <= x);
+  }
+  return at + (c[at + 1] <= x) + (c[at + 2] <= x) + (c[at + 3] <= x);
+}
+
+}  // namespace
+
+template <int B, int NW, int K>
+void SmallWindow::decide(int set, const double* xs, double* out) const {
+  constexpr int F = 64 / B;
+  constexpr int CAP = F * NW;
+  constexpr std::uint64_t MASK = (1ULL << B) - 1;
+  const int n = ring_.len;
+  // The cumulative weights in doubles, walking the fields word by word
+  // (two a step). Weights are not negative, so the sums ascend, and each
+  // is within n roundings (far below `margin`) of its exact value; where
+  // every weight is 0 or 1 they are exact.
   const double* wt = byfield_[set].data() + (ring_.pos - 1 + ring_.w);
   double* c = cum_.data();
   double run = 0.0;
   for (int i = 0, kk = 0; i < NW && kk < n; ++i) {
     std::uint64_t word = order_[i];
-    const int end = n < kk + F ? n : kk + F;
-    for (; kk + 2 <= end; kk += 2) {  // (two at a time: fewer steps)
+    const int end = NW == 1 || n < kk + F ? n : kk + F;
+    for (; kk + 2 <= end; kk += 2) {
       run += wt[word & MASK];
       c[kk + 1] = run;
       run += wt[(word >> B) & MASK];
@@ -220,35 +259,21 @@ void SmallWindow::levels(int set, const double* xs, int k, double* out) const {
       ++kk;
     }
   }
-  // (the usual counts of levels with their loop unrolled)
-  switch (k) {
-    case 1: return decide<B, NW, 1>(set, xs, out);
-    case 2: return decide<B, NW, 2>(set, xs, out);
-    case 3: return decide<B, NW, 3>(set, xs, out);
-    default:
-      for (int j = 0; j < k; ++j) decide<B, NW, 1>(set, xs + j, out + j);
-  }
-}
-
-template <int B, int NW, int K>
-void SmallWindow::decide(int set, const double* xs, double* out) const {
-  constexpr int CAP = 64 / B * NW;
-  const int n = ring_.len;
-  const double* c = cum_.data();
-  // For each level x, at = the number of sums not above x (c[1..] ascends
-  // and ends in +Inf), the place of the first sum above it. The sums in
-  // doubles decide when x lies farther than `margin` from both sums
-  // around that place (c[at] below, c[at + 1] above), or when they are
-  // exact; otherwise, and for a level not finite (which fails that test),
-  // the exact sums or the plain rule decide.
-  const bool exact = exactsums_[set];
+  // For each level x, at = the number of sums not above it, the place of
+  // the first above it. The sums in doubles decide when x lies farther
+  // than `margin` from both sums around that place (c[at] below, c[at + 1]
+  // above; c[0] = 0, and c[n + 1] is NaN, so that at = n, no value above
+  // x, fails the test), or when they are exact; otherwise, and for a level
+  // not finite (which fails the test), the exact sums or the plain rule
+  // decide.
   const double margin = 1e-9 * total(set);
   for (int j = 0; j < K; ++j) {
     const double x = xs[j];
-    int at = 0;
-    for (int h = CAP / 2; h > 0; h /= 2) at += c[at + h] <= x ? h : 0;
-    if ((x - c[at] > margin && c[at + 1] - x > margin) || (exact && x == x))
-      out[j] = ring_.vals[static_cast<std::size_t>(CAP - 1) - fieldof<B, NW>(order_, static_cast<unsigned>(at < n ? at : n - 1))];
+    const int at = notabove<CAP>(c, x);
+    if (x - c[at] > margin && c[at + 1] - x > margin)
+      out[j] = ring_.vals[static_cast<std::size_t>(CAP - 1) - fieldof<B, NW>(order_, static_cast<unsigned>(at))];
+    else if (exactsums_[set] && x == x)
+      out[j] = kth(at < n ? at : n - 1);
     else
       out[j] = slowwquantile(set, x);  // too close to call in doubles
   }
@@ -258,6 +283,8 @@ template void SmallWindow::pushpacked<4, 1>(double);
 template void SmallWindow::pushpacked<8, 4>(double);
 template void SmallWindow::levels<4, 1>(int, const double*, int, double*) const;
 template void SmallWindow::levels<8, 4>(int, const double*, int, double*) const;
+template void SmallWindow::decide<4, 1, 3>(int, const double*, double*) const;
+template void SmallWindow::decide<8, 4, 3>(int, const double*, double*) const;
 
 }  // namespace feed
 }  // namespace dyad

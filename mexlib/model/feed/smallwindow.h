@@ -53,7 +53,10 @@ class SmallWindow {
   // largest when none does. For factors in [0, 1] and finite levels the
   // exact cumulative weights decide, otherwise sums in doubles.
   void wquantiles(int set, const double* xs, int k, double* out) const {
-    nibbles_ ? levels<4, 1>(set, xs, k, out) : levels<8, 4>(set, xs, k, out);
+    if (k == 3 && ring_.len > 0 && monotone_[set])  // (the common call, direct)
+      nibbles_ ? decide<4, 1, 3>(set, xs, out) : decide<8, 4, 3>(set, xs, out);
+    else
+      nibbles_ ? levels<4, 1>(set, xs, k, out) : levels<8, 4>(set, xs, k, out);
   }
   double wquantile(int set, double x) const {
     double r;
@@ -71,7 +74,7 @@ class SmallWindow {
   void pushpacked(double x);
   template <int B, int NW>
   void levels(int set, const double* xs, int k, double* out) const;
-  // The K levels xs from the cumulative weights levels() has summed.
+  // The K levels xs (n >= 1, factor in [0, 1]).
   template <int B, int NW, int K>
   void decide(int set, const double* xs, double* out) const;
   // Slot of the k-th smallest value.
@@ -102,7 +105,7 @@ class SmallWindow {
   std::vector<double> byfield_[2];
   std::uint64_t order_[4] = {0, 0, 0, 0};
   // Scratch: cum_[0] = 0, cum_[k + 1] the cumulative weight through the
-  // k-th smallest value, +Inf after the last value (CAP + 1 places).
+  // k-th smallest value, NaN after the last value (CAP + 1 places).
   mutable std::vector<double> cum_;
 };
 
