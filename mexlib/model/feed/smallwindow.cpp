@@ -125,15 +125,21 @@ template <int B, int NW>
 void SmallWindow::pushpacked(double x) {
   constexpr int CAP = 64 / B * NW;
   const int n = ring_.len;
+  const bool full = n == ring_.w;
   const int slot = ring_.nextslot();
-  const double* v = ring_.vals.data();
+  const unsigned code = static_cast<unsigned>(CAP - 1 - slot);
+  double* v = ring_.vals.data();
+  // The oldest value (when the ring is full) leaves the order from where
+  // its slot is, and its slot holds NaN until the new value is written.
+  if (full) removefield<B, NW>(order_, placeof<B, NW>(order_, code));
+  v[slot] = NAN;
   // The new value's place in the total order (ascending, -0 equal to
   // +0, NaN above everything, ties by arrival): after every value not
   // above it, a NaN after all. Compared as doubles that order holds except
-  // for NaN, which compares false (is counted below no value), hence the
-  // NaN case apart. (Four slots at a time, NaN after the last: fewer
-  // steps of the loop.)
-  int to = n;
+  // for NaN, which compares false: a NaN in a slot (the oldest's, one not
+  // yet filled, the places after the last) is counted below no value.
+  // (Four slots at a time: fewer steps of the loop.)
+  int to = n - full;
   if (x == x) {
     std::int64_t c0 = 0, c1 = 0, c2 = 0, c3 = 0;
     for (int s = 0; s < n; s += 4) {
@@ -144,14 +150,7 @@ void SmallWindow::pushpacked(double x) {
     }
     to = static_cast<int>(c0 + c1 + c2 + c3);
   }
-  if (n == ring_.w) {
-    // The oldest value leaves: its place is where its slot is in the
-    // order; it was counted above when not above x (a NaN x counted all).
-    const double old = v[slot];
-    to -= x == x ? old <= x : 1;
-    removefield<B, NW>(order_, placeof<B, NW>(order_, static_cast<unsigned>(CAP - 1 - slot)));
-  }
-  insertfield<B, NW>(order_, static_cast<unsigned>(to), static_cast<std::uint64_t>(CAP - 1 - slot));
+  insertfield<B, NW>(order_, static_cast<unsigned>(to), code);
   // The ring, as Ring::put writes it.
   const std::size_t s = static_cast<std::size_t>(slot);
   ring_.vals[s] = x;
