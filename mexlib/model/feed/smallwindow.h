@@ -3,15 +3,17 @@
 // The values stay in their ring slots; their ascending order (ties by
 // arrival) is a list of slot numbers packed into machine words: 4 bits a
 // slot in one word for windows up to 16 values, 8 bits a slot in four
-// words up to 32. A value arriving and the oldest leaving find their
-// places in the order by counting the window's values below them (one
-// pass over the slots, which the compiler may vectorise), and change the
-// order by a few shifts and masks of the words: no branch depends on the
-// values, so nothing is mispredicted. The k-th smallest is read from the
-// k-th field; a weighted quantile sums the weights in ascending order once
-// for all its levels and finds each level by a binary search over those
-// sums. O(w) per value with a small constant: the fastest form for
-// windows of a few tens of values.
+// words up to 32. A value arriving counts the window's values not above it
+// (one pass over the slots, four at a time) for its place; the oldest
+// value's place is where its slot number is in the words (found a word at
+// a time); the order changes by a few shifts and masks of the words. No
+// branch depends on the values, so none is mispredicted, where moving the
+// values of a sorted array takes a loop of a length that varies from value
+// to value. The k-th smallest is read from the k-th field. A weighted
+// quantile sums the weights in ascending order once for all its levels
+// and finds each level by a search of four ways a step over those sums.
+// O(w) per value with a small constant: the fastest form for windows of a
+// few tens of values.
 #ifndef DYAD_MODEL_FEED_SMALLWINDOW_H
 #define DYAD_MODEL_FEED_SMALLWINDOW_H
 
