@@ -236,7 +236,7 @@ void SmallWindow::decide(int set, const double* xs, double* out) const {
   constexpr std::uint64_t MASK = (1ULL << B) - 1;
   const int n = ring_.len;
   // The cumulative weights in doubles, walking the fields word by word
-  // (two a step). Weights are not negative, so the sums ascend, and each
+  // (four a step). Weights are not negative, so the sums ascend, and each
   // is within n roundings (far below `margin`) of its exact value; where
   // every weight is 0 or 1 they are exact.
   const double* wt = byfield_[set].data() + (ring_.pos - 1 + ring_.w);
@@ -245,17 +245,21 @@ void SmallWindow::decide(int set, const double* xs, double* out) const {
   for (int i = 0, kk = 0; i < NW && kk < n; ++i) {
     std::uint64_t word = order_[i];
     const int end = NW == 1 || n < kk + F ? n : kk + F;
-    for (; kk + 2 <= end; kk += 2) {
+    for (; kk + 4 <= end; kk += 4) {
       run += wt[word & MASK];
       c[kk + 1] = run;
       run += wt[(word >> B) & MASK];
       c[kk + 2] = run;
-      word >>= 2 * B;
+      run += wt[(word >> 2 * B) & MASK];
+      c[kk + 3] = run;
+      run += wt[(word >> 3 * B) & MASK];
+      c[kk + 4] = run;
+      word >>= 4 * B;
     }
-    if (kk < end) {
+    for (; kk < end; ++kk) {
       run += wt[word & MASK];
       c[kk + 1] = run;
-      ++kk;
+      word >>= B;
     }
   }
   // For each level x, at = the number of sums not above it, the place of
