@@ -21,18 +21,22 @@ inline int lowbit(std::uint64_t x) {
 }
 #endif
 
-// Masks of a packed order of fields of B bits in NW words: low[k][i], the
-// bits of word i that belong to fields 0..k-1 (k = 0..CAP).
+// Masks of a packed order of fields of B bits in NW words: low[i][k], the
+// bits of word i that belong to fields 0..k-1 (k = 0..CAP). (Word by word:
+// the masks of one field for neighbouring words are not neighbours in
+// memory, so that compilers keep the words in separate registers instead
+// of packing them into vector registers through memory, which stalls the
+// loads that follow the stores.)
 template <int B, int NW>
 struct Masks {
   static constexpr int F = 64 / B;  // fields a word
   static constexpr int CAP = F * NW;
-  std::uint64_t low[CAP + 1][NW];
+  std::uint64_t low[NW][CAP + 1];
   constexpr Masks() : low() {
     for (int k = 0; k <= CAP; ++k)
       for (int i = 0; i < NW; ++i) {
         const int below = k - i * F;  // fields of word i below field k
-        low[k][i] = below <= 0 ? 0 : below >= F ? ~0ULL : (1ULL << (B * below)) - 1;
+        low[i][k] = below <= 0 ? 0 : below >= F ? ~0ULL : (1ULL << (B * below)) - 1;
       }
   }
 };
@@ -54,40 +58,53 @@ template <int B, int NW>
 inline int placeof(const std::uint64_t* X, unsigned f) {
   constexpr std::uint64_t ONES = ~0ULL / ((1ULL << B) - 1);  // 1 in every field
   constexpr std::uint64_t HIGHS = ONES << (B - 1);
-  std::uint64_t flags[NW];
-  unsigned words = 0;  // bit i: word i holds it
+  if constexpr (NW == 1) {
+    const std::uint64_t y = X[0] ^ (ONES * f);
+    return lowbit((y - ONES) & ~y & HIGHS) / B;
+  }
+  // The first word that holds it, chosen by masks (no branch, no index
+  // by a variable): none is all ones while the words so far hold no flag.
+  std::uint64_t first = 0, none = ~0ULL;
+  int base = 0;
   for (int i = 0; i < NW; ++i) {
     const std::uint64_t y = X[i] ^ (ONES * f);
-    flags[i] = (y - ONES) & ~y & HIGHS;
-    words |= static_cast<unsigned>(flags[i] != 0) << i;
+    const std::uint64_t flags = (y - ONES) & ~y & HIGHS;
+    first |= flags & none;
+    none &= 0 - static_cast<std::uint64_t>(flags == 0);
+    base += static_cast<int>(none & (64 / B));
   }
-  const int i = NW == 1 ? 0 : lowbit(words);
-  return i * (64 / B) + lowbit(flags[i]) / B;
+  return base + lowbit(first) / B;
 }
 
 // Removes field at (the fields above it move down one).
 template <int B, int NW>
 inline void removefield(std::uint64_t* X, int at) {
-  const std::uint64_t* lo = MASKS<B, NW>.low[at];
   std::uint64_t down[NW];
   for (int i = 0; i < NW; ++i) down[i] = (X[i] >> B) | (i + 1 < NW ? X[i + 1 < NW ? i + 1 : i] << (64 - B) : 0);
-  for (int i = 0; i < NW; ++i) X[i] = (X[i] & lo[i]) | (down[i] & ~lo[i]);
+  for (int i = 0; i < NW; ++i) {
+    const std::uint64_t lo = MASKS<B, NW>.low[i][at];
+    X[i] = (X[i] & lo) | (down[i] & ~lo);
+  }
 }
 
 // Inserts f as field to (the fields from to on move up one; the last
-// field, empty, is lost).
+// field, empty, is lost). Field to of word i is the bits of low[i][to + 1]
+// not in low[i][to]: f goes there from f in every field, so that no word
+// is chosen by a variable index.
 template <int B, int NW>
 inline void insertfield(std::uint64_t* X, unsigned to, std::uint64_t f) {
-  constexpr unsigned F = 64 / B;
-  const std::uint64_t* lo = MASKS<B, NW>.low[to];
-  const std::uint64_t* hi = MASKS<B, NW>.low[to + 1];
+  constexpr std::uint64_t ONES = ~0ULL / ((1ULL << B) - 1);
+  if constexpr (NW == 1) {
+    const std::uint64_t lo = MASKS<B, NW>.low[0][to], hi = MASKS<B, NW>.low[0][to + 1];
+    X[0] = (X[0] & lo) | ((X[0] << B) & ~hi) | (f << (B * to));
+    return;
+  }
   std::uint64_t up[NW];
   for (int i = 0; i < NW; ++i) up[i] = (X[i] << B) | (i > 0 ? X[i > 0 ? i - 1 : 0] >> (64 - B) : 0);
-  for (int i = 0; i < NW; ++i) X[i] = (X[i] & lo[i]) | (up[i] & ~hi[i]);
-  if constexpr (NW == 1)
-    X[0] |= f << (B * to);
-  else
-    X[to / F] |= f << (B * (to % F));
+  for (int i = 0; i < NW; ++i) {
+    const std::uint64_t lo = MASKS<B, NW>.low[i][to], hi = MASKS<B, NW>.low[i][to + 1];
+    X[i] = (X[i] & lo) | (up[i] & ~hi) | (f * ONES & hi & ~lo);
+  }
 }
 
 }  // namespace
