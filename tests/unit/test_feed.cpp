@@ -13,6 +13,7 @@
 #include "model/feed/clean.h"
 #include "model/feed/quantile.h"
 #include "model/feed/rankwindow.h"
+#include "model/feed/smallwindow.h"
 #include "model/feed/window.h"
 
 using namespace dyad::feed;
@@ -318,6 +319,72 @@ TEST(FeedOrder, RankWindowWeightedLevelsMatchTheExactRule) {
         ASSERT_TRUE(samebits(one, rule(mid))) << "w " << w << " lambda " << lam << " i " << i;
       }
     }
+// The short window's weighted levels against the sort-based rules, at
+// levels placed on the cumulative weights summed in doubles and one step
+// either side of them: where the doubles round across a level the exact
+// sums must decide. Several levels a call (the one-, two- and three-level
+// paths and longer lists), levels not finite, factors outside [0, 1].
+TEST(FeedQuantile, ShortWindowLevelsAtTheRoundedSumsFollowTheExactSums) {
+  int rounded = 0;  // levels where the doubles and the exact sums disagree
+  for (int w : {2, 5, 11, 16, 17, 31, 32}) {
+    for (double lam : {0.1, 0.3, 0.97, 1.0, 0.0, 1.5, -0.5}) {
+      std::vector<double> xs = series(3 * static_cast<std::size_t>(w) + 40, static_cast<unsigned>(w * 17 + 3));
+      for (std::size_t i = 0; i < xs.size(); i += 5) xs[i] = std::round(xs[i]);
+      for (std::size_t i = 2; i < xs.size(); i += 9) xs[i] = i % 2 ? 0.0 : -0.0;
+      SmallWindow sw;
+      sw.reset(w, 1, &lam, 0);
+      for (std::size_t i = 0; i < xs.size(); ++i) {
+        sw.push(xs[i]);
+        std::vector<double> win = windowof(xs, i, w);
+        const int len = static_cast<int>(win.size());
+        std::vector<double> wt(win.size());
+        double p = 1.0, tot = 0.0;
+        for (int a = 0; a < len; ++a) {  // age a is win[len-1-a]
+          wt[static_cast<std::size_t>(len - 1 - a)] = p;
+          tot += p;
+          p *= lam;
+        }
+        ASSERT_EQ(sw.total(0), tot);
+        std::vector<std::size_t> ix(win.size());
+        for (std::size_t j = 0; j < ix.size(); ++j) ix[j] = j;
+        std::stable_sort(ix.begin(), ix.end(),
+                         [&](std::size_t a, std::size_t b) { return orderkey(win[a]) < orderkey(win[b]); });
+        std::vector<double> levels = {0.15865 * tot, 0.5 * tot, 0.84135 * tot, NaN, Inf, -Inf, -1.0};
+        double cum = 0.0;
+        for (std::size_t j : ix) {
+          cum += wt[j];
+          levels.push_back(cum);
+          levels.push_back(std::nextafter(cum, -Inf));
+          levels.push_back(std::nextafter(cum, Inf));
+        }
+        const bool monotone = lam >= 0.0 && lam <= 1.0;
+        std::vector<double> want(levels.size());
+        for (std::size_t j = 0; j < levels.size(); ++j) {
+          const double x = levels[j];
+          want[j] = monotone && std::isfinite(x) ? exactrule(win, wt, x) : winwquant(len, win.data(), wt.data(), x);
+          if (monotone && std::isfinite(x) && !samebits(want[j], winwquant(len, win.data(), wt.data(), x))) ++rounded;
+        }
+        // the levels in calls of 3 (the first three: the usual call), 1, 2
+        // and all at once
+        std::vector<double> got(levels.size());
+        sw.wquantiles(0, levels.data(), 3, got.data());
+        for (std::size_t j = 3; j < levels.size();) {
+          const int k = j % 2 ? 1 : 2;
+          const int take = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(k), levels.size() - j));
+          sw.wquantiles(0, levels.data() + j, take, got.data() + j);
+          j += static_cast<std::size_t>(take);
+        }
+        for (std::size_t j = 0; j < levels.size(); ++j)
+          ASSERT_TRUE(samebits(got[j], want[j])) << "w " << w << " lambda " << lam << " i " << i << " level " << j;
+        std::vector<double> all(levels.size());
+        sw.wquantiles(0, levels.data(), static_cast<int>(levels.size()), all.data());
+        for (std::size_t j = 0; j < levels.size(); ++j)
+          ASSERT_TRUE(samebits(all[j], want[j])) << "w " << w << " lambda " << lam << " i " << i << " level " << j;
+      }
+    }
+  }
+  // the case table must reach levels that rounding alone would misplace
+  EXPECT_GT(rounded, 0);
 }
 
 TEST(FeedMoments, WindowMomentsMatchTwoPassSums) {

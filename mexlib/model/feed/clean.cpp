@@ -206,6 +206,8 @@ void runordered(const CleanSetup& setup, ChannelState& st, std::size_t r, std::s
 
 }  // namespace
 
+static_assert(SMALLWINDOW <= SmallWindow::MAXW, "the short form keeps every window it is chosen for");
+
 OrderForm orderform(const CleanSetup& setup) {
   if (setup.plain) return OrderForm::plain;
   if (setup.w <= SMALLWINDOW) return OrderForm::small;

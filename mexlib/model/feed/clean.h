@@ -31,11 +31,11 @@ struct CleanSetup {
 };
 
 // The structure that keeps a window's order statistics: the plain form
-// (sorted anew per value, for checks), one sorted array (short windows),
+// (sorted anew per value, for checks), packed slot orders (short windows),
 // rank trees (longer windows) or sorted blocks (longer windows with
 // forgetting factors the rank trees do not serve).
 enum class OrderForm { plain, small, ranks, blocks };
-// Windows up to this length keep their order statistics in one sorted array.
+// Windows up to this length keep their order statistics in the short form.
 constexpr int SMALLWINDOW = 32;
 OrderForm orderform(const CleanSetup& setup);
 

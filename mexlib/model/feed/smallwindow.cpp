@@ -3,133 +3,308 @@
 #include <cfloat>
 #include <cmath>
 
+#include "core/error.h"
+
 namespace dyad {
 namespace feed {
 
+namespace {
+
+// The lowest set bit of a word (x != 0).
+#if defined(__GNUC__) || defined(__clang__)
+inline int lowbit(std::uint64_t x) { return __builtin_ctzll(x); }
+#else
+inline int lowbit(std::uint64_t x) {
+  int n = 0;
+  while (!(x & 1)) x >>= 1, ++n;
+  return n;
+}
+#endif
+
+// Masks of a packed order of fields of B bits in NW words: low[i][k], the
+// bits of word i that belong to fields 0..k-1 (k = 0..CAP). (Word by word:
+// the masks of one field for neighbouring words are not neighbours in
+// memory, so that compilers keep the words in separate registers instead
+// of packing them into vector registers through memory, which stalls the
+// loads that follow the stores.)
+template <int B, int NW>
+struct Masks {
+  static constexpr int F = 64 / B;  // fields a word
+  static constexpr int CAP = F * NW;
+  std::uint64_t low[NW][CAP + 1];
+  constexpr Masks() : low() {
+    for (int k = 0; k <= CAP; ++k)
+      for (int i = 0; i < NW; ++i) {
+        const int below = k - i * F;  // fields of word i below field k
+        low[i][k] = below <= 0 ? 0 : below >= F ? ~0ULL : (1ULL << (B * below)) - 1;
+      }
+  }
+};
+template <int B, int NW>
+constexpr Masks<B, NW> MASKS{};
+
+// Field k of the packed order X.
+template <int B, int NW>
+inline unsigned fieldof(const std::uint64_t* X, unsigned k) {
+  constexpr unsigned F = 64 / B;
+  return static_cast<unsigned>((X[k / F] >> (B * (k % F))) & ((1ULL << B) - 1));
+}
+
+// The place of the field that holds f (which one field does).
+// Per word, y = word ^ (f in every field) has a zero field where f is;
+// (y - ones) & ~y & highs flags every zero field and may flag fields above
+// a zero one (by the borrow), never below: its lowest flag is exact.
+template <int B, int NW>
+inline int placeof(const std::uint64_t* X, unsigned f) {
+  constexpr std::uint64_t ONES = ~0ULL / ((1ULL << B) - 1);  // 1 in every field
+  constexpr std::uint64_t HIGHS = ONES << (B - 1);
+  if constexpr (NW == 1) {
+    const std::uint64_t y = X[0] ^ (ONES * f);
+    return lowbit((y - ONES) & ~y & HIGHS) / B;
+  }
+  // The first word that holds it, chosen by masks (no branch, no index
+  // by a variable): none is all ones while the words so far hold no flag.
+  std::uint64_t first = 0, none = ~0ULL;
+  int base = 0;
+  for (int i = 0; i < NW; ++i) {
+    const std::uint64_t y = X[i] ^ (ONES * f);
+    const std::uint64_t flags = (y - ONES) & ~y & HIGHS;
+    first |= flags & none;
+    none &= 0 - static_cast<std::uint64_t>(flags == 0);
+    base += static_cast<int>(none & (64 / B));
+  }
+  return base + lowbit(first) / B;
+}
+
+// Removes field at (the fields above it move down one).
+template <int B, int NW>
+inline void removefield(std::uint64_t* X, int at) {
+  std::uint64_t down[NW];
+  for (int i = 0; i < NW; ++i) down[i] = (X[i] >> B) | (i + 1 < NW ? X[i + 1 < NW ? i + 1 : i] << (64 - B) : 0);
+  for (int i = 0; i < NW; ++i) {
+    const std::uint64_t lo = MASKS<B, NW>.low[i][at];
+    X[i] = (X[i] & lo) | (down[i] & ~lo);
+  }
+}
+
+// Inserts f as field to (the fields from to on move up one; the last
+// field, empty, is lost). Field to of word i is the bits of low[i][to + 1]
+// not in low[i][to]: f goes there from f in every field, so that no word
+// is chosen by a variable index.
+template <int B, int NW>
+inline void insertfield(std::uint64_t* X, unsigned to, std::uint64_t f) {
+  constexpr std::uint64_t ONES = ~0ULL / ((1ULL << B) - 1);
+  if constexpr (NW == 1) {
+    const std::uint64_t lo = MASKS<B, NW>.low[0][to], hi = MASKS<B, NW>.low[0][to + 1];
+    X[0] = (X[0] & lo) | ((X[0] << B) & ~hi) | (f << (B * to));
+    return;
+  }
+  std::uint64_t up[NW];
+  for (int i = 0; i < NW; ++i) up[i] = (X[i] << B) | (i > 0 ? X[i > 0 ? i - 1 : 0] >> (64 - B) : 0);
+  for (int i = 0; i < NW; ++i) {
+    const std::uint64_t lo = MASKS<B, NW>.low[i][to], hi = MASKS<B, NW>.low[i][to + 1];
+    X[i] = (X[i] & lo) | (up[i] & ~hi) | (f * ONES & hi & ~lo);
+  }
+}
+
+}  // namespace
+
 void SmallWindow::reset(int w, int nweights, const double* lambdas, std::int64_t first) {
+  if (w < 1 || w > MAXW) fail("SmallWindow: window length out of range");
   ring_.reset(w);
+  // The slots not yet filled, and places after the last slot up to a
+  // multiple of 4, hold NaN: compared as doubles a NaN is below nothing,
+  // so the count of the values not above a new one may run over whole
+  // groups of four slots.
+  ring_.vals.assign(static_cast<std::size_t>((w + 3) / 4 * 4), NAN);
   next_ = first;
+  nibbles_ = w <= 16;
+  const int cap = nibbles_ ? 16 : 32;
   nsets_ = nweights;
   for (int k = 0; k < nsets_; ++k) {
     double lam = lambdas[k];
     monotone_[k] = lam >= 0.0 && lam <= 1.0;
     exactsums_[k] = lam == 0.0 || lam == 1.0;
     weighttables(lam, w, pw_[k], totals_[k]);
+    // Entry j = newest + w + (cap - 1 - s) is the weight of slot s, of age
+    // (newest - s) mod w = (j - cap + 1) mod w.
+    std::vector<double>& bf = byfield_[k];
+    bf.assign(static_cast<std::size_t>(cap - 1 + 2 * w), 0.0);
+    for (int j = cap - 1; j < cap - 1 + 2 * w; ++j)
+      bf[static_cast<std::size_t>(j)] = pw_[k][static_cast<std::size_t>((j - cap + 1) % w)];
   }
-  it_.assign(static_cast<std::size_t>(w), Item{0, 0.0, 0});
-  cum_.assign(static_cast<std::size_t>(w), 0.0);
+  for (std::uint64_t& word : order_) word = 0;
+  cum_.assign(static_cast<std::size_t>(cap + 1), NAN);
+  cum_[0] = 0.0;
 }
 
-void SmallWindow::push(double x) {
-  const std::uint64_t nk = orderkey(x);
-  Item* it = it_.data();
+template <int B, int NW>
+void SmallWindow::pushpacked(double x) {
+  constexpr int CAP = 64 / B * NW;
   const int n = ring_.len;
-  // The new value's place: after every value with a key not above its
-  // own; the oldest value (when the ring is full) is the first of its
-  // equals and leaves its place. Both counted in one pass, without a
-  // branch per value.
-  int to = 0, at = n;  // at: where the shift starts (the place left)
-  if (n == ring_.w) {
-    const std::uint64_t ok = orderkey(ring_.vals[static_cast<std::size_t>(ring_.nextslot())]);
-    at = 0;
-    for (int i = 0; i < n; ++i) {
-      to += it[i].key <= nk;
-      at += it[i].key < ok;
+  const bool full = n == ring_.w;
+  const int slot = ring_.nextslot();
+  const unsigned code = static_cast<unsigned>(CAP - 1 - slot);
+  double* v = ring_.vals.data();
+  // The oldest value (when the ring is full) leaves the order from where
+  // its slot is, and its slot holds NaN until the new value is written.
+  if (full) removefield<B, NW>(order_, placeof<B, NW>(order_, code));
+  v[slot] = NAN;
+  // The new value's place in the total order (ascending, -0 equal to
+  // +0, NaN above everything, ties by arrival): after every value not
+  // above it, a NaN after all. Compared as doubles that order holds except
+  // for NaN, which compares false: a NaN in a slot (the oldest's, one not
+  // yet filled, the places after the last) is counted below no value.
+  // (Four slots at a time: fewer steps of the loop.)
+  int to = n - full;
+  if (x == x) {
+    std::int64_t c0 = 0, c1 = 0, c2 = 0, c3 = 0;
+    for (int s = 0; s < n; s += 4) {
+      c0 += v[s] <= x;
+      c1 += v[s + 1] <= x;
+      c2 += v[s + 2] <= x;
+      c3 += v[s + 3] <= x;
     }
-    to -= ok <= nk;
-  } else {
-    for (int i = 0; i < n; ++i) to += it[i].key <= nk;
+    to = static_cast<int>(c0 + c1 + c2 + c3);
   }
-  // (moved field by field: a loop of whole records would become a call
-  // to move memory, slower for these few)
-  if (at < to)
-    for (int i = at; i < to; ++i) {
-      it[i].key = it[i + 1].key;
-      it[i].val = it[i + 1].val;
-      it[i].id = it[i + 1].id;
-    }
-  else
-    for (int i = at; i > to; --i) {
-      it[i].key = it[i - 1].key;
-      it[i].val = it[i - 1].val;
-      it[i].id = it[i - 1].id;
-    }
-  it[to] = Item{nk, x, next_};
-  ring_.put(x, next_);
+  insertfield<B, NW>(order_, static_cast<unsigned>(to), code);
+  // The ring, as Ring::put writes it.
+  const std::size_t s = static_cast<std::size_t>(slot);
+  ring_.vals[s] = x;
+  ring_.ids[s] = next_;
+  ring_.pos = slot + 1;
+  if (ring_.pos > ring_.len) ring_.len = ring_.pos;
   ++next_;
 }
 
 double SmallWindow::exactwquantile(int set, double x) const {
-  const double* p = pw_[set].data();
-  const std::int64_t now = next_ - 1;
   const int n = ring_.len;
   ExactSum sum(x);
-  for (int i = 0; i < n; ++i) {
-    sum.add(p[now - it_[static_cast<std::size_t>(i)].id]);
-    if (sum.positive()) return it_[static_cast<std::size_t>(i)].val;
+  for (int k = 0; k < n; ++k) {
+    const int s = slotat(k);
+    sum.add(weightofslot(set, s));
+    if (sum.positive()) return ring_.vals[static_cast<std::size_t>(s)];
   }
-  return it_[static_cast<std::size_t>(n - 1)].val;
+  return kth(n - 1);
 }
 
 double SmallWindow::plainwquantile(int set, double x) const {
-  const double* p = pw_[set].data();
-  const std::int64_t now = next_ - 1;
   const int n = ring_.len;
   double cum = 0.0;
-  for (int i = 0; i < n; ++i) {
-    cum += p[now - it_[static_cast<std::size_t>(i)].id];
-    if (cum > x) return it_[static_cast<std::size_t>(i)].val;
+  for (int k = 0; k < n; ++k) {
+    const int s = slotat(k);
+    cum += weightofslot(set, s);
+    if (cum > x) return ring_.vals[static_cast<std::size_t>(s)];
   }
-  return it_[static_cast<std::size_t>(n - 1)].val;
+  return kth(n - 1);
 }
 
-void SmallWindow::wquantiles(int set, const double* xs, int k, double* out) const {
+double SmallWindow::slowwquantile(int set, double x) const {
+  return std::fabs(x) <= DBL_MAX ? exactwquantile(set, x) : plainwquantile(set, x);
+}
+
+template <int B, int NW>
+void SmallWindow::levels(int set, const double* xs, int k, double* out) const {
   const int n = ring_.len;
   if (n == 0) {
     for (int j = 0; j < k; ++j) out[j] = 0.0;
     return;
   }
-  bool finite = true;
-  for (int j = 0; j < k; ++j) finite &= std::fabs(xs[j]) <= DBL_MAX;
-  if (!monotone_[set] || !finite) {
+  if (!monotone_[set]) {
     for (int j = 0; j < k; ++j) out[j] = plainwquantile(set, xs[j]);
     return;
   }
-  // The cumulative weights in doubles, once, and for each level (up to
-  // three at a time) the number of them not above it: the place of the
-  // first above it. Weights are not negative, so the sums ascend, and each
-  // is within n roundings (far below `margin`) of its exact value; where
-  // every weight is 0 or 1 they are exact.
-  const double* p = pw_[set].data();
-  const std::int64_t now = next_ - 1;
-  const Item* it = it_.data();
-  double* c = cum_.data();
-  const bool exact = exactsums_[set];
-  const double margin = 1e-9 * total(set);
-  for (int j0 = 0; j0 < k; j0 += 3) {
-    const int nj = k - j0 < 3 ? k - j0 : 3;
-    double x0 = xs[j0], x1 = nj > 1 ? xs[j0 + 1] : -HUGE_VAL, x2 = nj > 2 ? xs[j0 + 2] : -HUGE_VAL;
-    int p0 = 0, p1 = 0, p2 = 0;
-    double run = 0.0;
-    for (int i = 0; i < n; ++i) {
-      run += p[now - it[i].id];
-      c[i] = run;
-      p0 += run <= x0;
-      p1 += run <= x1;
-      p2 += run <= x2;
-    }
-    const int pos[3] = {p0, p1, p2};
-    for (int j = 0; j < nj; ++j) {
-      const double x = xs[j0 + j];
-      const int at = pos[j];
-      const double before = at > 0 ? c[at - 1] : 0.0;
-      if (exact || (x - before > margin && (at == n || c[at] - x > margin)))
-        out[j0 + j] = it[at < n ? at : n - 1].val;
-      else
-        out[j0 + j] = exactwquantile(set, x);  // too close to call in doubles
+  // Up to three levels at a time (the loops unrolled for each count).
+  for (int j = 0; j < k; j += 3) {
+    switch (k - j) {
+      case 1: decide<B, NW, 1>(set, xs + j, out + j); break;
+      case 2: decide<B, NW, 2>(set, xs + j, out + j); break;
+      default: decide<B, NW, 3>(set, xs + j, out + j); break;
     }
   }
 }
+
+namespace {
+
+// The number of the sums c[1..CAP - 1] not above x, for c[1..] ascending,
+// then NaN (which compares false, as if above every x): a search of four
+// ways a step, the compares of a step independent and summed, so that it
+// waits for two or three loads instead of four or five.
+template <int CAP>
+inline int notabove(const double* c, double x) {
+  static_assert(CAP == 16 || CAP == 32, "the searches cover 16 or 32 sums");
+  int at;
+  if constexpr (CAP == 16) {
+    at = 4 * ((c[4] <= x) + (c[8] <= x) + (c[12] <= x));
+  } else {
+    at = 8 * ((c[8] <= x) + (c[16] <= x) + (c[24] <= x));
+    at += 2 * ((c[at + 2] <= x) + (c[at + 4] <= x) + (c[at + 6] <= x));
+    return at + (c[at + 1] <= x);
+  }
+  return at + (c[at + 1] <= x) + (c[at + 2] <= x) + (c[at + 3] <= x);
+}
+
+}  // namespace
+
+template <int B, int NW, int K>
+void SmallWindow::decide(int set, const double* xs, double* out) const {
+  constexpr int F = 64 / B;
+  constexpr int CAP = F * NW;
+  constexpr std::uint64_t MASK = (1ULL << B) - 1;
+  const int n = ring_.len;
+  // The cumulative weights in doubles, walking the fields word by word
+  // (four a step). Weights are not negative, so the sums ascend, and each
+  // is within n roundings (far below `margin`) of its exact value; where
+  // every weight is 0 or 1 they are exact.
+  const double* wt = byfield_[set].data() + (ring_.pos - 1 + ring_.w);
+  double* c = cum_.data();
+  double run = 0.0;
+  for (int i = 0, kk = 0; i < NW && kk < n; ++i) {
+    std::uint64_t word = order_[i];
+    const int end = NW == 1 || n < kk + F ? n : kk + F;
+    for (; kk + 4 <= end; kk += 4) {
+      run += wt[word & MASK];
+      c[kk + 1] = run;
+      run += wt[(word >> B) & MASK];
+      c[kk + 2] = run;
+      run += wt[(word >> 2 * B) & MASK];
+      c[kk + 3] = run;
+      run += wt[(word >> 3 * B) & MASK];
+      c[kk + 4] = run;
+      word >>= 4 * B;
+    }
+    for (; kk < end; ++kk) {
+      run += wt[word & MASK];
+      c[kk + 1] = run;
+      word >>= B;
+    }
+  }
+  // For each level x, at = the number of sums not above it, the place of
+  // the first above it. The sums in doubles decide when x lies farther
+  // than `margin` from both sums around that place (c[at] below, c[at + 1]
+  // above; c[0] = 0, and c[n + 1] is NaN, so that at = n, no value above
+  // x, fails the test), or when they are exact; otherwise, and for a level
+  // not finite (which fails the test), the exact sums or the plain rule
+  // decide.
+  const double margin = 1e-9 * total(set);
+  for (int j = 0; j < K; ++j) {
+    const double x = xs[j];
+    const int at = notabove<CAP>(c, x);
+    if (x - c[at] > margin && c[at + 1] - x > margin)
+      out[j] = ring_.vals[static_cast<std::size_t>(CAP - 1) - fieldof<B, NW>(order_, static_cast<unsigned>(at))];
+    else if (exactsums_[set] && x == x)
+      out[j] = kth(at < n ? at : n - 1);
+    else
+      out[j] = slowwquantile(set, x);  // too close to call in doubles
+  }
+}
+
+template void SmallWindow::pushpacked<4, 1>(double);
+template void SmallWindow::pushpacked<8, 4>(double);
+template void SmallWindow::levels<4, 1>(int, const double*, int, double*) const;
+template void SmallWindow::levels<8, 4>(int, const double*, int, double*) const;
+template void SmallWindow::decide<4, 1, 3>(int, const double*, double*) const;
+template void SmallWindow::decide<8, 4, 3>(int, const double*, double*) const;
 
 }  // namespace feed
 }  // namespace dyad

@@ -1,9 +1,19 @@
-// Order statistics of a short moving window: its values in one sorted
-// array (ties by arrival), a value arriving and the oldest leaving by one
-// shift of the values between their places. The k-th smallest is read
-// directly; a weighted quantile sums the weights in ascending order once
-// for all its levels. O(w) per value with a small constant: the fastest
-// form for windows of a few tens of values.
+// Order statistics of a short moving window (at most MAXW values).
+//
+// The values stay in their ring slots; their ascending order (ties by
+// arrival) is a list of slot numbers packed into machine words: 4 bits a
+// slot in one word for windows up to 16 values, 8 bits a slot in four
+// words up to 32. A value arriving counts the window's values not above it
+// (one pass over the slots, four at a time) for its place; the oldest
+// value's place is where its slot number is in the words (found a word at
+// a time); the order changes by a few shifts and masks of the words. No
+// branch depends on the values, so none is mispredicted, where moving the
+// values of a sorted array takes a loop of a length that varies from value
+// to value. The k-th smallest is read from the k-th field. A weighted
+// quantile sums the weights in ascending order once for all its levels
+// and finds each level by a search of four ways a step over those sums.
+// O(w) per value with a small constant: the fastest form for windows of a
+// few tens of values.
 #ifndef DYAD_MODEL_FEED_SMALLWINDOW_H
 #define DYAD_MODEL_FEED_SMALLWINDOW_H
 
@@ -18,19 +28,23 @@ namespace feed {
 
 class SmallWindow {
  public:
-  // Empty window of capacity w (1..MAXWINDOW) with nweights (0..2) sets
-  // of forgetting weights; first is the arrival number the next value gets.
+  // The longest window this form keeps.
+  static constexpr int MAXW = 32;
+
+  // Empty window of capacity w (1..MAXW) with nweights (0..2) sets of
+  // forgetting weights; first is the arrival number the next value gets.
   void reset(int w, int nweights, const double* lambdas, std::int64_t first);
   // Reads nothing ahead.
   int chunk() const { return MAXWINDOW; }
   bool planned(double) const { return true; }
   void plan(const double*, int) {}
-  void push(double x);
+  void push(double x) { nibbles_ ? pushpacked<4, 1>(x) : pushpacked<8, 4>(x); }
 
   int size() const { return ring_.len; }
   const Ring& ring() const { return ring_; }
   std::int64_t next() const { return next_; }
-  double kth(int k) const { return it_[static_cast<std::size_t>(k)].val; }
+  // The k-th smallest value (0-based, 0 <= k < size()).
+  double kth(int k) const { return ring_.vals[static_cast<std::size_t>(slotat(k))]; }
   double quantile(const QuantilePlan& pl) const {
     return quantilevalue(pl, [this](int j) { return kth(j); });
   }
@@ -40,7 +54,12 @@ class SmallWindow {
   // in ascending order, ties by arrival) exceeds xs[j], into out[j]; the
   // largest when none does. For factors in [0, 1] and finite levels the
   // exact cumulative weights decide, otherwise sums in doubles.
-  void wquantiles(int set, const double* xs, int k, double* out) const;
+  void wquantiles(int set, const double* xs, int k, double* out) const {
+    if (k == 3 && ring_.len > 0 && monotone_[set])  // (the common call, direct)
+      nibbles_ ? decide<4, 1, 3>(set, xs, out) : decide<8, 4, 3>(set, xs, out);
+    else
+      nibbles_ ? levels<4, 1>(set, xs, k, out) : levels<8, 4>(set, xs, k, out);
+  }
   double wquantile(int set, double x) const {
     double r;
     wquantiles(set, &x, 1, &r);
@@ -48,23 +67,48 @@ class SmallWindow {
   }
 
  private:
+  // The order packed in fields of B bits in NW words (64 / B fields a
+  // word, NW * 64 / B = CAP fields in all); field k holds CAP - 1 - s for
+  // the slot s of the k-th smallest value (reversed, so that the weight of
+  // field f is one table entry at a base that moves with the newest
+  // value), fields after the last value 0.
+  template <int B, int NW>
+  void pushpacked(double x);
+  template <int B, int NW>
+  void levels(int set, const double* xs, int k, double* out) const;
+  // The K levels xs (n >= 1, factor in [0, 1]).
+  template <int B, int NW, int K>
+  void decide(int set, const double* xs, double* out) const;
+  // Slot of the k-th smallest value.
+  int slotat(int k) const {
+    if (nibbles_) return 15 - static_cast<int>((order_[0] >> (4 * k)) & 15);
+    return 31 - static_cast<int>((order_[k >> 3] >> (8 * (k & 7))) & 255);
+  }
+  // The weight (set `set`) of the value in slot s.
+  double weightofslot(int set, int s) const {
+    int age = ring_.pos - 1 - s;
+    return pw_[set][static_cast<std::size_t>(age < 0 ? age + ring_.w : age)];
+  }
+  // Level x decided by the exact cumulative weights (finite x) or by
+  // sums in doubles.
+  double slowwquantile(int set, double x) const;
   double exactwquantile(int set, double x) const;
   double plainwquantile(int set, double x) const;
 
   Ring ring_;
   std::int64_t next_ = 0;
+  bool nibbles_ = true;  // fields of 4 bits in one word (w <= 16)
   int nsets_ = 0;
   bool monotone_[2] = {true, true};   // factor in [0, 1]: weights not negative
   bool exactsums_[2] = {false, false};  // factor 0 or 1: sums of 0 and 1, exact
   std::vector<double> pw_[2], totals_[2];
-  // The window's values in ascending order, ties by arrival.
-  struct Item {
-    std::uint64_t key;
-    double val;
-    std::int64_t id;
-  };
-  std::vector<Item> it_;
-  mutable std::vector<double> cum_;  // scratch: cumulative weights
+  // byfield_[set][newest + w + f]: the weight of the value whose field
+  // holds f, newest the slot of the newest value (CAP - 1 + 2w entries).
+  std::vector<double> byfield_[2];
+  std::uint64_t order_[4] = {0, 0, 0, 0};
+  // Scratch: cum_[0] = 0, cum_[k + 1] the cumulative weight through the
+  // k-th smallest value, NaN after the last value (CAP + 1 places).
+  mutable std::vector<double> cum_;
 };
 
 }  // namespace feed
