@@ -319,6 +319,8 @@ TEST(FeedOrder, RankWindowWeightedLevelsMatchTheExactRule) {
         ASSERT_TRUE(samebits(one, rule(mid))) << "w " << w << " lambda " << lam << " i " << i;
       }
     }
+}
+
 // The short window's weighted levels against the sort-based rules, at
 // levels placed on the cumulative weights summed in doubles and one step
 // either side of them: where the doubles round across a level the exact
