@@ -7,7 +7,7 @@
 % feedclean refuses 1001 (the longest window it keeps is 1000), which the
 % run shows. Octave's moving functions hold a window per sample in memory,
 % so at the longer windows they run on a shorter series (their cost per
-% sample does not depend on its length). Every figure is the best of three
+% sample does not depend on its length). Every figure is the best of five
 % runs.
 %
 % Every input is made before the timed region, for both sides: the data
@@ -46,7 +46,7 @@ for i = 1:numel(ws)
   P.window_size = w;
   for k = 1:3
     best = Inf;
-    for rep = 1:3
+    for rep = 1:5
       tic;
       [Q, D] = feedclean(methods(k), t, P);
       best = min(best, toc);
@@ -56,7 +56,7 @@ for i = 1:numel(ws)
   n = min(N, floor(2e8 / w / 8));    % at most 200 MB of windows at once
   xs = x(1:n);
   bs = Inf; bm = Inf;
-  for rep = 1:3
+  for rep = 1:5
     tic; s = movstd(xs, [w-1 0]); bs = min(bs, toc);
     tic; s = movmedian(xs, [w-1 0]); bm = min(bm, toc);
   end
@@ -64,7 +64,7 @@ for i = 1:numel(ws)
 end
 P.window_size = 11;
 best = Inf;
-for rep = 1:3
+for rep = 1:5
   tic;
   [Q, D] = feedclean(104, 1:N, P);
   best = min(best, toc);
