@@ -46,6 +46,21 @@ bool same(double a, double b) { return (a != a && b != b) || a == b; }
 
 bool samebits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// The forgetting weights of a window of len values, oldest first (the
+// newest weighs 1, each older one lam times the next), and their total
+// summed from the newest.
+std::vector<double> forgettingweights(int len, double lam, double& tot) {
+  std::vector<double> wt(static_cast<std::size_t>(len));
+  double p = 1.0;
+  tot = 0.0;
+  for (int a = 0; a < len; ++a) {  // age a is wt[len-1-a]
+    wt[static_cast<std::size_t>(len - 1 - a)] = p;
+    tot += p;
+    p *= lam;
+  }
+  return wt;
+}
+
 // The weighted rule with exact cumulative weights, by sorting: the first
 // value (ascending, ties in window order) whose exact prefix sum exceeds x.
 double exactrule(const std::vector<double>& v, const std::vector<double>& wt, double x) {
@@ -235,13 +250,8 @@ TEST(FeedQuantile, WeightedWindowMatchesTheSortBasedRule) {
         int len = static_cast<int>(win.size());
         for (int set = 0; set < 2; ++set) {
           double l = set ? 0.9 : lam;
-          std::vector<double> wt(win.size());
-          double p = 1.0, tot = 0.0;
-          for (int a = 0; a < len; ++a) {  // age a is win[len-1-a]
-            wt[static_cast<std::size_t>(len - 1 - a)] = p;
-            tot += p;
-            p *= l;
-          }
+          double tot;
+          std::vector<double> wt = forgettingweights(len, l, tot);
           ASSERT_EQ(ow.total(set), tot);
           ASSERT_EQ(ow.powers(set)[static_cast<std::size_t>(len - 1)], wt[0]);
           for (double q : {0.5, 0.84135, 0.15865}) {
@@ -282,13 +292,8 @@ TEST(FeedOrder, RankWindowWeightedLevelsMatchTheExactRule) {
         rw.push(xs[i]);
         std::vector<double> win = windowof(xs, i, w);
         const std::size_t len = win.size();
-        std::vector<double> wt(len);
-        double p = 1.0, tot = 0.0;
-        for (std::size_t a = 0; a < len; ++a) {  // age a is win[len-1-a]
-          wt[len - 1 - a] = p;
-          tot += p;
-          p *= lam;
-        }
+        double tot;
+        std::vector<double> wt = forgettingweights(static_cast<int>(len), lam, tot);
         ASSERT_EQ(rw.total(0), tot);
         std::vector<std::size_t> ix(len);
         for (std::size_t k = 0; k < len; ++k) ix[k] = k;
@@ -339,13 +344,8 @@ TEST(FeedQuantile, ShortWindowLevelsAtTheRoundedSumsFollowTheExactSums) {
         sw.push(xs[i]);
         std::vector<double> win = windowof(xs, i, w);
         const int len = static_cast<int>(win.size());
-        std::vector<double> wt(win.size());
-        double p = 1.0, tot = 0.0;
-        for (int a = 0; a < len; ++a) {  // age a is win[len-1-a]
-          wt[static_cast<std::size_t>(len - 1 - a)] = p;
-          tot += p;
-          p *= lam;
-        }
+        double tot;
+        std::vector<double> wt = forgettingweights(len, lam, tot);
         ASSERT_EQ(sw.total(0), tot);
         std::vector<std::size_t> ix(win.size());
         for (std::size_t j = 0; j < ix.size(); ++j) ix[j] = j;

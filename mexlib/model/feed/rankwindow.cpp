@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "bits.h"
+
 namespace dyad {
 namespace feed {
 
@@ -32,29 +34,6 @@ int chunkfor(int w) {
   int c = 8 * w;
   return c < 512 ? 512 : c > MAXCHUNK ? MAXCHUNK : c;
 }
-
-// Bits of a word: the lowest and highest set bit (x != 0), the count.
-#if defined(__GNUC__) || defined(__clang__)
-inline int lowbit(std::uint64_t x) { return __builtin_ctzll(x); }
-inline int highbit(std::uint64_t x) { return 63 - __builtin_clzll(x); }
-inline int bitcount(std::uint64_t x) { return __builtin_popcountll(x); }
-#else
-inline int lowbit(std::uint64_t x) {
-  int n = 0;
-  while (!(x & 1)) x >>= 1, ++n;
-  return n;
-}
-inline int highbit(std::uint64_t x) {
-  int n = -1;
-  while (x) x >>= 1, ++n;
-  return n;
-}
-inline int bitcount(std::uint64_t x) {
-  int n = 0;
-  for (; x; x &= x - 1) ++n;
-  return n;
-}
-#endif
 
 // The records a[0..n-1] := {keys[i], i} ordered by the key bits lo..hi
 // (an ascending stable sort on those bits, hi - lo < 8 * PASSES): a radix

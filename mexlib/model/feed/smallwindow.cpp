@@ -5,21 +5,12 @@
 
 #include "core/error.h"
 
+#include "bits.h"
+
 namespace dyad {
 namespace feed {
 
 namespace {
-
-// The lowest set bit of a word (x != 0).
-#if defined(__GNUC__) || defined(__clang__)
-inline int lowbit(std::uint64_t x) { return __builtin_ctzll(x); }
-#else
-inline int lowbit(std::uint64_t x) {
-  int n = 0;
-  while (!(x & 1)) x >>= 1, ++n;
-  return n;
-}
-#endif
 
 // Masks of a packed order of fields of B bits in NW words: low[i][k], the
 // bits of word i that belong to fields 0..k-1 (k = 0..CAP). (Word by word:

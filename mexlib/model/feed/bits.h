@@ -1,0 +1,37 @@
+// Bits of a 64-bit word, for the order structures' bitmaps and packed
+// orders: the lowest and the highest set bit (x != 0) and the count of set
+// bits, by the compiler's instructions where it has them.
+#ifndef DYAD_MODEL_FEED_BITS_H
+#define DYAD_MODEL_FEED_BITS_H
+
+#include <cstdint>
+
+namespace dyad {
+namespace feed {
+
+#if defined(__GNUC__) || defined(__clang__)
+inline int lowbit(std::uint64_t x) { return __builtin_ctzll(x); }
+inline int highbit(std::uint64_t x) { return 63 - __builtin_clzll(x); }
+inline int bitcount(std::uint64_t x) { return __builtin_popcountll(x); }
+#else
+inline int lowbit(std::uint64_t x) {
+  int n = 0;
+  while (!(x & 1)) x >>= 1, ++n;
+  return n;
+}
+inline int highbit(std::uint64_t x) {
+  int n = -1;
+  while (x) x >>= 1, ++n;
+  return n;
+}
+inline int bitcount(std::uint64_t x) {
+  int n = 0;
+  for (; x; x &= x - 1) ++n;
+  return n;
+}
+#endif
+
+}  // namespace feed
+}  // namespace dyad
+
+#endif
