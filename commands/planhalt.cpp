@@ -42,6 +42,10 @@ DYAD_COMMAND(planhalt) {
         (dyad::rows(xa) != 1 && dyad::cols(xa) != 1))
       dyad::failf("x must be a real vector of %zu values, one per row of Fac.LD", n);
     std::memcpy(x.data(), mxGetPr(xa), n * sizeof(double));
+    // A value that is not finite would leave the statistics infinite or
+    // NaN and the statistic NaN: refused, as in the data vector of DATA.
+    for (std::size_t i = 0; i < n; ++i)
+      if (!std::isfinite(x.data()[i])) dyad::fail("x contains NaN or Inf");
   }
 
   dyad::ArrayPtr F = dyad::deepcopy(F0);

@@ -52,6 +52,7 @@
 %     Fac.LD(1, 1), the remainder of the statistics, must be positive
 %     Fac.str must have 2 rows and one column less than Fac.LD has rows
 %     x must be a real vector of N values, one per row of Fac.LD
+%     x contains NaN or Inf
 %
 %   See also termlearn, termscore, feedsample.
 

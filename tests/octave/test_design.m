@@ -741,7 +741,11 @@ function check_planhalt_errors
                     'planhalt gives two outputs, the factor and the statistic');
   bad = F; bad.LD = [1 0; 0 -5];
   dyad_expect_error(@() planhalt(bad, [1 1]), 'planhalt', 'the update by ldupdt gives indefinite result');
-  dyad_expect_error(@() planhalt(F, [NaN 1]), 'planhalt', 'the update by ldupdt gives indefinite result');
+  % A given record that is not finite (which would leave the statistics
+  % infinite and the statistic NaN) is refused before the update.
+  for x = {[NaN 1], [1 NaN], [Inf 1], [1 -Inf]}
+    dyad_expect_error(@() planhalt(F, x{1}), 'planhalt', 'x contains NaN or Inf');
+  end
   cases = {
     F, [1 2 3], 'x must be a real vector of 2 values, one per row of Fac.LD'
     F, 1, 'x must be a real vector of 2 values, one per row of Fac.LD'
