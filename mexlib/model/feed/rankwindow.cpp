@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "bits.h"
@@ -24,6 +25,16 @@ std::uint64_t bitsof(double x) {
   std::uint64_t b;
   std::memcpy(&b, &x, sizeof b);
   return b;
+}
+
+// x when c holds, else +0, by a mask of its bits: no branch (compilers
+// turn a product by 0 or 1 into one), for a choice that is a coin toss.
+inline double keepif(double x, bool c) {
+  std::uint64_t b;
+  std::memcpy(&b, &x, sizeof b);
+  b &= 0 - static_cast<std::uint64_t>(c);
+  std::memcpy(&x, &b, sizeof b);
+  return x;
 }
 
 // The longest plan for a window of capacity w: about 8 w values (the
@@ -290,22 +301,37 @@ void RankWindow::push(double x) {
   const int old = full ? rankof_[static_cast<std::size_t>(s)] : -1;
   held_[static_cast<std::size_t>(r) / 64] |= 1ULL << (r & 63);
   if (full) held_[static_cast<std::size_t>(old) / 64] &= ~(1ULL << (old & 63));
-  // The k-th held rank: one place lower when the new value lies below it
-  // and the old one does not, one place higher in the opposite case; the
-  // old value itself leaving gives its neighbour on the new one's side.
+  // The k-th held rank R: one held rank lower when the new value lies
+  // below R and the old one does not (or is R itself), one higher when the
+  // new value lies above R and the old one does not (or is R). Whether a
+  // pointer moves, and which way, is a coin toss, so both neighbours are
+  // read from R's word and the move is chosen without a branch; only a
+  // neighbour outside that word takes the search (rarely: a word holds
+  // several of the window's ranks). With no old value, old lies above
+  // every rank.
+  const int gone = full ? old : INT32_MAX;
   for (int row = 0; row < cprows_; ++row)
     for (CountPointer& p : cp_[row]) {
       if (p.k < 0) continue;
-      const int d = static_cast<int>(r < p.rank) - static_cast<int>(old >= 0 && old < p.rank);
-      if (old == p.rank)
-        p.rank = r < p.rank ? prevheld(p.rank) : nextheld(p.rank);
-      else if (d > 0)
-        p.rank = prevheld(p.rank);
-      else if (d < 0)
-        p.rank = nextheld(p.rank);
+      const int R = p.rank;
+      const bool down = (r < R) & (gone >= R);
+      const bool up = (r > R) & (gone <= R);
+      const std::uint64_t word = held_[static_cast<std::size_t>(R) / 64];
+      const std::uint64_t below = word & ((1ULL << (R & 63)) - 1);
+      const std::uint64_t above = word & (~1ULL << (R & 63));
+      const int base = R & ~63;
+      if ((down & (below == 0)) | (up & (above == 0))) {
+        p.rank = down ? prevheld(R) : nextheld(R);
+        continue;
+      }
+      const int pv = base + highbit(below | 1);
+      const int nx = base + lowbit(above | (1ULL << 63));
+      // (down and up never both hold; masks, so that no branch is made)
+      const int dn = -static_cast<int>(down), un = -static_cast<int>(up);
+      p.rank = (pv & dn) | (nx & un) | (R & ~(dn | un));
     }
   // The weight below a pointer: the new value's added, the old one's taken
-  // off when below it (times 1 or 0, not a branch: a coin toss for one; with
+  // off when below it (kept or masked to 0, not a branch: a coin toss; with
   // no old value, old = -1 lies below every pointer but weighs 0); a
   // pointer at the old value moves on. The words' sums likewise.
   for (int k = 0; k < nsets_; ++k) {
@@ -318,8 +344,8 @@ void RankWindow::push(double x) {
     if (full) ws[static_cast<unsigned>(old) / 64] -= vo;
     for (int j = 0; j < nwp_[k]; ++j) {
       WeightPointer& p = wp_[k][j];
-      p.below += vn * static_cast<double>(r < p.rank);
-      p.below -= vo * static_cast<double>(old < p.rank);
+      p.below += keepif(vn, r < p.rank);
+      p.below -= keepif(vo, old < p.rank);
       if (old == p.rank) p.rank = heldafter(held_.data(), old, un_);
     }
   }
