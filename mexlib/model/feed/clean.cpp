@@ -210,11 +210,13 @@ static_assert(SMALLWINDOW <= SmallWindow::MAXW, "the short form keeps every wind
 
 OrderForm orderform(const CleanSetup& setup) {
   if (setup.plain) return OrderForm::plain;
-  if (setup.w <= SMALLWINDOW) return OrderForm::small;
+  if (setup.w <= SMALLWEIGHTED) return OrderForm::small;
   const int m = setup.method;
   double lams[2] = {setup.lambda, setup.mu};
   int sets = m == 109 ? 2 : (m == 104 || m == 108) ? 1 : 0;
-  return RankWindow::suits(setup.w, sets, lams) ? OrderForm::ranks : OrderForm::blocks;
+  const bool ranks = RankWindow::suits(setup.w, sets, lams);
+  if (setup.w <= SMALLWINDOW && (sets == 0 || !ranks)) return OrderForm::small;
+  return ranks ? OrderForm::ranks : OrderForm::blocks;
 }
 
 void cleanchannel(const CleanSetup& setup, ChannelState& st, std::size_t r, std::size_t M,

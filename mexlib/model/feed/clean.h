@@ -35,8 +35,11 @@ struct CleanSetup {
 // rank trees (longer windows) or sorted blocks (longer windows with
 // forgetting factors the rank trees do not serve).
 enum class OrderForm { plain, small, ranks, blocks };
-// Windows up to this length keep their order statistics in the short form.
+// Windows up to this length keep their order statistics in the short form;
+// with forgetting weights only up to SMALLWEIGHTED, above which the rank
+// trees are faster (where they serve the factors).
 constexpr int SMALLWINDOW = 32;
+constexpr int SMALLWEIGHTED = 16;
 OrderForm orderform(const CleanSetup& setup);
 
 // One channel's state: location, scale, the number of values taken in
