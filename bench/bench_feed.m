@@ -8,7 +8,7 @@
 % run shows. Octave's moving functions hold a window per sample in memory,
 % so at the longer windows they run on a shorter series (their cost per
 % sample does not depend on its length). Every figure is the best of five
-% runs.
+% rounds, each of which times every case once.
 %
 % Every input is made before the timed region, for both sides: the data
 % (DATA for feedclean, the series for movstd and movmedian) and the
@@ -39,37 +39,37 @@ try
 catch err
   printf('window 1001: refused ("%s"); the longest window, 1000, is measured\n', err.message);
 end
-rate = zeros(numel(ws), 3);
-rstd = zeros(1, numel(ws)); rmed = zeros(1, numel(ws));
-for i = 1:numel(ws)
-  w = ws(i);
-  P.window_size = w;
-  for k = 1:3
-    best = Inf;
-    for rep = 1:5
+% The timings in rounds: every round times every case once, and each
+% figure is the best of its rounds. The machine's speed may change for
+% seconds at a time; in rounds every case meets the same changes, so that
+% the ratios and the growth compare cases timed under the same conditions.
+nmov = min(N, floor(2e8 ./ ws / 8));   % at most 200 MB of windows at once
+best = Inf(numel(ws), 3);
+bstd = Inf(1, numel(ws)); bmed = Inf(1, numel(ws));
+brange = Inf;
+P.window_size = 11;
+[Q, D] = feedclean(104, 1:N, P);       % (the first call loads the plug-in)
+for rep = 1:5
+  for i = 1:numel(ws)
+    w = ws(i);
+    P.window_size = w;
+    for k = 1:3
       tic;
       [Q, D] = feedclean(methods(k), t, P);
-      best = min(best, toc);
+      best(i, k) = min(best(i, k), toc);
     end
-    rate(i, k) = N / best;
+    xs = x(1:nmov(i));
+    tic; s = movstd(xs, [w-1 0]); bstd(i) = min(bstd(i), toc);
+    tic; s = movmedian(xs, [w-1 0]); bmed(i) = min(bmed(i), toc);
   end
-  n = min(N, floor(2e8 / w / 8));    % at most 200 MB of windows at once
-  xs = x(1:n);
-  bs = Inf; bm = Inf;
-  for rep = 1:5
-    tic; s = movstd(xs, [w-1 0]); bs = min(bs, toc);
-    tic; s = movmedian(xs, [w-1 0]); bm = min(bm, toc);
-  end
-  rstd(i) = n / bs; rmed(i) = n / bm;
-end
-P.window_size = 11;
-best = Inf;
-for rep = 1:5
+  P.window_size = 11;
   tic;
   [Q, D] = feedclean(104, 1:N, P);
-  best = min(best, toc);
+  brange = min(brange, toc);
 end
-rrange = N / best;
+rate = N ./ best;
+rstd = nmov ./ bstd; rmed = nmov ./ bmed;
+rrange = N / brange;
 
 % Instructions per sample of the library alone.
 ins = NaN(numel(ws), 3);
@@ -92,8 +92,7 @@ else
   printf('instructions not counted (valgrind or %s missing)\n', bin);
 end
 
-printf('samples/s (Octave''s functions on %d, %d, %d samples)\n', ...
-       min(N, floor(2e8 ./ ws / 8)));
+printf('samples/s (Octave''s functions on %d, %d, %d samples)\n', nmov);
 printf('%6s %11s %11s %11s %11s %11s %8s %8s %8s\n', 'window', '101', '102', '104', ...
        'movstd', 'movmedian', '101/std', '102/med', '104/med');
 for i = 1:numel(ws)
