@@ -11,7 +11,7 @@ namespace feed {
 
 #if defined(__GNUC__) || defined(__clang__)
 inline int lowbit(std::uint64_t x) { return __builtin_ctzll(x); }
-inline int highbit(std::uint64_t x) { return 63 - __builtin_clzll(x); }
+inline int highbit(std::uint64_t x) { return 63 ^ __builtin_clzll(x); }  // (63 - clz: the bit scan itself)
 inline int bitcount(std::uint64_t x) { return __builtin_popcountll(x); }
 #else
 inline int lowbit(std::uint64_t x) {

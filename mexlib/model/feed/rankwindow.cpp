@@ -314,21 +314,27 @@ void RankWindow::push(double x) {
     for (CountPointer& p : cp_[row]) {
       if (p.k < 0) continue;
       const int R = p.rank;
-      const bool down = (r < R) & (gone >= R);
-      const bool up = (r > R) & (gone <= R);
+      // a = r - R is never 0 (the new rank was not held); the pointer moves
+      // when a and g = gone - R have opposite signs or g is 0, down when a
+      // is negative. As masks of all ones or none.
+      const int a = r - R, g = gone - R;
+      const int move = ((a ^ g) >> 31) | -static_cast<int>(g == 0);
+      const int down = move & (a >> 31);
       const std::uint64_t word = held_[static_cast<std::size_t>(R) / 64];
-      const std::uint64_t below = word & ((1ULL << (R & 63)) - 1);
-      const std::uint64_t above = word & (~1ULL << (R & 63));
-      const int base = R & ~63;
-      if ((down & (below == 0)) | (up & (above == 0))) {
+      const std::uint64_t low = (1ULL << (R & 63)) - 1;
+      const std::uint64_t below = word & low, above = word & (~low << 1);
+      // The neighbour on the side of the move outside R's word: the search.
+      const std::uint64_t side = (below & static_cast<std::uint64_t>(static_cast<std::int64_t>(down))) |
+                                 (above & ~static_cast<std::uint64_t>(static_cast<std::int64_t>(down)));
+      if ((side == 0) & (move != 0)) {
         p.rank = down ? prevheld(R) : nextheld(R);
         continue;
       }
+      const int base = R & ~63;
       const int pv = base + highbit(below | 1);
       const int nx = base + lowbit(above | (1ULL << 63));
-      // (down and up never both hold; masks, so that no branch is made)
-      const int dn = -static_cast<int>(down), un = -static_cast<int>(up);
-      p.rank = (pv & dn) | (nx & un) | (R & ~(dn | un));
+      const int to = nx ^ ((nx ^ pv) & down);
+      p.rank = R ^ ((R ^ to) & move);
     }
   // The weight below a pointer: the new value's added, the old one's taken
   // off when below it (kept or masked to 0, not a branch: a coin toss; with
