@@ -467,7 +467,7 @@ TEST(FeedClean, FastOrderStructuresEqualThePlainForm) {
   struct Case {
     int w;
     double lam, mu;
-    int kind;  // 0 random, 1 ascending, 2 descending
+    int kind;  // 0 random, 1 ascending, 2 descending, 3 random and long
   };
   std::vector<Case> cases;
   for (int w : {1, 2, 5, 11, 31, 32, 33, 64, 101, 257})
@@ -478,6 +478,9 @@ TEST(FeedClean, FastOrderStructuresEqualThePlainForm) {
   // levels (too close for sums in doubles: the exact sums decide).
   for (int w : {32, 40, 300})
     for (int kind : {1, 2}) cases.push_back({w, 0.5, 0.5, kind});
+  // Long series: the rank structure plans many times within one call.
+  for (int w : {40, 101})
+    for (double lam : {1.0, 0.99}) cases.push_back({w, lam, 0.9, 3});
   bool seen[4] = {false, false, false, false};
   for (const Case& c : cases)
     for (int method : {102, 104, 106, 108, 109})
@@ -494,13 +497,14 @@ TEST(FeedClean, FastOrderStructuresEqualThePlainForm) {
         seen[static_cast<int>(orderform(s))] = true;
         std::size_t n = static_cast<std::size_t>(c.w) * 3 + 150;
         if (c.w == 1000) n = 2400;
+        if (c.kind == 3) n = 9000;
         std::vector<double> xs = series(n, static_cast<unsigned>(c.w * 131 + method));
         // more ties, and zeros of both signs (equal in the order, told
         // apart by their bits: which of them a quantile returns shows the
         // order of ties)
         for (std::size_t i = 0; i < n; i += 7) xs[i] = std::round(xs[i]);
         for (std::size_t i = 3; i < n; i += 11) xs[i] = i % 2 ? 0.0 : -0.0;
-        if (c.kind)
+        if (c.kind == 1 || c.kind == 2)
           for (std::size_t i = 0; i < n; ++i) xs[i] = c.kind == 1 ? static_cast<double>(i) : -static_cast<double>(i);
         // instant numbers (1-based, truncated); with repeats every 5th
         // goes back one column

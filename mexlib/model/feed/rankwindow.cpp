@@ -15,7 +15,7 @@ namespace {
 
 // A plan holds at most this many values, at least MINCHUNK (else the
 // structure is not used).
-constexpr int MAXCHUNK = 2048;
+constexpr int MAXCHUNK = 4096;
 constexpr int MINCHUNK = 32;
 // The smallest weight a plan's arrivals are scaled by (its reciprocal and
 // w times it stay far below the largest double).
