@@ -190,6 +190,9 @@ void RankWindow::reset(int w, int nweights, const double* lambdas, std::int64_t 
   uval_.assign(cap, 0.0);
   uid_.assign(cap, 0);
   held_.assign(cap / 64 + 1, 0);
+  below_.assign(cap + 2, -1);
+  above_.assign(cap + 2, -1);
+  linked_ = false;
   for (auto& row : cp_)
     for (CountPointer& p : row) p = CountPointer();
   cprows_ = 0;
@@ -263,10 +266,34 @@ void RankWindow::plan(const double* xs, int n) {
   for (auto& row : cp_)
     for (CountPointer& p : row)
       if (p.k >= 0) p.rank = snew_[static_cast<std::size_t>(p.k)];
+  // The list of held ranks serves the count pointers when two or more
+  // are in use (it costs about what it saves for one).
+  int placed = 0;
+  for (int row = 0; row < cprows_; ++row)
+    for (const CountPointer& p : cp_[row]) placed += p.k >= 0;
+  if (placed >= 2)
+    link();
+  else
+    linked_ = false;
   sumwords();
   for (int q = 0; q < n; ++q) planbits_[static_cast<std::size_t>(q)] = bitsof(xs[q]);
   pn_ = n;
   pk_ = 0;
+}
+
+void RankWindow::link() {
+  int prev = -1;
+  const std::size_t words = static_cast<std::size_t>(un_ + 63) / 64;
+  for (std::size_t wd = 0; wd < words; ++wd)
+    for (std::uint64_t b = held_[wd]; b; b &= b - 1) {
+      const int r = static_cast<int>(wd * 64) + lowbit(b);
+      below_[static_cast<std::size_t>(r + 1)] = prev;
+      above_[static_cast<std::size_t>(prev + 1)] = r;
+      prev = r;
+    }
+  above_[static_cast<std::size_t>(prev + 1)] = un_;
+  below_[static_cast<std::size_t>(un_ + 1)] = prev;
+  linked_ = true;
 }
 
 int RankWindow::nextheld(int r) const {
@@ -299,43 +326,82 @@ void RankWindow::push(double x) {
   const int r = planrank_[static_cast<std::size_t>(pk_++)];
   const bool full = ring_.len == ring_.w;
   const int old = full ? rankof_[static_cast<std::size_t>(s)] : -1;
+  if (linked_) {
+    // The neighbours' links: the new rank between the held rank below it
+    // (the old rank still held; mostly in r's word) and that one's upper
+    // neighbour, then the old one taken out (its own links still name its
+    // neighbours, the new rank among them).
+    const std::uint64_t under = held_[static_cast<std::size_t>(r) / 64] & ((1ULL << (r & 63)) - 1);
+    const int lo = under ? (r & ~63) + highbit(under) : prevheld(r);
+    const int hi = above_[static_cast<std::size_t>(lo + 1)];
+    above_[static_cast<std::size_t>(lo + 1)] = r;
+    below_[static_cast<std::size_t>(hi + 1)] = r;
+    below_[static_cast<std::size_t>(r + 1)] = lo;
+    above_[static_cast<std::size_t>(r + 1)] = hi;
+    if (full) {
+      const int ol = below_[static_cast<std::size_t>(old + 1)], oh = above_[static_cast<std::size_t>(old + 1)];
+      above_[static_cast<std::size_t>(ol + 1)] = oh;
+      below_[static_cast<std::size_t>(oh + 1)] = ol;
+    }
+  }
   held_[static_cast<std::size_t>(r) / 64] |= 1ULL << (r & 63);
   if (full) held_[static_cast<std::size_t>(old) / 64] &= ~(1ULL << (old & 63));
-  // The k-th held rank R: one held rank lower when the new value lies
-  // below R and the old one does not (or is R itself), one higher when the
-  // new value lies above R and the old one does not (or is R). Whether a
-  // pointer moves, and which way, is a coin toss, so both neighbours are
-  // read from R's word and the move is chosen without a branch; only a
-  // neighbour outside that word takes the search (rarely: a word holds
-  // several of the window's ranks). With no old value, old lies above
-  // every rank.
-  const int gone = full ? old : INT32_MAX;
-  for (int row = 0; row < cprows_; ++row)
-    for (CountPointer& p : cp_[row]) {
-      if (p.k < 0) continue;
-      const int R = p.rank;
-      // a = r - R is never 0 (the new rank was not held); the pointer moves
-      // when a and g = gone - R have opposite signs or g is 0, down when a
-      // is negative. As masks of all ones or none.
-      const int a = r - R, g = gone - R;
-      const int move = ((a ^ g) >> 31) | -static_cast<int>(g == 0);
-      const int down = move & (a >> 31);
-      const std::uint64_t word = held_[static_cast<std::size_t>(R) / 64];
-      const std::uint64_t low = (1ULL << (R & 63)) - 1;
-      const std::uint64_t below = word & low, above = word & (~low << 1);
-      // The neighbour on the side of the move outside R's word: the search.
-      const std::uint64_t side = (below & static_cast<std::uint64_t>(static_cast<std::int64_t>(down))) |
-                                 (above & ~static_cast<std::uint64_t>(static_cast<std::int64_t>(down)));
-      if ((side == 0) & (move != 0)) {
-        p.rank = down ? prevheld(R) : nextheld(R);
-        continue;
+  if (linked_) {
+    // The k-th held rank R moves one held rank, to its linked neighbour,
+    // when R lies between the new rank and the old one: down (the new
+    // value below R, the old one at or above it) for R in r + 1 .. old, up
+    // for R in old .. r - 1. With no old value, old lies above every rank.
+    // Whether a pointer moves is a coin toss: chosen by a conditional
+    // move, not a branch; the direction is the same for every pointer.
+    const int gone = full ? old : INT32_MAX;
+    const bool down = r < gone;
+    const int first = down ? r + 1 : gone, last = down ? gone : r - 1;
+    const int* to = down ? below_.data() + 1 : above_.data() + 1;
+    for (int row = 0; row < cprows_; ++row)
+      for (CountPointer& p : cp_[row]) {
+        if (p.k < 0) continue;
+        const int R = p.rank;
+        const bool moves = static_cast<unsigned>(R - first) <= static_cast<unsigned>(last - first);
+        const int nb = to[R];
+        p.rank = moves ? nb : R;
       }
-      const int base = R & ~63;
-      const int pv = base + highbit(below | 1);
-      const int nx = base + lowbit(above | (1ULL << 63));
-      const int to = nx ^ ((nx ^ pv) & down);
-      p.rank = R ^ ((R ^ to) & move);
-    }
+  } else {
+    // The k-th held rank R: one held rank lower when the new value lies
+    // below R and the old one does not (or is R itself), one higher when the
+    // new value lies above R and the old one does not (or is R). Whether a
+    // pointer moves, and which way, is a coin toss, so both neighbours are
+    // read from R's word and the move is chosen without a branch; only a
+    // neighbour outside that word takes the search (rarely: a word holds
+    // several of the window's ranks). With no old value, old lies above
+    // every rank.
+    const int gone = full ? old : INT32_MAX;
+    for (int row = 0; row < cprows_; ++row)
+      for (CountPointer& p : cp_[row]) {
+        if (p.k < 0) continue;
+        const int R = p.rank;
+        // a = r - R is never 0 (the new rank was not held); the pointer moves
+        // when a and g = gone - R have opposite signs or g is 0, down when a
+        // is negative. As masks of all ones or none.
+        const int a = r - R, g = gone - R;
+        const int move = ((a ^ g) >> 31) | -static_cast<int>(g == 0);
+        const int down = move & (a >> 31);
+        const std::uint64_t word = held_[static_cast<std::size_t>(R) / 64];
+        const std::uint64_t low = (1ULL << (R & 63)) - 1;
+        const std::uint64_t below = word & low, above = word & (~low << 1);
+        // The neighbour on the side of the move outside R's word: the search.
+        const std::uint64_t side = (below & static_cast<std::uint64_t>(static_cast<std::int64_t>(down))) |
+                                   (above & ~static_cast<std::uint64_t>(static_cast<std::int64_t>(down)));
+        if ((side == 0) & (move != 0)) {
+          p.rank = down ? prevheld(R) : nextheld(R);
+          continue;
+        }
+        const int base = R & ~63;
+        const int pv = base + highbit(below | 1);
+        const int nx = base + lowbit(above | (1ULL << 63));
+        const int to = nx ^ ((nx ^ pv) & down);
+        p.rank = R ^ ((R ^ to) & move);
+      }
+  }
   // The weight below a pointer: the new value's added, the old one's taken
   // off when below it (kept or masked to 0, not a branch: a coin toss; with
   // no old value, old = -1 lies below every pointer but weighs 0); a

@@ -11,7 +11,9 @@
 // below it. A value arriving or leaving moves a pointer by at most one
 // held rank, or changes its weight below; a new level moves it to its
 // place from where it was. The moves are found in the bitmap a word at a
-// time. A plan costs O(w + n) for n values (a radix sort and a merge),
+// time, or, while two or more count pointers are in use, in a list that
+// links each held rank to its held neighbours (kept by each value in and
+// out, so that a pointer's move is one read). A plan costs O(w + n) for n values (a radix sort and a merge),
 // once per n values.
 //
 // Weights. The weight of the value of age a is lambda^a, the double pw[a]
@@ -162,6 +164,12 @@ class RankWindow {
   std::vector<double> uval_;
   std::vector<std::int64_t> uid_;
   std::vector<std::uint64_t> held_;
+  // The held ranks as a list in order, while count pointers are in use:
+  // below_[r + 1] and above_[r + 1] are the held neighbours of held rank
+  // r (-1 and un_ past the ends; entries 0 and un_ + 1 for those).
+  std::vector<int> below_, above_;
+  bool linked_ = false;
+  void link();  // the list anew from the bitmap
   std::vector<double> lw_[2];  // (and +inf at un_: a stop for the walks)
   std::vector<double> ws_[2];  // per word of held_: its held ranks' lw_
   std::int64_t base_ = 0;
