@@ -7,8 +7,10 @@
 % feedclean refuses 1001 (the longest window it keeps is 1000), which the
 % run shows. Octave's moving functions hold a window per sample in memory,
 % so at the longer windows they run on a shorter series (their cost per
-% sample does not depend on its length). Every figure is the best of five
-% rounds, each of which times every case once.
+% sample does not depend on its length). Every figure is the best of seven
+% rounds, each of which times every case once. Method 101 costs the same
+% at every window: its growth shows how far the machine's changing speed
+% moved the figures of a run.
 %
 % Every input is made before the timed region, for both sides: the data
 % (DATA for feedclean, the series for movstd and movmedian) and the
@@ -39,8 +41,8 @@ try
 catch err
   printf('window 1001: refused ("%s"); the longest window, 1000, is measured\n', err.message);
 end
-% The timings in rounds: every round times every case once, and each
-% figure is the best of its rounds. The machine's speed may change for
+% The timings in rounds: every round times every case once (the windows
+% in turn forward and backward), and each figure is the best of its rounds. The machine's speed may change for
 % seconds at a time; in rounds every case meets the same changes, so that
 % the ratios and the growth compare cases timed under the same conditions.
 nmov = min(N, floor(2e8 ./ ws / 8));   % at most 200 MB of windows at once
@@ -49,8 +51,12 @@ bstd = Inf(1, numel(ws)); bmed = Inf(1, numel(ws));
 brange = Inf;
 P.window_size = 11;
 [Q, D] = feedclean(104, 1:N, P);       % (the first call loads the plug-in)
-for rep = 1:5
-  for i = 1:numel(ws)
+for rep = 1:7
+  order = 1:numel(ws);
+  if mod(rep, 2) == 0
+    order = fliplr(order);             % (a slow spell then meets other cases)
+  end
+  for i = order
     w = ws(i);
     P.window_size = w;
     for k = 1:3
