@@ -421,8 +421,13 @@ void RankWindow::push(double x) {
       if (old == p.rank) p.rank = heldafter(held_.data(), old, un_);
     }
   }
-  ring_.put(x, next_);
-  rankof_[static_cast<std::size_t>(s)] = r;
+  // The ring, as Ring::put writes it (s is its next slot).
+  const std::size_t slot = static_cast<std::size_t>(s);
+  ring_.vals[slot] = x;
+  ring_.ids[slot] = next_;
+  ring_.pos = s + 1;
+  if (ring_.pos > ring_.len) ring_.len = ring_.pos;
+  rankof_[slot] = r;
   ++next_;
 }
 

@@ -97,15 +97,21 @@ class RankWindow {
   // The k-th smallest value (0 <= k < size()), by pointer `slot` (0..2).
   double kth(int k, int slot = 0) { return uval_[static_cast<std::size_t>(kthrank(k, slot))]; }
   double quantile(const QuantilePlan& pl, int slot = 0) {
-    // A plan that reads one rank where its pointer already is (the usual
-    // case once the window is full): read it here, without a call.
+    // A plan whose lower rank is where its pointer already is (the usual
+    // case once the window is full): read here, without a call.
     const CountPointer& p = cp_[0][slot];
-    if (!pl.interpolate && p.k == pl.lo) return uval_[static_cast<std::size_t>(p.rank)];
+    if (p.k == pl.lo) return atpointer(pl, p.rank);
     return movedquantile(pl, slot);
   }
   double quantile(double q) { return quantile(quantileplan(ring_.len, q)); }
   // The values of the three plans pl[0..2].
   void quantiles3(const QuantilePlan* pl, double* out) {
+    // (the three pointers at their plans' lower ranks: one test)
+    const CountPointer* p = cp_[0];
+    if ((p[0].k == pl[0].lo) & (p[1].k == pl[1].lo) & (p[2].k == pl[2].lo)) {
+      for (int j = 0; j < 3; ++j) out[j] = atpointer(pl[j], p[j].rank);
+      return;
+    }
     for (int j = 0; j < 3; ++j) out[j] = quantile(pl[j], j);
   }
   double total(int set) const { return totals_[set][static_cast<std::size_t>(ring_.len)]; }
@@ -136,6 +142,19 @@ class RankWindow {
   };
   static constexpr int PLACEMOVES = 4300;  // the roundings of a placing
   double movedquantile(const QuantilePlan& pl, int slot);
+  // The plan's value when its lower rank is the held rank R: the
+  // arithmetic of quantilevalue(), the upper rank (lo + 1 or lo itself)
+  // the held one after R.
+  double atpointer(const QuantilePlan& pl, int R) const {
+    const double v = uval_[static_cast<std::size_t>(R)];
+    if (!pl.interpolate) return v;
+    double r = pl.a * v;
+    if (pl.b != 0.0) {
+      const int up = pl.hi == pl.lo ? R : linked_ ? above_[static_cast<std::size_t>(R) + 1] : nextheld(R);
+      r += pl.b * uval_[static_cast<std::size_t>(up)];
+    }
+    return r;
+  }
   int kthrank(int k, int slot);
   int kthrank(int k, CountPointer& p);
   int nextheld(int r) const;  // the first held rank after r, un_ if none
