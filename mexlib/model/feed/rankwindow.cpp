@@ -56,13 +56,12 @@ RankKey* radixpasses(const std::uint64_t* keys, int n, int lo, int hi, RankKey* 
   const int passes = (hi - lo) / 8 + 1;
   int count[PASSES][256] = {};
   for (int i = 0; i < n; ++i) {
-    const std::uint64_t k = keys[i];
-    a[i] = RankKey{k, i};
-    const std::uint64_t s = k >> lo;
+    const std::uint64_t s = keys[i] >> lo;
     for (int d = 0; d < PASSES; ++d) ++count[d][(s >> (8 * d)) & 0xff];
   }
   RankKey* from = a;
   RankKey* to = b;
+  bool sorting = false;  // (the first pass reads the keys themselves)
   for (int d = 0; d < passes; ++d) {
     int* c = count[d];
     const int shift = lo + 8 * d;
@@ -73,9 +72,15 @@ RankKey* radixpasses(const std::uint64_t* keys, int n, int lo, int hi, RankKey* 
       c[v] = run;
       run += here;
     }
-    for (int i = 0; i < n; ++i) to[c[(from[i].key >> shift) & 0xff]++] = from[i];
+    if (sorting)
+      for (int i = 0; i < n; ++i) to[c[(from[i].key >> shift) & 0xff]++] = from[i];
+    else
+      for (int i = 0; i < n; ++i) to[c[(keys[i] >> shift) & 0xff]++] = RankKey{keys[i], i};
+    sorting = true;
     std::swap(from, to);
   }
+  if (!sorting)
+    for (int i = 0; i < n; ++i) a[i] = RankKey{keys[i], i};
   return from;
 }
 
@@ -186,7 +191,6 @@ void RankWindow::reset(int w, int nweights, const double* lambdas, std::int64_t 
     ws_[k].assign(cap / 64 + 1, 0.0);
   }
   un_ = 0;
-  ukey_.assign(cap, 0);
   uval_.assign(cap, 0.0);
   uid_.assign(cap, 0);
   held_.assign(cap / 64 + 1, 0);
@@ -211,56 +215,64 @@ void RankWindow::reset(int w, int nweights, const double* lambdas, std::int64_t 
   nkey_.assign(static_cast<std::size_t>(chunk_), 0);
 }
 
-void RankWindow::plan(const double* xs, int n) {
-  // The values in the window, in their order (the held ranks, ascending).
-  int m = 0;
-  const std::size_t words = static_cast<std::size_t>(un_ + 63) / 64;
-  for (std::size_t wd = 0; wd < words; ++wd)
-    for (std::uint64_t b = held_[wd]; b; b &= b - 1) {
-      std::size_t r = wd * 64 + static_cast<std::size_t>(lowbit(b)), i = static_cast<std::size_t>(m++);
-      skey_[i] = ukey_[r];
-      sval_[i] = uval_[r];
-      sid_[i] = uid_[r];
-    }
-  // The new values in ascending order, ties by arrival.
-  for (int i = 0; i < n; ++i) nkey_[static_cast<std::size_t>(i)] = orderkey(xs[i]);
-  const std::uint64_t* nk = nkey_.data();
-  const RankKey* sorted = rankorder(nk, n, sa_.data(), sb_.data());
-  // Both merged (the window's values arrived first: before the new ones
-  // among equals), with each rank's relative weight.
-  base_ = next_;
-  un_ = m + n;
-  std::fill(held_.begin(), held_.begin() + static_cast<long>((un_ + 63) / 64), 0ULL);
-  double* lw0 = nsets_ > 0 ? lw_[0].data() : nullptr;
-  double* lw1 = nsets_ > 1 ? lw_[1].data() : nullptr;
-  const double* p0 = nsets_ > 0 ? pw_[0].data() : nullptr;
-  const double* p1 = nsets_ > 1 ? pw_[1].data() : nullptr;
-  const double* i0 = nsets_ > 0 ? ip_[0].data() : nullptr;
-  const double* i1 = nsets_ > 1 ? ip_[1].data() : nullptr;
+template <int NSETS>
+void RankWindow::merge(const double* xs, int n, int m, const RankKey* sorted) {
+  double* lw0 = NSETS > 0 ? lw_[0].data() : nullptr;
+  double* lw1 = NSETS > 1 ? lw_[1].data() : nullptr;
+  const double* p0 = NSETS > 0 ? pw_[0].data() : nullptr;
+  const double* p1 = NSETS > 1 ? pw_[1].data() : nullptr;
+  const double* i0 = NSETS > 0 ? ip_[0].data() : nullptr;
+  const double* i1 = NSETS > 1 ? ip_[1].data() : nullptr;
   int i = 0, j = 0;
   for (int r = 0; r < un_; ++r) {
     std::size_t rr = static_cast<std::size_t>(r);
     if (j == n || (i < m && skey_[static_cast<std::size_t>(i)] <= sorted[j].key)) {
       std::size_t ii = static_cast<std::size_t>(i++);
       const std::int64_t id = sid_[ii];
-      ukey_[rr] = skey_[ii];
       uval_[rr] = sval_[ii];
       uid_[rr] = id;
       held_[rr / 64] |= 1ULL << (rr % 64);
       snew_[ii] = r;
       rankof_[static_cast<std::size_t>(ring_.slotofage(static_cast<int>(next_ - 1 - id)))] = r;
-      if (lw0) lw0[r] = p0[base_ - id];
-      if (lw1) lw1[r] = p1[base_ - id];
+      if constexpr (NSETS > 0) lw0[r] = p0[base_ - id];
+      if constexpr (NSETS > 1) lw1[r] = p1[base_ - id];
     } else {
       const int at = sorted[j++].index;
-      ukey_[rr] = nk[at];
       uval_[rr] = xs[at];
       uid_[rr] = base_ + at;
       planrank_[static_cast<std::size_t>(at)] = r;
-      if (lw0) lw0[r] = i0[at];
-      if (lw1) lw1[r] = i1[at];
+      if constexpr (NSETS > 0) lw0[r] = i0[at];
+      if constexpr (NSETS > 1) lw1[r] = i1[at];
     }
   }
+}
+
+void RankWindow::plan(const double* xs, int n) {
+  // The values in the window, in their order (the held ranks, ascending),
+  // with their keys.
+  int m = 0;
+  const std::size_t words = static_cast<std::size_t>(un_ + 63) / 64;
+  for (std::size_t wd = 0; wd < words; ++wd)
+    for (std::uint64_t b = held_[wd]; b; b &= b - 1) {
+      std::size_t r = wd * 64 + static_cast<std::size_t>(lowbit(b)), i = static_cast<std::size_t>(m++);
+      skey_[i] = orderkey(uval_[r]);
+      sval_[i] = uval_[r];
+      sid_[i] = uid_[r];
+    }
+  // The new values in ascending order, ties by arrival.
+  for (int i = 0; i < n; ++i) nkey_[static_cast<std::size_t>(i)] = orderkey(xs[i]);
+  const RankKey* sorted = rankorder(nkey_.data(), n, sa_.data(), sb_.data());
+  // Both merged (the window's values arrived first: before the new ones
+  // among equals), with each rank's relative weight.
+  base_ = next_;
+  un_ = m + n;
+  std::fill(held_.begin(), held_.begin() + static_cast<long>((un_ + 63) / 64), 0ULL);
+  if (nsets_ == 0)
+    merge<0>(xs, n, m, sorted);
+  else if (nsets_ == 1)
+    merge<1>(xs, n, m, sorted);
+  else
+    merge<2>(xs, n, m, sorted);
   // The pointers: the k-th held value is the k-th of the window's values
   // in order; the weights below a pointer are summed anew when next used.
   for (auto& row : cp_)

@@ -141,6 +141,10 @@ class RankWindow {
     int moves = MAXMOVES;  // roundings in `below` but push's since placed
   };
   static constexpr int PLACEMOVES = 4300;  // the roundings of a placing
+  // The window's m values (skey_, sval_, sid_, in order) and the plan's n
+  // (xs, in the order `sorted`) merged into the ranks 0..un_-1.
+  template <int NSETS>
+  void merge(const double* xs, int n, int m, const RankKey* sorted);
   double movedquantile(const QuantilePlan& pl, int slot);
   // The plan's value when its lower rank is the held rank R: the
   // arithmetic of quantilevalue(), the upper rank (lo + 1 or lo itself)
@@ -176,10 +180,9 @@ class RankWindow {
   bool unit_[2] = {false, false};  // factor 1: every weight 1
   std::vector<double> pw_[2], ip_[2], totals_[2];
 
-  // The ranked list of the present plan: keys, values, arrival numbers,
+  // The ranked list of the present plan: values, arrival numbers,
   // the held ranks (a bitmap) and each rank's relative weight per set.
   int un_ = 0;
-  std::vector<std::uint64_t> ukey_;
   std::vector<double> uval_;
   std::vector<std::int64_t> uid_;
   std::vector<std::uint64_t> held_;
