@@ -7,10 +7,11 @@
 % feedclean refuses 1001 (the longest window it keeps is 1000), which the
 % run shows. Octave's moving functions hold a window per sample in memory,
 % so at the longer windows they run on a shorter series (their cost per
-% sample does not depend on its length). Every figure is the best of seven
-% rounds, each of which times every case once. Method 101 costs the same
-% at every window: its growth shows how far the machine's changing speed
-% moved the figures of a run.
+% sample does not depend on its length). The rates are the best of seven
+% rounds, each of which times every case once; the growth is taken within
+% the rounds (see below). Method 101 runs the same instructions per sample
+% at every window: its timed growth shows how far the machine's changing
+% speed (and the window's length through the hardware) moved the figures.
 %
 % Every input is made before the timed region, for both sides: the data
 % (DATA for feedclean, the series for movstd and movmedian) and the
@@ -41,41 +42,53 @@ try
 catch err
   printf('window 1001: refused ("%s"); the longest window, 1000, is measured\n', err.message);
 end
-% The timings in rounds: every round times every case once (the windows
-% in turn forward and backward), and each figure is the best of its rounds. The machine's speed may change for
-% seconds at a time; in rounds every case meets the same changes, so that
-% the ratios and the growth compare cases timed under the same conditions.
+% The timings in rounds. In a round each method runs at the three windows
+% one right after the other (a fraction of a second in all; the windows
+% forward and backward in turn), then Octave's functions. The machine's
+% speed changes for seconds at a time, so the growth of a method's cost
+% with the window is taken within each round, from timings made under the
+% same conditions, and the median of the rounds' growths is printed. Each
+% rate is the best of the rounds.
+R = 7;
 nmov = min(N, floor(2e8 ./ ws / 8));   % at most 200 MB of windows at once
-best = Inf(numel(ws), 3);
-bstd = Inf(1, numel(ws)); bmed = Inf(1, numel(ws));
-brange = Inf;
+tm = zeros(R, numel(ws), 3);
+tstd = zeros(R, numel(ws)); tmed = zeros(R, numel(ws));
+trange = zeros(R, 1);
 P.window_size = 11;
 [Q, D] = feedclean(104, 1:N, P);       % (the first call loads the plug-in)
-for rep = 1:7
+for rep = 1:R
   order = 1:numel(ws);
   if mod(rep, 2) == 0
-    order = fliplr(order);             % (a slow spell then meets other cases)
+    order = fliplr(order);
+  end
+  for k = 1:3
+    for i = order
+      P.window_size = ws(i);
+      tic;
+      [Q, D] = feedclean(methods(k), t, P);
+      tm(rep, i, k) = toc;
+    end
   end
   for i = order
     w = ws(i);
-    P.window_size = w;
-    for k = 1:3
-      tic;
-      [Q, D] = feedclean(methods(k), t, P);
-      best(i, k) = min(best(i, k), toc);
-    end
     xs = x(1:nmov(i));
-    tic; s = movstd(xs, [w-1 0]); bstd(i) = min(bstd(i), toc);
-    tic; s = movmedian(xs, [w-1 0]); bmed(i) = min(bmed(i), toc);
+    tic; s = movstd(xs, [w-1 0]); tstd(rep, i) = toc;
+    tic; s = movmedian(xs, [w-1 0]); tmed(rep, i) = toc;
   end
   P.window_size = 11;
   tic;
   [Q, D] = feedclean(104, 1:N, P);
-  brange = min(brange, toc);
+  trange(rep) = toc;
 end
-rate = N ./ best;
-rstd = nmov ./ bstd; rmed = nmov ./ bmed;
-rrange = N / brange;
+rate = N ./ reshape(min(tm, [], 1), numel(ws), 3);
+rstd = nmov ./ min(tstd, [], 1); rmed = nmov ./ min(tmed, [], 1);
+rrange = N / min(trange);
+growth = zeros(numel(ws), 3);
+for i = 1:numel(ws)
+  for k = 1:3
+    growth(i, k) = median(tm(:, i, k) ./ tm(:, 1, k));
+  end
+end
 
 % Instructions per sample of the library alone.
 ins = NaN(numel(ws), 3);
@@ -112,9 +125,9 @@ printf('%6s %11s %11s %11s\n', 'window', '101', '102', '104');
 for i = 1:numel(ws)
   printf('%6d %11.0f %11.0f %11.0f\n', ws(i), ins(i, :));
 end
-printf('cost per sample relative to the window of 11: timed | instructions (log w / log 11 beside)\n');
+printf('cost per sample relative to the window of 11: timed (median of the rounds) | instructions (log w / log 11 beside)\n');
 printf('%6s %8s %8s %8s | %8s %8s %8s | %8s\n', 'window', '101', '102', '104', '101', '102', '104', 'log');
 for i = 1:numel(ws)
-  printf('%6d %8.2f %8.2f %8.2f | %8.2f %8.2f %8.2f | %8.2f\n', ws(i), rate(1, :) ./ rate(i, :), ...
+  printf('%6d %8.2f %8.2f %8.2f | %8.2f %8.2f %8.2f | %8.2f\n', ws(i), growth(i, :), ...
          ins(i, :) ./ ins(1, :), log(ws(i)) / log(11));
 end
