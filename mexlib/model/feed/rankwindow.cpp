@@ -279,7 +279,7 @@ void RankWindow::plan(const double* xs, int n) {
     for (CountPointer& p : row)
       if (p.k >= 0) p.rank = snew_[static_cast<std::size_t>(p.k)];
   // The list of held ranks serves the count pointers when two or more
-  // are in use (it costs about what it saves for one).
+  // are in use (for one it costs more than it saves).
   int placed = 0;
   for (int row = 0; row < cprows_; ++row)
     for (const CountPointer& p : cp_[row]) placed += p.k >= 0;

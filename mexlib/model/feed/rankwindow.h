@@ -13,8 +13,8 @@
 // place from where it was. The moves are found in the bitmap a word at a
 // time, or, while two or more count pointers are in use, in a list that
 // links each held rank to its held neighbours (kept by each value in and
-// out, so that a pointer's move is one read). A plan costs O(w + n) for n values (a radix sort and a merge),
-// once per n values.
+// out, so that a pointer's move is one read). A plan costs O(w + n) for n
+// values (a radix sort and a merge), once per n values.
 //
 // Weights. The weight of the value of age a is lambda^a, the double pw[a]
 // of repeated products. The pointers sum for each value a weight relative
@@ -186,7 +186,8 @@ class RankWindow {
   std::vector<double> uval_;
   std::vector<std::int64_t> uid_;
   std::vector<std::uint64_t> held_;
-  // The held ranks as a list in order, while count pointers are in use:
+  // The held ranks as a list in order, while two or more count pointers
+  // are in use (linked_; made by a plan, kept by push):
   // below_[r + 1] and above_[r + 1] are the held neighbours of held rank
   // r (-1 and un_ past the ends; entries 0 and un_ + 1 for those).
   std::vector<int> below_, above_;
