@@ -125,9 +125,11 @@ printf('%6s %11s %11s %11s\n', 'window', '101', '102', '104');
 for i = 1:numel(ws)
   printf('%6d %11.0f %11.0f %11.0f\n', ws(i), ins(i, :));
 end
-printf('cost per sample relative to the window of 11: timed (median of the rounds) | instructions (log w / log 11 beside)\n');
-printf('%6s %8s %8s %8s | %8s %8s %8s | %8s\n', 'window', '101', '102', '104', '101', '102', '104', 'log');
+printf(['cost per sample relative to the window of 11: timed, the median of the rounds | ' ...
+        'timed, from the best rates | instructions (log w / log 11 beside)\n']);
+printf('%6s %6s %6s %6s | %6s %6s %6s | %6s %6s %6s | %6s\n', 'window', '101', '102', '104', ...
+       '101', '102', '104', '101', '102', '104', 'log');
 for i = 1:numel(ws)
-  printf('%6d %8.2f %8.2f %8.2f | %8.2f %8.2f %8.2f | %8.2f\n', ws(i), growth(i, :), ...
-         ins(i, :) ./ ins(1, :), log(ws(i)) / log(11));
+  printf('%6d %6.2f %6.2f %6.2f | %6.2f %6.2f %6.2f | %6.2f %6.2f %6.2f | %6.2f\n', ws(i), growth(i, :), ...
+         rate(1, :) ./ rate(i, :), ins(i, :) ./ ins(1, :), log(ws(i)) / log(11));
 end
