@@ -11,7 +11,8 @@ namespace feed {
 
 #if defined(__GNUC__) || defined(__clang__)
 inline int lowbit(std::uint64_t x) { return __builtin_ctzll(x); }
-inline int highbit(std::uint64_t x) { return 63 ^ __builtin_clzll(x); }  // (63 - clz: the bit scan itself)
+// (63 ^ clz equals 63 - clz for x != 0, and compiles to the bit scan alone)
+inline int highbit(std::uint64_t x) { return 63 ^ __builtin_clzll(x); }
 inline int bitcount(std::uint64_t x) { return __builtin_popcountll(x); }
 #else
 inline int lowbit(std::uint64_t x) {
