@@ -474,22 +474,15 @@ int RankWindow::kthrank(int k, CountPointer& p) {
 }
 
 double RankWindow::movedquantile(const QuantilePlan& pl, int slot) {
-  // The same arithmetic as quantilevalue(); the upper neighbour of the
-  // lower rank is the next held rank.
+  // The pointer moved to the lower rank, then read there; an upper rank
+  // more than one above the lower (not made by quantileplan) by a pointer
+  // of its own.
   const int rlo = kthrank(pl.lo, slot);
-  const double vlo = uval_[static_cast<std::size_t>(rlo)];
-  if (!pl.interpolate) return vlo;
-  double r = pl.a * vlo;
-  if (pl.b != 0.0) {
-    double vhi = vlo;
-    if (pl.hi == pl.lo + 1) {
-      vhi = uval_[static_cast<std::size_t>(nextheld(rlo))];
-    } else if (pl.hi != pl.lo) {
-      CountPointer once;
-      vhi = uval_[static_cast<std::size_t>(kthrank(pl.hi, once))];
-    }
-    r += pl.b * vhi;
-  }
+  if (!pl.interpolate || pl.b == 0.0 || pl.hi <= pl.lo + 1) return atpointer(pl, rlo);
+  CountPointer once;
+  const double vhi = uval_[static_cast<std::size_t>(kthrank(pl.hi, once))];
+  double r = pl.a * uval_[static_cast<std::size_t>(rlo)];  // (as quantilevalue())
+  r += pl.b * vhi;
   return r;
 }
 
