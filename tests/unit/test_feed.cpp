@@ -389,6 +389,53 @@ TEST(FeedQuantile, ShortWindowLevelsAtTheRoundedSumsFollowTheExactSums) {
   EXPECT_GT(rounded, 0);
 }
 
+// Levels whose place the weights alone may fix: at the sums of the k
+// largest and of the k smallest weights and one double either side of
+// each, on series that put the newest values lowest (falling), highest
+// (rising) or in ties, so that the cumulative weights reach those bounds.
+// Each level is asked for in two calls running, the second from the
+// place found by the first; the answers follow the exact rule.
+TEST(FeedQuantile, ShortWindowLevelsAtTheWeightBoundsFollowTheExactSums) {
+  for (int w : {2, 5, 11, 16})
+    for (double lam : {0.999, 0.99, 0.97, 0.7, 1.0, 0.0}) {
+      std::vector<double> xs;
+      for (int i = 0; i < 3 * w; ++i) xs.push_back(-i);  // falling
+      for (int i = 0; i < 3 * w; ++i) xs.push_back(i);   // rising
+      for (int i = 0; i < 3 * w; ++i) xs.push_back(i % 3 == 0 ? 0.0 : i % 3 == 1 ? -0.0 : 1.0);
+      SmallWindow sw;
+      sw.reset(w, 1, &lam, 0);
+      for (std::size_t i = 0; i < xs.size(); ++i) {
+        sw.push(xs[i]);
+        std::vector<double> win = windowof(xs, i, w);
+        const int len = static_cast<int>(win.size());
+        double tot;
+        std::vector<double> wt = forgettingweights(len, lam, tot);
+        ASSERT_EQ(sw.total(0), tot);
+        // newest first: largest[k] the k largest weights' sum, smallest[k]
+        // the k smallest weights' sum
+        std::vector<double> largest(1, 0.0), smallest(1, 0.0);
+        for (int k = 1; k <= len; ++k) {
+          largest.push_back(largest.back() + wt[static_cast<std::size_t>(len - k)]);
+          smallest.push_back(smallest.back() + wt[static_cast<std::size_t>(k - 1)]);
+        }
+        std::vector<double> levels;
+        for (int k = 0; k <= len; ++k)
+          for (double b : {largest[static_cast<std::size_t>(k)], smallest[static_cast<std::size_t>(k)]})
+            for (double x : {b, std::nextafter(b, -Inf), std::nextafter(b, Inf)}) levels.push_back(x);
+        for (std::size_t j = 0; j < levels.size(); j += 3) {
+          const int k = static_cast<int>(std::min<std::size_t>(3, levels.size() - j));
+          double got[3];
+          for (int round = 0; round < 2; ++round) {
+            sw.wquantiles(0, levels.data() + j, k, got);
+            for (int q = 0; q < k; ++q)
+              ASSERT_TRUE(samebits(got[q], exactrule(win, wt, levels[j + static_cast<std::size_t>(q)])))
+                  << "w " << w << " lambda " << lam << " i " << i << " level " << levels[j + static_cast<std::size_t>(q)];
+          }
+        }
+      }
+    }
+}
+
 TEST(FeedMoments, WindowMomentsMatchTwoPassSums) {
   for (int w : {1, 2, 7, 100}) {
     std::mt19937 g(static_cast<unsigned>(w));

@@ -125,6 +125,8 @@ void SmallWindow::reset(int w, int nweights, const double* lambdas, std::int64_t
       bf[static_cast<std::size_t>(j)] = pw_[k][static_cast<std::size_t>((j - cap + 1) % w)];
   }
   for (std::uint64_t& word : order_) word = 0;
+  for (auto& set : fixed_)
+    for (Fixed& f : set) f = Fixed();
   cum_.assign(static_cast<std::size_t>(cap + 1), NAN);
   cum_[0] = 0.0;
 }
@@ -188,6 +190,37 @@ double SmallWindow::plainwquantile(int set, double x) const {
     if (cum > x) return ring_.vals[static_cast<std::size_t>(s)];
   }
   return kth(n - 1);
+}
+
+void SmallWindow::fix(int set, int j, double x) const {
+  Fixed& f = fixed_[set][j];
+  const int n = ring_.len;
+  f.x = x;
+  f.n = n;
+  f.at = -1;
+  if (!(std::fabs(x) <= DBL_MAX)) return;
+  // With the factor in [0, 1] the weights descend with age: the k largest
+  // are those of ages 0..k-1, summing to totals[k], and the k smallest sum
+  // to totals[n] - totals[n - k]. Each sum in doubles is within 2n
+  // roundings of its exact value, far inside the margin; where the
+  // weights are 0 and 1 the sums are exact and the rule's own comparison
+  // decides (c <= x: not above).
+  const double* tot = totals_[set].data();
+  const double T = tot[n];
+  int surely = 0, maybe = 0;  // places k surely, and possibly, not above x
+  if (exactsums_[set]) {
+    for (int k = 1; k <= n; ++k) {
+      surely += tot[k] <= x;
+      maybe += T - tot[n - k] <= x;
+    }
+  } else {
+    const double margin = 1e-9 * T;
+    for (int k = 1; k <= n; ++k) {
+      surely += tot[k] < x - margin;
+      maybe += T - tot[n - k] <= x + margin;
+    }
+  }
+  if (surely == maybe) f.at = surely < n ? surely : n - 1;
 }
 
 double SmallWindow::slowwquantile(int set, double x) const {

@@ -14,6 +14,18 @@
 // and finds each level by a search of four ways a step over those sums.
 // O(w) per value with a small constant: the fastest form for windows of a
 // few tens of values.
+//
+// Places fixed by the weights. Whatever the order of the values, the
+// cumulative weight of the first k of them lies between the sum of the k
+// smallest weights and the sum of the k largest. Where, for a level x,
+// these bounds leave one place (every k up to some p has even its largest
+// sum below x, every k above p even its smallest sum above it), that place
+// is the level's for every window of that length: the weighted quantile
+// is the p-th smallest value, read without summing. That is so for most
+// levels when the factor is close to 1 for the window's length (all three
+// of the usual levels for 0.99 and 11 values). A call's levels recur
+// while the window's length stays (they are fractions of its total), so
+// each level's place is found once per level and length.
 #ifndef DYAD_MODEL_FEED_SMALLWINDOW_H
 #define DYAD_MODEL_FEED_SMALLWINDOW_H
 
@@ -55,6 +67,19 @@ class SmallWindow {
   // largest when none does. For factors in [0, 1] and finite levels the
   // exact cumulative weights decide, otherwise sums in doubles.
   void wquantiles(int set, const double* xs, int k, double* out) const {
+    const int n = ring_.len;
+    if (n > 0 && k <= MAXFIXED && monotone_[set]) {
+      bool fixed = true;
+      for (int j = 0; j < k; ++j) {
+        const Fixed& f = fixed_[set][j];
+        if (!(f.x == xs[j] && f.n == n)) fix(set, j, xs[j]);
+        fixed = fixed & (f.at >= 0);
+      }
+      if (fixed) {
+        for (int j = 0; j < k; ++j) out[j] = kth(fixed_[set][j].at);
+        return;
+      }
+    }
     if (k == 3 && ring_.len > 0 && monotone_[set])  // (the common call, direct)
       nibbles_ ? decide<4, 1, 3>(set, xs, out) : decide<8, 4, 3>(set, xs, out);
     else
@@ -92,6 +117,9 @@ class SmallWindow {
   // Level x decided by the exact cumulative weights (finite x) or by
   // sums in doubles.
   double slowwquantile(int set, double x) const;
+  // The place of level x (set `set`) that the weights alone fix for the
+  // present length, if they do, as level j of the set.
+  void fix(int set, int j, double x) const;
   double exactwquantile(int set, double x) const;
   double plainwquantile(int set, double x) const;
 
@@ -106,6 +134,17 @@ class SmallWindow {
   // holds f, newest the slot of the newest value (CAP - 1 + 2w entries).
   std::vector<double> byfield_[2];
   std::uint64_t order_[4] = {0, 0, 0, 0};
+  // For set k and the j-th level of a call: the level, the length n it
+  // was placed for and the place its answer is read from (-1 where the
+  // weights leave more than one), the largest's where no cumulative
+  // weight exceeds it.
+  static constexpr int MAXFIXED = 3;
+  struct Fixed {
+    double x = 0.0;
+    int n = -1;
+    int at = -1;
+  };
+  mutable Fixed fixed_[2][MAXFIXED];
   // Scratch: cum_[0] = 0, cum_[k + 1] the cumulative weight through the
   // k-th smallest value, NaN after the last value (CAP + 1 places).
   mutable std::vector<double> cum_;
