@@ -199,10 +199,10 @@ void SmallWindow::fix(int set, int j, double x) const {
   f.n = n;
   f.at = -1;
   if (!(std::fabs(x) <= DBL_MAX)) return;
-  // With the factor in [0, 1] the weights descend with age: the k largest
-  // are those of ages 0..k-1, summing to totals[k], and the k smallest sum
-  // to totals[n] - totals[n - k]. Each sum in doubles is within 2n
-  // roundings of its exact value, far inside the margin; where the
+  // With the factor in [0, 1] the weights do not grow with age: the k
+  // largest are those of ages 0..k-1, summing to totals[k], and the k
+  // smallest sum to totals[n] - totals[n - k]. Each sum in doubles is
+  // within 2n + 1 roundings of its exact value, far inside the margin; where the
   // weights are 0 and 1 the sums are exact and the rule's own comparison
   // decides (c <= x: not above).
   const double* tot = totals_[set].data();
