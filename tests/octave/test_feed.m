@@ -318,8 +318,8 @@ function check_weighted_against_sort
   randn('state', 14);
   x = randn(1, 90);
   x(1:7:end) = round(x(1:7:end));
-  for w = [5 64 90]
-    for lam = [1 0.9 0.5]
+  for w = [5 11 64 90]
+    for lam = [1 0.99 0.9 0.5]
       mu = 0.7;
       [m4, s4] = stepwise(104, x, pre('window_size', w, 'forgetting_constant', lam, 'level', 1e9));
       m8 = stepwise(108, x, pre('window_size', w, 'forgetting_constant', lam));
