@@ -125,8 +125,7 @@ void SmallWindow::reset(int w, int nweights, const double* lambdas, std::int64_t
       bf[static_cast<std::size_t>(j)] = pw_[k][static_cast<std::size_t>((j - cap + 1) % w)];
   }
   for (std::uint64_t& word : order_) word = 0;
-  for (auto& set : fixed_)
-    for (Fixed& f : set) f = Fixed();
+  for (Fixed& f : fixed_) f = Fixed();
   cum_.assign(static_cast<std::size_t>(cap + 1), NAN);
   cum_[0] = 0.0;
 }
@@ -192,13 +191,22 @@ double SmallWindow::plainwquantile(int set, double x) const {
   return kth(n - 1);
 }
 
-void SmallWindow::fix(int set, int j, double x) const {
-  Fixed& f = fixed_[set][j];
+void SmallWindow::fix(int set, const double* xs, int k) const {
+  Fixed& f = fixed_[set];
+  f.n = ring_.len;
+  f.k = k;
+  f.all = true;
+  for (int j = 0; j < MAXFIXED; ++j) {
+    // (levels after the k-th NaN, equal to none, and not read)
+    f.x[j] = j < k ? xs[j] : NAN;
+    f.at[j] = j < k ? fixedplace(set, xs[j]) : -1;
+    f.all = f.all && (j >= k || f.at[j] >= 0);
+  }
+}
+
+int SmallWindow::fixedplace(int set, double x) const {
   const int n = ring_.len;
-  f.x = x;
-  f.n = n;
-  f.at = -1;
-  if (!(std::fabs(x) <= DBL_MAX)) return;
+  if (!(std::fabs(x) <= DBL_MAX)) return -1;
   // With the factor in [0, 1] the weights do not grow with age: the k
   // largest are those of ages 0..k-1, summing to totals[k], and the k
   // smallest sum to totals[n] - totals[n - k]. Each sum in doubles is
@@ -220,7 +228,8 @@ void SmallWindow::fix(int set, int j, double x) const {
       maybe += T - tot[n - k] <= x + margin;
     }
   }
-  if (surely == maybe) f.at = surely < n ? surely : n - 1;
+  if (surely != maybe) return -1;
+  return surely < n ? surely : n - 1;
 }
 
 double SmallWindow::slowwquantile(int set, double x) const {

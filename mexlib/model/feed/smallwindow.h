@@ -69,14 +69,12 @@ class SmallWindow {
   void wquantiles(int set, const double* xs, int k, double* out) const {
     const int n = ring_.len;
     if (n > 0 && k <= MAXFIXED && monotone_[set]) {
-      bool fixed = true;
-      for (int j = 0; j < k; ++j) {
-        const Fixed& f = fixed_[set][j];
-        if (!(f.x == xs[j] && f.n == n)) fix(set, j, xs[j]);
-        fixed = fixed & (f.at >= 0);
-      }
-      if (fixed) {
-        for (int j = 0; j < k; ++j) out[j] = kth(fixed_[set][j].at);
+      const Fixed& f = fixed_[set];
+      bool same = f.n == n && f.k == k;
+      for (int j = 0; j < k; ++j) same = same & (f.x[j] == xs[j]);
+      if (!same) fix(set, xs, k);
+      if (f.all) {
+        for (int j = 0; j < k; ++j) out[j] = kth(f.at[j]);
         return;
       }
     }
@@ -117,9 +115,12 @@ class SmallWindow {
   // Level x decided by the exact cumulative weights (finite x) or by
   // sums in doubles.
   double slowwquantile(int set, double x) const;
-  // The place of level x (set `set`) that the weights alone fix for the
-  // present length, if they do, as level j of the set.
-  void fix(int set, int j, double x) const;
+  // The places of the k levels xs (set `set`) that the weights alone fix
+  // for the present length, where they do, into fixed_[set].
+  void fix(int set, const double* xs, int k) const;
+  // The place of level x that the weights fix, -1 where they leave more
+  // than one.
+  int fixedplace(int set, double x) const;
   double exactwquantile(int set, double x) const;
   double plainwquantile(int set, double x) const;
 
@@ -134,17 +135,19 @@ class SmallWindow {
   // holds f, newest the slot of the newest value (CAP - 1 + 2w entries).
   std::vector<double> byfield_[2];
   std::uint64_t order_[4] = {0, 0, 0, 0};
-  // For set k and the j-th level of a call: the level, the length n it
-  // was placed for and the place its answer is read from (-1 where the
-  // weights leave more than one), the largest's where no cumulative
-  // weight exceeds it.
+  // For set k, the last call's k levels x and the length n they were
+  // placed for; for each level the place its answer is read from (-1
+  // where the weights leave more than one; the largest's where no
+  // cumulative weight exceeds it), and whether every level has one.
   static constexpr int MAXFIXED = 3;
   struct Fixed {
-    double x = 0.0;
     int n = -1;
-    int at = -1;
+    int k = 0;
+    bool all = false;
+    double x[MAXFIXED] = {};
+    int at[MAXFIXED] = {};
   };
-  mutable Fixed fixed_[2][MAXFIXED];
+  mutable Fixed fixed_[2];
   // Scratch: cum_[0] = 0, cum_[k + 1] the cumulative weight through the
   // k-th smallest value, NaN after the last value (CAP + 1 places).
   mutable std::vector<double> cum_;
