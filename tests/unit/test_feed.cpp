@@ -326,6 +326,26 @@ TEST(FeedOrder, RankWindowWeightedLevelsMatchTheExactRule) {
     }
 }
 
+// Pushes xs one by one into a short window of w values with one set of
+// forgetting weights (factor lam); after each value, once the window's
+// total is checked, calls check(window, i, values, weights, total) with
+// the window's values oldest first and their weights. Stops at the first
+// fatal failure.
+template <class Check>
+void eachshortwindow(const std::vector<double>& xs, int w, double lam, Check check) {
+  SmallWindow sw;
+  sw.reset(w, 1, &lam, 0);
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    sw.push(xs[i]);
+    std::vector<double> win = windowof(xs, i, w);
+    double tot;
+    std::vector<double> wt = forgettingweights(static_cast<int>(win.size()), lam, tot);
+    ASSERT_EQ(sw.total(0), tot);
+    check(sw, i, win, wt, tot);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
 // The short window's weighted levels against the sort-based rules, at
 // levels placed on the cumulative weights summed in doubles and one step
 // either side of them: where the doubles round across a level the exact
@@ -338,15 +358,9 @@ TEST(FeedQuantile, ShortWindowLevelsAtTheRoundedSumsFollowTheExactSums) {
       std::vector<double> xs = series(3 * static_cast<std::size_t>(w) + 40, static_cast<unsigned>(w * 17 + 3));
       for (std::size_t i = 0; i < xs.size(); i += 5) xs[i] = std::round(xs[i]);
       for (std::size_t i = 2; i < xs.size(); i += 9) xs[i] = i % 2 ? 0.0 : -0.0;
-      SmallWindow sw;
-      sw.reset(w, 1, &lam, 0);
-      for (std::size_t i = 0; i < xs.size(); ++i) {
-        sw.push(xs[i]);
-        std::vector<double> win = windowof(xs, i, w);
+      eachshortwindow(xs, w, lam, [&](SmallWindow& sw, std::size_t i, const std::vector<double>& win,
+                                      const std::vector<double>& wt, double tot) {
         const int len = static_cast<int>(win.size());
-        double tot;
-        std::vector<double> wt = forgettingweights(len, lam, tot);
-        ASSERT_EQ(sw.total(0), tot);
         std::vector<std::size_t> ix(win.size());
         for (std::size_t j = 0; j < ix.size(); ++j) ix[j] = j;
         std::stable_sort(ix.begin(), ix.end(),
@@ -382,7 +396,8 @@ TEST(FeedQuantile, ShortWindowLevelsAtTheRoundedSumsFollowTheExactSums) {
         sw.wquantiles(0, levels.data(), static_cast<int>(levels.size()), all.data());
         for (std::size_t j = 0; j < levels.size(); ++j)
           ASSERT_TRUE(samebits(all[j], want[j])) << "w " << w << " lambda " << lam << " i " << i << " level " << j;
-      }
+      });
+      if (HasFatalFailure()) return;
     }
   }
   // the case table must reach levels that rounding alone would misplace
@@ -402,15 +417,9 @@ TEST(FeedQuantile, ShortWindowLevelsAtTheWeightBoundsFollowTheExactSums) {
       for (int i = 0; i < 3 * w; ++i) xs.push_back(-i);  // falling
       for (int i = 0; i < 3 * w; ++i) xs.push_back(i);   // rising
       for (int i = 0; i < 3 * w; ++i) xs.push_back(i % 3 == 0 ? 0.0 : i % 3 == 1 ? -0.0 : 1.0);
-      SmallWindow sw;
-      sw.reset(w, 1, &lam, 0);
-      for (std::size_t i = 0; i < xs.size(); ++i) {
-        sw.push(xs[i]);
-        std::vector<double> win = windowof(xs, i, w);
+      eachshortwindow(xs, w, lam, [&](SmallWindow& sw, std::size_t i, const std::vector<double>& win,
+                                      const std::vector<double>& wt, double) {
         const int len = static_cast<int>(win.size());
-        double tot;
-        std::vector<double> wt = forgettingweights(len, lam, tot);
-        ASSERT_EQ(sw.total(0), tot);
         // newest first: largest[k] the k largest weights' sum, smallest[k]
         // the k smallest weights' sum
         std::vector<double> largest(1, 0.0), smallest(1, 0.0);
@@ -432,7 +441,8 @@ TEST(FeedQuantile, ShortWindowLevelsAtTheWeightBoundsFollowTheExactSums) {
                   << "w " << w << " lambda " << lam << " i " << i << " level " << levels[j + static_cast<std::size_t>(q)];
           }
         }
-      }
+      });
+      if (HasFatalFailure()) return;
     }
 }
 
