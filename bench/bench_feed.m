@@ -17,13 +17,14 @@
 % (DATA for feedclean, the series for movstd and movmedian) and the
 % instants, a full double vector (Octave would otherwise turn a range 1:N
 % into one inside the timed call). One extra row times 104 at the window
-% of 11 called with the range 1:N, as a user may call it. Another times it
-% with the forgetting constant 0.95 instead of 0.99: at 0.99 the weights
-% of 11 values differ so little that they alone fix the place of each of
-% the three levels (feedclean then reads order statistics without
-% summing weights); at 0.95 they do not, and the weights are summed for
-% every sample, as at the longer windows. The growth from 101 to 1000 is
-% printed too, that of the longer windows' structure alone.
+% of 11 called with the range 1:N, as a user may call it. Method 104 is
+% also timed at every window with the forgetting constant 0.95 instead of
+% 0.99: at 0.99 the weights of 11 values differ so little that they alone
+% fix the place of each of the three levels (feedclean then reads order
+% statistics without summing weights), so its cost at 11 is not that of
+% summing weights; at 0.95 no window's weights fix a place, and the
+% growth of that row is the weighted structures' own. The growth from 101
+% to 1000 is printed too.
 %
 % The growth of the cost per sample is also counted in instructions, which
 % do not move with the machine's load: the library's bench program
@@ -59,7 +60,7 @@ R = 7;
 nmov = min(N, floor(2e8 ./ ws / 8));   % at most 200 MB of windows at once
 tm = zeros(R, numel(ws), 3);
 tstd = zeros(R, numel(ws)); tmed = zeros(R, numel(ws));
-trange = zeros(R, 1); tother = zeros(R, 1);
+trange = zeros(R, 1); tother = zeros(R, numel(ws));
 P.window_size = 11;
 [Q, D] = feedclean(104, 1:N, P);       % (the first call loads the plug-in)
 for rep = 1:R
@@ -86,14 +87,17 @@ for rep = 1:R
   [Q, D] = feedclean(104, 1:N, P);
   trange(rep) = toc;
   P.forgetting_constant = 0.95;
-  tic;
-  [Q, D] = feedclean(104, t, P);
-  tother(rep) = toc;
+  for i = order
+    P.window_size = ws(i);
+    tic;
+    [Q, D] = feedclean(104, t, P);
+    tother(rep, i) = toc;
+  end
   P.forgetting_constant = 0.99;
 end
 rate = N ./ reshape(min(tm, [], 1), numel(ws), 3);
 rstd = nmov ./ min(tstd, [], 1); rmed = nmov ./ min(tmed, [], 1);
-rrange = N / min(trange); rother = N / min(tother);
+rrange = N / min(trange); rother = N ./ min(tother, [], 1);
 growth = zeros(numel(ws), 3);
 for i = 1:numel(ws)
   for k = 1:3
@@ -131,8 +135,11 @@ for i = 1:numel(ws)
 end
 printf('%6d %11s %11s %11.3g %11s %11.3g %8s %8s %8.1f   (104 called with the range 1:N)\n', ...
        11, '', '', rrange, '', rmed(1), '', '', rrange / rmed(1));
-printf('%6d %11s %11s %11.3g %11s %11.3g %8s %8s %8.1f   (104 with the forgetting constant 0.95)\n', ...
-       11, '', '', rother, '', rmed(1), '', '', rother / rmed(1));
+printf('104 with the forgetting constant 0.95: samples/s, against movmedian, growth (median of the rounds)\n');
+for i = 1:numel(ws)
+  printf('%6d %11.3g %8.1f %6.2f\n', ws(i), rother(i), rother(i) / rmed(i), ...
+         median(tother(:, i) ./ tother(:, 1)));
+end
 printf('instructions per sample of the library (callgrind, %d samples)\n', 200000);
 printf('%6s %11s %11s %11s\n', 'window', '101', '102', '104');
 for i = 1:numel(ws)
