@@ -197,7 +197,7 @@ void SmallWindow::fix(int set, const double* xs, int k) const {
   f.k = k;
   f.all = true;
   for (int j = 0; j < MAXFIXED; ++j) {
-    // (levels after the k-th NaN, equal to none, and not read)
+    // (the entries past the k-th hold NaN, which no level equals)
     f.x[j] = j < k ? xs[j] : NAN;
     f.at[j] = j < k ? fixedplace(set, xs[j]) : -1;
     f.all = f.all && (j >= k || f.at[j] >= 0);
@@ -210,9 +210,9 @@ int SmallWindow::fixedplace(int set, double x) const {
   // With the factor in [0, 1] the weights do not grow with age: the k
   // largest are those of ages 0..k-1, summing to totals[k], and the k
   // smallest sum to totals[n] - totals[n - k]. Each sum in doubles is
-  // within 2n + 1 roundings of its exact value, far inside the margin; where the
-  // weights are 0 and 1 the sums are exact and the rule's own comparison
-  // decides (c <= x: not above).
+  // within 2n + 1 roundings of its exact value, far inside the margin;
+  // where the weights are 0 and 1 the sums are exact and the rule's own
+  // comparison decides (c <= x: not above).
   const double* tot = totals_[set].data();
   const double T = tot[n];
   int surely = 0, maybe = 0;  // places k surely, and possibly, not above x

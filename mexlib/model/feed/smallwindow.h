@@ -19,7 +19,7 @@
 // cumulative weight of the first k of them lies between the sum of the k
 // smallest weights and the sum of the k largest. Where, for a level x,
 // these bounds leave one place (every k up to some p has even its largest
-// sum below x, every k above p even its smallest sum above it), that place
+// sum not above x, every k above p even its smallest sum above it), that place
 // is the level's for every window of that length: the weighted quantile
 // is the p-th smallest value, read without summing. That is so for most
 // levels when the factor is close to 1 for the window's length (all three
