@@ -535,6 +535,10 @@ TEST(FeedClean, FastOrderStructuresEqualThePlainForm) {
   // levels (too close for sums in doubles: the exact sums decide).
   for (int w : {32, 40, 300})
     for (int kind : {1, 2}) cases.push_back({w, 0.5, 0.5, kind});
+  // Weighted windows longer than 16 whose weights fix every level (0.99
+  // for 17 values, 0.999 for 25) keep the short form.
+  for (int w : {17, 25})
+    for (double lam : {0.99, 0.999}) cases.push_back({w, lam, lam, 0});
   // Long series: the rank structure plans many times within one call.
   for (int w : {40, 101})
     for (double lam : {1.0, 0.99}) cases.push_back({w, lam, 0.9, 3});
@@ -584,6 +588,19 @@ TEST(FeedClean, FastOrderStructuresEqualThePlainForm) {
         for (std::size_t j = 0; j < a.memory.size(); ++j) ASSERT_TRUE(samebits(a.memory[j], b.memory[j]));
       }
   EXPECT_TRUE(seen[static_cast<int>(OrderForm::small)]);
+  // the choice: the short form for 17 values of factor 0.99 (the three
+  // levels fixed), the rank structure for 24 (half the total where 12
+  // values of mean weight end: the median's place not fixed) and for 0.9
+  CleanSetup fixed;
+  fixed.method = 104;
+  fixed.w = 17;
+  fixed.lambda = 0.99;
+  EXPECT_EQ(orderform(fixed), OrderForm::small);
+  CleanSetup even = fixed, lower = fixed;
+  even.w = 24;
+  lower.lambda = 0.9;
+  EXPECT_EQ(orderform(even), OrderForm::ranks);
+  EXPECT_EQ(orderform(lower), OrderForm::ranks);
   EXPECT_TRUE(seen[static_cast<int>(OrderForm::ranks)]);
   EXPECT_TRUE(seen[static_cast<int>(OrderForm::blocks)]);
 }

@@ -208,6 +208,21 @@ void runordered(const CleanSetup& setup, ChannelState& st, std::size_t r, std::s
 
 static_assert(SMALLWINDOW <= SmallWindow::MAXW, "the short form keeps every window it is chosen for");
 
+namespace {
+// Whether the weights of a full window fix the place of every level the
+// method asks for (the short form then reads them as order statistics).
+bool fixedlevels(const CleanSetup& setup) {
+  const double three[3] = {QLOW, QMID, QHIGH}, spread[2] = {QLOW, QHIGH};
+  switch (setup.method) {
+    case 104: return SmallWindow::fixes(setup.w, setup.lambda, three, 3);
+    case 108: return SmallWindow::fixes(setup.w, setup.lambda, &QMID, 1);
+    case 109:
+      return SmallWindow::fixes(setup.w, setup.lambda, &QMID, 1) && SmallWindow::fixes(setup.w, setup.mu, spread, 2);
+    default: return false;
+  }
+}
+}  // namespace
+
 OrderForm orderform(const CleanSetup& setup) {
   if (setup.plain) return OrderForm::plain;
   if (setup.w <= SMALLWEIGHTED) return OrderForm::small;
@@ -215,7 +230,7 @@ OrderForm orderform(const CleanSetup& setup) {
   double lams[2] = {setup.lambda, setup.mu};
   int sets = m == 109 ? 2 : (m == 104 || m == 108) ? 1 : 0;
   const bool ranks = RankWindow::suits(setup.w, sets, lams);
-  if (setup.w <= SMALLWINDOW && (sets == 0 || !ranks)) return OrderForm::small;
+  if (setup.w <= SMALLWINDOW && (sets == 0 || !ranks || fixedlevels(setup))) return OrderForm::small;
   return ranks ? OrderForm::ranks : OrderForm::blocks;
 }
 

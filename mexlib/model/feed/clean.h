@@ -37,7 +37,8 @@ struct CleanSetup {
 enum class OrderForm { plain, small, ranks, blocks };
 // Windows up to this length keep their order statistics in the short form;
 // with forgetting weights only up to SMALLWEIGHTED, above which the rank
-// trees are faster (where they serve the factors).
+// trees are faster (where they serve the factors), unless the weights fix
+// the place of every level the method asks for.
 constexpr int SMALLWINDOW = 32;
 constexpr int SMALLWEIGHTED = 16;
 OrderForm orderform(const CleanSetup& setup);

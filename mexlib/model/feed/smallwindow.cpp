@@ -204,8 +204,12 @@ void SmallWindow::fix(int set, const double* xs, int k) const {
   }
 }
 
-int SmallWindow::fixedplace(int set, double x) const {
-  const int n = ring_.len;
+namespace {
+
+// The place of level x that the weights of n values fix, -1 where they
+// leave more than one; tot the sums of the weights of ages 0..k-1
+// (factor in [0, 1]), exact where the weights are 0 and 1.
+int fixedplaceof(const double* tot, int n, bool exact, double x) {
   if (!(std::fabs(x) <= DBL_MAX)) return -1;
   // With the factor in [0, 1] the weights do not grow with age: the k
   // largest are those of ages 0..k-1, summing to totals[k], and the k
@@ -213,10 +217,9 @@ int SmallWindow::fixedplace(int set, double x) const {
   // within 2n + 1 roundings of its exact value, far inside the margin;
   // where the weights are 0 and 1 the sums are exact and the rule's own
   // comparison decides (c <= x: not above).
-  const double* tot = totals_[set].data();
   const double T = tot[n];
   int surely = 0, maybe = 0;  // places k surely, and possibly, not above x
-  if (exactsums_[set]) {
+  if (exact) {
     for (int k = 1; k <= n; ++k) {
       surely += tot[k] <= x;
       maybe += T - tot[n - k] <= x;
@@ -230,6 +233,22 @@ int SmallWindow::fixedplace(int set, double x) const {
   }
   if (surely != maybe) return -1;
   return surely < n ? surely : n - 1;
+}
+
+}  // namespace
+
+int SmallWindow::fixedplace(int set, double x) const {
+  return fixedplaceof(totals_[set].data(), ring_.len, exactsums_[set], x);
+}
+
+bool SmallWindow::fixes(int w, double lam, const double* qs, int k) {
+  if (w < 1 || w > MAXW || !(lam >= 0.0 && lam <= 1.0)) return false;
+  std::vector<double> pw, tot;
+  weighttables(lam, w, pw, tot);
+  for (int j = 0; j < k; ++j)
+    if (fixedplaceof(tot.data(), w, lam == 0.0 || lam == 1.0, qs[j] * tot[static_cast<std::size_t>(w)]) < 0)
+      return false;
+  return true;
 }
 
 double SmallWindow::slowwquantile(int set, double x) const {

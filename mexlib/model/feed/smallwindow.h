@@ -43,6 +43,10 @@ class SmallWindow {
   // The longest window this form keeps.
   static constexpr int MAXW = 32;
 
+  // Whether the weights (factor lam) of a full window of w values fix the
+  // place of each level qs[j] * total (j < k; see above).
+  static bool fixes(int w, double lam, const double* qs, int k);
+
   // Empty window of capacity w (1..MAXW) with nweights (0..2) sets of
   // forgetting weights; first is the arrival number the next value gets.
   void reset(int w, int nweights, const double* lambdas, std::int64_t first);
