@@ -278,8 +278,12 @@ TEST(FeedQuantile, WeightedWindowMatchesTheSortBasedRule) {
 // above it, levels whose scaled form overflows, infinities and NaN (the
 // largest value when no cumulative weight exceeds the level).
 TEST(FeedOrder, RankWindowWeightedLevelsMatchTheExactRule) {
-  for (int w : {5, 64, 101, 300})
+  for (int w : {5, 64, 101, 300, 1000})
     for (double lam : {0.99, 0.9, 0.5}) {
+      // The longest window only with a factor short against it: there the
+      // pointers pass whole words by their sums, and reach their count of
+      // roundings within a plan.
+      if (w == 1000 && lam != 0.9) continue;
       ASSERT_TRUE(RankWindow::suits(w, 1, &lam)) << w << " " << lam;
       std::vector<double> xs = series(static_cast<std::size_t>(2 * w + 700), static_cast<unsigned>(w * 17 + 3));
       for (std::size_t i = 0; i < xs.size(); i += 9) xs[i] = i % 2 ? 0.0 : -0.0;

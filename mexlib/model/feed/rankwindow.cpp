@@ -17,6 +17,8 @@ namespace {
 // structure is not used).
 constexpr int MAXCHUNK = 4096;
 constexpr int MINCHUNK = 32;
+// (the pointers' bound on their roundings counts at most 80 words)
+static_assert((MAXWINDOW + MAXCHUNK + 63) / 64 <= 80, "more words than the pointers' rounding bound counts");
 // The smallest weight a plan's arrivals are scaled by (its reciprocal and
 // w times it stay far below the largest double).
 const double SMALLEST = std::ldexp(1.0, -1000);
@@ -524,7 +526,7 @@ void RankWindow::place(int set, WeightPointer& p, double T) const {
   while (wd + 1 < words && below + ws[wd] <= T) below += ws[wd++];
   p.below = below;
   p.rank = held_[wd] ? static_cast<int>(wd * 64) + lowbit(held_[wd]) : heldafter(held_.data(), static_cast<int>(wd * 64), un_);
-  p.moves = PLACEMOVES;
+  p.moves = wordroundings() + static_cast<int>(words);
 }
 
 double RankWindow::wquantileslow(int set, double x, double T, double margin, int r, double below) const {
@@ -557,6 +559,7 @@ void RankWindow::wquantiles(int set, const double* xs, int k, double* out) {
   const double margin = 1e-9 * total(set) * sc;
   const double* lw = lw_[set].data();
   const std::uint64_t* held = held_.data();
+  const double* ws = ws_[set].data();
   const std::size_t un = static_cast<std::size_t>(un_);
   for (int j = 0; j < k; ++j) {
     // The level in relative weights; one past the doubles is held to the
@@ -579,10 +582,17 @@ void RankWindow::wquantiles(int set, const double* xs, int k, double* out) {
       do {
         below = F;
         ++moves;
-        if (!b) {  // the next word holding a rank, or past the last
+        if (!b) {
+          // Past the held ranks of word wd: whole words the level passes,
+          // by their sums, then the next word holding a rank, or past the
+          // last.
           const std::size_t words = (un + 63) / 64;
-          do ++wd;
-          while (wd < words && !held[wd]);
+          ++wd;
+          while (wd < words && below + ws[wd] <= T) {
+            below += ws[wd++];
+            moves += wordroundings() + 1;  // the word's error and the add
+          }
+          while (wd < words && !held[wd]) ++wd;
           if (wd >= words) {
             r = un;
             F = HUGE_VAL;  // lw[un_]
@@ -600,9 +610,20 @@ void RankWindow::wquantiles(int set, const double* xs, int k, double* out) {
       std::size_t wd = r / 64;
       std::uint64_t b = held[wd] & ((1ULL << (r % 64)) - 1);
       do {
-        if (!b) {  // the last word before holding a rank; none: r stays
+        if (!b) {
+          // Below the held ranks of word wd: whole words the level passes
+          // back, then the last word before holding a rank; none: the
+          // first held rank, with nothing below it.
+          while (wd > 0 && below - ws[wd - 1] > T) {
+            below -= ws[--wd];
+            moves += wordroundings() + 1;
+          }
           while (wd > 0 && !held[wd - 1]) --wd;
-          if (wd == 0) break;
+          if (wd == 0) {
+            r = static_cast<std::size_t>(nextheld(-1));
+            F = below + lw[r];
+            break;
+          }
           b = held[--wd];
         }
         const std::size_t h = static_cast<std::size_t>(highbit(b));

@@ -29,17 +29,22 @@
 // window's present total.
 // Each word of 64 ranks keeps the sum of its held relative weights: summed
 // anew by a plan (under 64 roundings in a word, under 64 of its total in
-// all words together) and then kept by push (two roundings per value, under
-// 2 chunk() in all words). A pointer is placed anew by every plan, and
-// then sums the words below it and the held ranks of its own word (under
-// 4300 roundings of the total, word errors included); each value in or
-// out is one more rounding (under 2 chunk() before the next plan), each
-// held rank it passes one more, and it is placed anew once those it passed
-// and its placing reach MAXMOVES. Its sum so stays within 70000 roundings
-// (about 8e-12) of the window's total weight of the exact sum of the
-// pw[a]. A comparison closer than 1e-9 of the total is decided by the
-// exact running sum over the window in order, so the results are those of
-// the exact cumulative weights, however the doubles were summed.
+// all words together) and then kept by push (two roundings per value), so
+// that after k values of a plan a word's sum, and all words' together, lie
+// within 64 + 2k roundings of their exact sums (wordroundings()). A
+// pointer counts the roundings in its sum (`moves`). It is placed anew by
+// every plan, summing the words below it (their errors and one rounding
+// each); then each held rank it passes is one more rounding, and each
+// word it passes whole by its sum (a move longer than the rest of a word:
+// windows long against 1 / (1 - lambda)) is that word's error and one
+// more. Each value in or out is one more rounding (under 2 chunk() before
+// the next plan). A call places a pointer anew when its count has reached
+// MAXMOVES, and then passes each of the at most 80 words once at most (a
+// word's error under 8300 roundings). Its sum so stays within 1.8e6
+// roundings (about 2e-10) of the window's total weight of the exact sum
+// of the pw[a]. A comparison closer than 1e-9 of the total is decided by
+// the exact running sum over the window in order, so the results are
+// those of the exact cumulative weights, however the doubles were summed.
 // Factors the relative weights cannot serve (outside [0, 1], or so small
 // that 1/pw overflows within a few values) are left to the block
 // structure (suits()).
@@ -134,13 +139,15 @@ class RankWindow {
   // Weights: a held rank (or un_ past the last) and the relative weight
   // of the held ranks below it.
   // (MAXMOVES or more: to be placed anew)
-  static constexpr int MAXMOVES = 1 << 16;
+  static constexpr int MAXMOVES = 1 << 20;
   struct WeightPointer {
     int rank = 0;
     double below = 0.0;
     int moves = MAXMOVES;  // roundings in `below` but push's since placed
   };
-  static constexpr int PLACEMOVES = 4300;  // the roundings of a placing
+  // The roundings by which a word's sum, or all words' together, may
+  // differ from the exact sum of its held weights.
+  int wordroundings() const { return 64 + 2 * pk_; }
   // The window's m values (skey_, sval_, sid_, in order) and the plan's n
   // (xs, in the order `sorted`) merged into the ranks 0..un_-1.
   template <int NSETS>
