@@ -367,12 +367,12 @@ void RankWindow::push(double x) {
     // for R in old .. r - 1. With no old value, old lies above every rank.
     // Whether a pointer moves is a coin toss: chosen by a conditional
     // move, not a branch; the direction is the same for every pointer.
-    // (down is a coin toss too: the ends and the list are chosen by masks
-    // and an index, which compilers keep free of branches)
+    // (down is a coin toss too: the ends are a minimum and a maximum, r and
+    // gone never equal, and the list is chosen by an index, which
+    // compilers keep free of branches)
     const int gone = full ? old : INT32_MAX;
     const bool down = r < gone;
-    const int dm = -static_cast<int>(down);  // all ones when down
-    const int first = ((r + 1) & dm) | (gone & ~dm), last = (gone & dm) | ((r - 1) & ~dm);
+    const int first = std::min(r + 1, gone), last = std::max(gone, r - 1);
     const int* const lists[2] = {above_.data() + 1, below_.data() + 1};
     const int* to = lists[down];
     for (int row = 0; row < cprows_; ++row)
