@@ -39,8 +39,9 @@
 // windows long against 1 / (1 - lambda)) is that word's error and one
 // more. Each value in or out is one more rounding (under 2 chunk() before
 // the next plan). A call places a pointer anew when its count has reached
-// MAXMOVES, and then passes each of the at most 80 words once at most (a
-// word's error under 8300 roundings). Its sum so stays within 1.8e6
+// MAXMOVES, and then passes each held rank, and each of the at most 80
+// words (a word's error under 8300 roundings), once at most (a call moves
+// one way). Its sum so stays within 1.8e6
 // roundings (about 2e-10) of the window's total weight of the exact sum
 // of the pw[a]. A comparison closer than 1e-9 of the total is decided by
 // the exact running sum over the window in order, so the results are
