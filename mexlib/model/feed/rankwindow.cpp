@@ -176,6 +176,7 @@ void RankWindow::reset(int w, int nweights, const double* lambdas, std::int64_t 
   for (int k = 0; k < nsets_; ++k) {
     double lam = lambdas[k];
     unit_[k] = lam == 1.0;
+    step_[k] = (1.0 - lam) * w <= STEPSPAN;
     int c = chunkofweights(lam, chunk_);
     chunk_ = c < chunk_ ? c : chunk_;
   }
@@ -558,6 +559,14 @@ void RankWindow::wquantiles(int set, const double* xs, int k, double* out) {
     return;
   }
   if (k > nwp_[set]) nwp_[set] = k;
+  if (step_[set])
+    weightlevels<true>(set, xs, k, out);
+  else
+    weightlevels<false>(set, xs, k, out);
+}
+
+template <bool STEP>
+void RankWindow::weightlevels(int set, const double* xs, int k, double* out) {
   const std::int64_t now = next_ - 1;
   const double sc = ip_[set][static_cast<std::size_t>(now - base_)];
   const double margin = 1e-9 * total(set) * sc;
@@ -573,13 +582,45 @@ void RankWindow::wquantiles(int set, const double* xs, int k, double* out) {
     const double T = std::min(xs[j] * sc, DBL_MAX);
     WeightPointer& p = wp_[set][j];
     if (p.moves >= MAXMOVES) place(set, p, T);
-    // To the held rank r whose cumulative weight F first exceeds T: forward
-    // while F <= T, back while the weight below is above T (at most one of
-    // the two holds), through the held bits of a word kept in b.
     std::size_t r = static_cast<std::size_t>(p.rank);
     double below = p.below;
     double F = below + lw[r];
     int moves = p.moves;
+    if constexpr (STEP) {
+      // One held rank either way, without a branch: where a level mostly
+      // stays or moves one held rank, whether it moves, and which way, is
+      // a coin toss. Both neighbours are read from the pointer's word and
+      // the move is chosen by an index; a neighbour outside the word, or
+      // a longer move, fails the test below and takes the walk from
+      // there. (At r = un_ the word r / 64 may lie past the plan's: the
+      // neighbour above is held to un_ and never taken, F being +inf
+      // there; only bits below r are read for the one below.)
+      const std::size_t base = r & ~std::size_t{63};
+      const std::uint64_t word = held[r / 64];
+      const std::uint64_t under = word & ((1ULL << (r % 64)) - 1), over = word & (~1ULL << (r % 64));
+      const std::size_t up = std::min(base + static_cast<std::size_t>(lowbit(over | (1ULL << 63))), un);
+      const std::size_t down = base + static_cast<std::size_t>(highbit(under | 1));
+      const int way = ((F <= T) & (over != 0)) + 2 * ((below > T) & (under != 0));  // (not both: below <= F)
+      const std::size_t rs[3] = {r, up, down};
+      const double bs[3] = {below, F, below - lw[down]};
+      const double Fs[3] = {F, F + lw[up], below};
+      r = rs[way];
+      below = bs[way];
+      F = Fs[way];
+      moves += way != 0;
+      // (one branch for the three tests: they rarely fail)
+      if ((T - below > margin) & (F - T > margin) & (r < un)) {
+        p.rank = static_cast<int>(r);
+        p.below = below;
+        p.moves = moves;
+        out[j] = uval_[r];
+        continue;
+      }
+    }
+    // The walk: to the held rank r whose cumulative weight F first
+    // exceeds T, forward while F <= T, back while the weight below is
+    // above T (at most one of the two holds), through the held bits of a
+    // word kept in b.
     if (F <= T) {
       std::size_t wd = r / 64;
       std::uint64_t b = held[wd] & (~1ULL << (r % 64));

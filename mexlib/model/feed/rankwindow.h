@@ -177,6 +177,10 @@ class RankWindow {
   // p at the held rank of the first word whose sum takes the cumulative
   // weight above T (or the last word), the weight below summed anew.
   void place(int set, WeightPointer& p, double T) const;
+  // wquantiles() by the weight pointers (k <= 3), each first tried one
+  // held rank either way when STEP (step_[set]).
+  template <bool STEP>
+  void weightlevels(int set, const double* xs, int k, double* out);
   // A level the pointer's doubles did not decide (or NaN, or infinite).
   double wquantileslow(int set, double x, double T, double margin, int r, double below) const;
 
@@ -208,6 +212,12 @@ class RankWindow {
   int cprows_ = 0;         // the rows of cp_ in use (push moves only these)
   WeightPointer wp_[2][3];
   int nwp_[2] = {0, 0};  // the weight pointers in use (kept by push)
+  // Whether a set's pointers first try one held rank either way without
+  // a branch: where a level mostly stays or moves one held rank a call,
+  // (1 - lambda) w at most STEPSPAN (a level moves about a third of that
+  // many held ranks a call, each way; beyond it the walk alone is faster).
+  static constexpr double STEPSPAN = 1.5;
+  bool step_[2] = {false, false};
   // The planned values: their ranks and bits, pk_ of pn_ taken in.
   std::vector<int> planrank_;
   std::vector<std::uint64_t> planbits_;
