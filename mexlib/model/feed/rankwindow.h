@@ -41,11 +41,11 @@
 // the next plan). A call places a pointer anew when its count has reached
 // MAXMOVES, and then passes each held rank, and each of the at most 80
 // words (a word's error under 8300 roundings), once at most (a call moves
-// one way). Its sum so stays within 1.8e6
-// roundings (about 2e-10) of the window's total weight of the exact sum
-// of the pw[a]. A comparison closer than 1e-9 of the total is decided by
-// the exact running sum over the window in order, so the results are
-// those of the exact cumulative weights, however the doubles were summed.
+// one way). Its sum so stays within 1.8e6 roundings (about 2e-10) of the
+// window's total weight of the exact sum of the pw[a]. A comparison closer
+// than 1e-9 of the total is decided by the exact running sum over the
+// window in order, so the results are those of the exact cumulative
+// weights, however the doubles were summed.
 // Factors the relative weights cannot serve (outside [0, 1], or so small
 // that 1/pw overflows within a few values) are left to the block
 // structure (suits()).
