@@ -608,3 +608,59 @@ TEST(FeedClean, FastOrderStructuresEqualThePlainForm) {
   EXPECT_TRUE(seen[static_cast<int>(OrderForm::ranks)]);
   EXPECT_TRUE(seen[static_cast<int>(OrderForm::blocks)]);
 }
+
+// Method 104 in the rank structure settles most tests by bounds on its
+// levels and reads the levels only where the bounds do not settle the
+// test. The values replaced, and the state, are those of the plain form,
+// bit for bit: on data whose levels drift (a sine under the noise), with
+// planted outliers, runs of a constant (ties), a few NaN and infinite
+// values, for levels from 0 (every test read) to wide ones (few read),
+// factors whose pointers take one step or walk, or whose newest weight
+// outweighs a bound's spread (a guard then may not bound), and
+// continuation.
+TEST(FeedClean, BoundedTestsEqualTheLevelsRead) {
+  std::mt19937 g(11);
+  std::normal_distribution<double> nd;
+  const std::size_t n = 8000;
+  std::vector<double> xs(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    xs[i] = 2.0 * std::sin(static_cast<double>(i) * 0.004) + nd(g);
+    if (i % 97 == 5) xs[i] = i % 2 ? 25.0 : -25.0;
+    if (i >= 4000 && i < 4300) xs[i] = 1.25;
+    if (i % 1009 == 7) xs[i] = i % 3 ? NaN : Inf;
+  }
+  std::vector<double> cols(n);
+  for (std::size_t i = 0; i < n; ++i) cols[i] = static_cast<double>(i + 1);
+  for (int w : {40, 101, 1000})
+    for (double lam : {0.99, 0.9, 0.999, 0.5})
+      for (double level : {0.0, 0.5, 2.0, 3.0, 8.0, -1.0}) {
+        // (the longest window, slow in the plain form, on fewer cases)
+        if (w == 1000 && (lam == 0.9 || lam == 0.5 || level == 0.5 || level == 8.0 || level == -1.0)) continue;
+        CleanSetup s;
+        s.method = 104;
+        s.startup = 5;
+        s.level = level;
+        s.lambda = lam;
+        s.w = w;
+        ASSERT_EQ(orderform(s), OrderForm::ranks);
+        std::vector<double> fast = xs, plain = xs;
+        ChannelState a, b;
+        CleanSetup p = s;
+        p.plain = true;
+        cleanchannel(p, a, 0, 1, xs.data(), plain.data(), cols.data(), n);
+        const std::size_t cut[] = {0, 2500, 5001, n};
+        for (int k = 0; k < 3; ++k)
+          cleanchannel(s, b, 0, 1, xs.data(), fast.data(), cols.data() + cut[k], cut[k + 1] - cut[k]);
+        std::size_t replaced = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+          ASSERT_TRUE(samebits(fast[i], plain[i])) << "w " << w << " lambda " << lam << " level " << level << " i " << i;
+          replaced += !samebits(fast[i], xs[i]);
+        }
+        // (the cases reach both outcomes of the test)
+        if (level >= 0.0 && level <= 3.0) {
+          EXPECT_GT(replaced, 0u);
+        }
+        ASSERT_TRUE(samebits(a.m, b.m)) << "w " << w << " lambda " << lam << " level " << level;
+        ASSERT_TRUE(samebits(a.s, b.s)) << "w " << w << " lambda " << lam << " level " << level;
+      }
+}

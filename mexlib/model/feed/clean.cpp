@@ -1,6 +1,8 @@
 #include "clean.h"
 
+#include <cfloat>
 #include <cmath>
+#include <type_traits>
 
 #include "core/interrupt.h"
 
@@ -16,6 +18,14 @@ namespace {
 const double QMID = 0.5;
 const double QHIGH = 0.84135;
 const double QLOW = 0.15865;
+// How far (a share of the total weight) the bounds on the weighted levels
+// lie beyond the levels when they are placed.
+const double BOUNDSPREAD = 0.05;
+// What a read of the levels costs in tests the bounds settle, the most
+// credit kept, and how long the levels are then read at every value.
+const int BOUNDREAD = 3;
+const int BOUNDCREDIT = 64;
+const std::size_t EAGERSPAN = 256;
 
 // Sample standard deviation of the ring (divisor len - 1), the values taken
 // oldest first.
@@ -52,6 +62,30 @@ void quantiles3(Order& ow, const QuantilePlan* pl, double* out) {
   for (int j = 0; j < 3; ++j) out[j] = ow.quantile(pl[j]);
 }
 void quantiles3(RankWindow& ow, const QuantilePlan* pl, double* out) { ow.quantiles3(pl, out); }
+
+// Whether bounds on the weighted levels (set 0 of ow, read by pointers 0,
+// 1, 2 for the levels QLOW, QMID, QHIGH) show that x passes the test of
+// method 104, |H - x| > level S failing, whatever values within them H and
+// S take. level >= 0 and finite. The test's doubles are monotone in each
+// value (rounding is), so its ends are taken at the bounds: |H - x| is
+// largest at an end of H's bounds, S is smallest at the upper level's
+// lower bound less the lower level's upper bound (S is at least 0: the
+// upper level's value is never below the lower one's). A NaN fails a
+// comparison, and the levels are read.
+bool keptwithin(RankWindow& ow, double x, double level) {
+  RankWindow::BoundScale bs;
+  if (!ow.boundscale(0, bs)) return false;
+  const double tot = ow.total(0);
+  double hlo, hhi, up, down;
+  if (!ow.wbound<false>(0, bs, 1, 0, QMID * tot, BOUNDSPREAD, hlo) ||
+      !ow.wbound<true>(0, bs, 1, 1, QMID * tot, BOUNDSPREAD, hhi) ||
+      !ow.wbound<false>(0, bs, 2, 2, QHIGH * tot, BOUNDSPREAD, up) ||
+      !ow.wbound<true>(0, bs, 0, 3, QLOW * tot, BOUNDSPREAD, down))
+    return false;
+  const double d = up - down;
+  const double least = level * ((d >= 0.0 ? d : 0.0) * 0.5);
+  return (std::fabs(hlo - x) <= least) & (std::fabs(hhi - x) <= least);
+}
 
 // The loop over the instants for one method, with the method's steps
 // chosen when it is compiled; Order keeps the window's order statistics.
@@ -115,6 +149,31 @@ void runmethod(const CleanSetup& setup, ChannelState& st, std::size_t r, std::si
     planned = len;
   };
 
+  // The forgetting-weighted levels in the rank structure are read only
+  // when a value's test needs them (and at the end): H and S are then
+  // pending. Mostly the test is settled by bounds on the three levels,
+  // which cost far less to keep than the levels themselves (their pointers
+  // move a few ranks every value; the bounds' pointers seldom do).
+  // Where the bounds seldom settle a test (a level near 0, data that are
+  // mostly outliers), keeping them costs more than it saves: a read costs
+  // BOUNDREAD settled tests of credit, and with none left the levels are
+  // read at every value for the next EAGERSPAN values, the bounds' guards
+  // not kept meanwhile.
+  constexpr bool lazy = METHOD == 104 && std::is_same<Order, RankWindow>::value;
+  const bool bounded = lazy && level >= 0.0 && level <= DBL_MAX;
+  bool pending = false;
+  int credit = 0;
+  std::size_t eageruntil = 0;
+  // (the three levels of one set of weights in one walk)
+  auto readlevels = [&]() {
+    double tot = ow.total(0);
+    double xs[3] = {QLOW * tot, QMID * tot, QHIGH * tot}, q[3];
+    ow.wquantiles(0, xs, 3, q);
+    H = q[1];
+    S = std::fabs(q[2] - q[0]) * 0.5;
+    pending = false;
+  };
+
   InterruptPoll poll(8192);
   for (std::size_t i = 0; i < n; ++i) {
     poll();
@@ -129,7 +188,26 @@ void runmethod(const CleanSetup& setup, ChannelState& st, std::size_t r, std::si
         count = ow.size();
       else
         count = static_cast<double>(seen);
-      if (count > startup && std::fabs(H - x) > level * S) dst[at] = H;
+      if (count > startup) {
+        if constexpr (lazy) {
+          if (pending) {
+            if (keptwithin(ow, x, level)) {
+              credit += credit < BOUNDCREDIT;
+            } else {
+              readlevels();
+              credit -= BOUNDREAD;
+              if (credit < 0) {
+                eageruntil = i + EAGERSPAN;
+                credit = 0;
+                ow.dropbounds(0);
+              }
+            }
+          }
+          if (!pending && std::fabs(H - x) > level * S) dst[at] = H;
+        } else if (std::fabs(H - x) > level * S) {
+          dst[at] = H;
+        }
+      }
     } else {
       dst[at] = H;
     }
@@ -163,15 +241,13 @@ void runmethod(const CleanSetup& setup, ChannelState& st, std::size_t r, std::si
       H = lam * H + (1.0 - lam) * x;
     } else if constexpr (METHOD == 104) {
       ow.push(x);
-      double tot = ow.total(0);
       if (ow.size() > 1) {
-        // The three levels of one set of weights in one walk.
-        double xs[3] = {QLOW * tot, QMID * tot, QHIGH * tot}, q[3];
-        ow.wquantiles(0, xs, 3, q);
-        H = q[1];
-        S = std::fabs(q[2] - q[0]) * 0.5;
+        if (bounded && i >= eageruntil)
+          pending = true;
+        else
+          readlevels();
       } else {
-        H = ow.wquantile(0, QMID * tot);
+        H = ow.wquantile(0, QMID * ow.total(0));
       }
     } else {  // 108, 109
       ow.push(x);
@@ -185,6 +261,7 @@ void runmethod(const CleanSetup& setup, ChannelState& st, std::size_t r, std::si
     }
   }
 
+  if (pending) readlevels();
   st.m = H;
   st.s = S;
   st.seen = seen;

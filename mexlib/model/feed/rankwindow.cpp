@@ -560,13 +560,13 @@ void RankWindow::wquantiles(int set, const double* xs, int k, double* out) {
   }
   if (k > nwp_[set]) nwp_[set] = k;
   if (step_[set])
-    weightlevels<true>(set, xs, k, out);
+    weightlevels<true, true>(set, 0, xs, k, out);
   else
-    weightlevels<false>(set, xs, k, out);
+    weightlevels<false, true>(set, 0, xs, k, out);
 }
 
-template <bool STEP>
-void RankWindow::weightlevels(int set, const double* xs, int k, double* out) {
+template <bool STEP, bool READ>
+void RankWindow::weightlevels(int set, int first, const double* xs, int k, double* out) {
   const std::int64_t now = next_ - 1;
   const double sc = ip_[set][static_cast<std::size_t>(now - base_)];
   const double margin = 1e-9 * total(set) * sc;
@@ -580,7 +580,7 @@ void RankWindow::weightlevels(int set, const double* xs, int k, double* out) {
     // stop past the last rank (lw[un_] = +inf) exceeds every level; NaN
     // stays (no comparison holds: the slow path).
     const double T = std::min(xs[j] * sc, DBL_MAX);
-    WeightPointer& p = wp_[set][j];
+    WeightPointer& p = wp_[set][first + j];
     if (p.moves >= MAXMOVES) place(set, p, T);
     std::size_t r = static_cast<std::size_t>(p.rank);
     double below = p.below;
@@ -613,7 +613,7 @@ void RankWindow::weightlevels(int set, const double* xs, int k, double* out) {
         p.rank = static_cast<int>(r);
         p.below = below;
         p.moves = moves;
-        out[j] = uval_[r];
+        if constexpr (READ) out[j] = uval_[r];
         continue;
       }
     }
@@ -682,6 +682,7 @@ void RankWindow::weightlevels(int set, const double* xs, int k, double* out) {
     p.rank = static_cast<int>(r);
     p.below = below;
     p.moves = moves;
+    if constexpr (!READ) continue;
     // (one branch for the three tests: they rarely fail)
     if ((T - below > margin) & (F - T > margin) & (r < un)) {
       out[j] = uval_[r];
@@ -689,6 +690,22 @@ void RankWindow::weightlevels(int set, const double* xs, int k, double* out) {
     }
     out[j] = wquantileslow(set, xs[j], T, margin, static_cast<int>(r), below);
   }
+}
+
+bool RankWindow::guardbound(int set, int guard, double x, bool upper, double spread, double& v) {
+  const double tot = total(set);
+  const double sc = ip_[set][static_cast<std::size_t>(next_ - 1 - base_)];
+  const double T = x * sc;
+  if (!(std::fabs(T) <= DBL_MAX)) return false;  // (NaN too)
+  if (4 + guard > nwp_[set]) nwp_[set] = 4 + guard;
+  // Past a level less the spread, the weight below the guard lies under
+  // the level (and above it past a level plus the spread): the test
+  // below holds but for the doubles' error, or past the ends.
+  const double xg = upper ? x + spread * tot : x - spread * tot;
+  weightlevels<false, false>(set, 3 + guard, &xg, 1, nullptr);
+  const double margin = 1e-9 * tot * sc;
+  const WeightPointer& g = wp_[set][3 + guard];
+  return upper ? bounds<true>(set, g, T, margin, v) : bounds<false>(set, g, T, margin, v);
 }
 
 }  // namespace feed

@@ -125,6 +125,45 @@ class RankWindow {
   // in ascending order, ties by arrival) exceeds xs[j], into out[j] (k <=
   // 3, by pointers j); the largest when none does.
   void wquantiles(int set, const double* xs, int k, double* out);
+  // Bounds on the weighted levels, for a caller that needs the levels
+  // only as far as a test on them goes. A pointer at held rank R bounds
+  // the level from below by R's value when the weight below R does not
+  // exceed the level (the level's rank is R or above), from above when
+  // the cumulative weight at R does (R or below). wbound() asks the
+  // level's own pointer first (pointer `level` of wquantiles(), 0..2),
+  // then the guard (0..5), a pointer of its own kept beside the levels'
+  // and walked, when the level has passed it, to x less or plus `spread`
+  // times the total weight (so mostly not moved at all). False where a
+  // bound is not known (x not finite, a guard past the ends): the caller
+  // then asks for the levels themselves. The tests have the margin of the
+  // levels' own reads over the doubles' error, so a bound always holds.
+  // The scale of the relative weights and that margin, per call of the
+  // caller: boundscale().
+  struct BoundScale {
+    double sc, margin;
+  };
+  // (none where every weight is 1 or the window is empty: false)
+  bool boundscale(int set, BoundScale& bs) const {
+    if (unit_[set] || ring_.len == 0) return false;
+    bs.sc = ip_[set][static_cast<std::size_t>(next_ - 1 - base_)];
+    bs.margin = 1e-9 * total(set) * bs.sc;
+    return true;
+  }
+  // A bound v on wquantile(set, x) from above (UPPER) or below.
+  template <bool UPPER>
+  bool wbound(int set, const BoundScale& bs, int level, int guard, double x, double spread, double& v) {
+    const double T = x * bs.sc;
+    // (each test fails for NaN, so does the bound)
+    if (level < nwp_[set] && bounds<UPPER>(set, wp_[set][level], T, bs.margin, v)) return true;
+    if (3 + guard < nwp_[set] && bounds<UPPER>(set, wp_[set][3 + guard], T, bs.margin, v)) return true;
+    return guardbound(set, guard, x, UPPER, spread, v);
+  }
+  // The guards of wbound() for set `set` no longer kept (placed anew
+  // when next asked for).
+  void dropbounds(int set) {
+    if (nwp_[set] > 3) nwp_[set] = 3;
+    for (int j = 3; j < 9; ++j) wp_[set][j].moves = MAXMOVES;
+  }
   double wquantile(int set, double x) {
     double r;
     wquantiles(set, &x, 1, &r);
@@ -177,12 +216,25 @@ class RankWindow {
   // p at the held rank of the first word whose sum takes the cumulative
   // weight above T (or the last word), the weight below summed anew.
   void place(int set, WeightPointer& p, double T) const;
-  // wquantiles() by the weight pointers (k <= 3), each first tried one
-  // held rank either way when STEP (step_[set]).
-  template <bool STEP>
-  void weightlevels(int set, const double* xs, int k, double* out);
+  // wquantiles() by the weight pointers first.. first + k - 1 (k <= 3),
+  // each first tried one held rank either way when STEP (step_[set]);
+  // unless READ the pointers are only moved (out is not written).
+  template <bool STEP, bool READ>
+  void weightlevels(int set, int first, const double* xs, int k, double* out);
   // A level the pointer's doubles did not decide (or NaN, or infinite).
   double wquantileslow(int set, double x, double T, double margin, int r, double below) const;
+  // Whether pointer p bounds the level T (relative weights) from above
+  // (UPPER) or below, its value then in v.
+  template <bool UPPER>
+  bool bounds(int set, const WeightPointer& p, double T, double margin, double& v) const {
+    const std::size_t r = static_cast<std::size_t>(p.rank);
+    const bool side = UPPER ? p.below + lw_[set][r] - T > margin : T - p.below > margin;
+    const bool holds = (p.moves < MAXMOVES) & (r < static_cast<std::size_t>(un_)) & side;
+    if (holds) v = uval_[r];
+    return holds;
+  }
+  // A bound of wbound() by the guard, walked first.
+  bool guardbound(int set, int guard, double x, bool upper, double spread, double& v);
 
   Ring ring_;
   std::vector<int> rankof_;  // per ring slot: the rank of its value
@@ -210,7 +262,9 @@ class RankWindow {
   std::int64_t base_ = 0;
   CountPointer cp_[2][3];  // plain quantiles: cp_[0]; factor 1: cp_[set]
   int cprows_ = 0;         // the rows of cp_ in use (push moves only these)
-  WeightPointer wp_[2][3];
+  // Per set: the levels' pointers 0..2, then the guards of wbound(),
+  // below and above level j at 3 + 2 j and 4 + 2 j.
+  WeightPointer wp_[2][9];
   int nwp_[2] = {0, 0};  // the weight pointers in use (kept by push)
   // Whether a set's pointers first try one held rank either way without
   // a branch: where a level mostly stays or moves one held rank a call,
