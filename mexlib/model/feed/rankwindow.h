@@ -162,7 +162,7 @@ class RankWindow {
   // when next asked for).
   void dropbounds(int set) {
     if (nwp_[set] > 3) nwp_[set] = 3;
-    for (int j = 3; j < 9; ++j) wp_[set][j].moves = MAXMOVES;
+    for (int j = 3; j < NWEIGHTPOINTERS; ++j) wp_[set][j].moves = MAXMOVES;
   }
   double wquantile(int set, double x) {
     double r;
@@ -262,9 +262,10 @@ class RankWindow {
   std::int64_t base_ = 0;
   CountPointer cp_[2][3];  // plain quantiles: cp_[0]; factor 1: cp_[set]
   int cprows_ = 0;         // the rows of cp_ in use (push moves only these)
-  // Per set: the levels' pointers 0..2, then the guards of wbound(),
-  // below and above level j at 3 + 2 j and 4 + 2 j.
-  WeightPointer wp_[2][9];
+  // Per set: the levels' pointers 0..2, then the guards of wbound()
+  // (guard g at 3 + g).
+  static constexpr int NWEIGHTPOINTERS = 9;
+  WeightPointer wp_[2][NWEIGHTPOINTERS];
   int nwp_[2] = {0, 0};  // the weight pointers in use (kept by push)
   // Whether a set's pointers first try one held rank either way without
   // a branch: where a level mostly stays or moves one held rank a call,
