@@ -77,10 +77,10 @@ bool keptwithin(RankWindow& ow, double x, double level) {
   if (!ow.boundscale(0, bs)) return false;
   const double tot = ow.total(0);
   double hlo, hhi, up, down;
-  if (!ow.wbound<false>(0, bs, 1, 0, QMID * tot, BOUNDSPREAD, hlo) ||
-      !ow.wbound<true>(0, bs, 1, 1, QMID * tot, BOUNDSPREAD, hhi) ||
-      !ow.wbound<false>(0, bs, 2, 2, QHIGH * tot, BOUNDSPREAD, up) ||
-      !ow.wbound<true>(0, bs, 0, 3, QLOW * tot, BOUNDSPREAD, down))
+  if (!ow.wbound<false>(0, bs, 1, QMID * tot, BOUNDSPREAD, hlo) ||
+      !ow.wbound<true>(0, bs, 1, QMID * tot, BOUNDSPREAD, hhi) ||
+      !ow.wbound<false>(0, bs, 2, QHIGH * tot, BOUNDSPREAD, up) ||
+      !ow.wbound<true>(0, bs, 0, QLOW * tot, BOUNDSPREAD, down))
     return false;
   const double d = up - down;
   const double least = level * ((d >= 0.0 ? d : 0.0) * 0.5);
@@ -195,6 +195,7 @@ void runmethod(const CleanSetup& setup, ChannelState& st, std::size_t r, std::si
               credit += credit < BOUNDCREDIT;
             } else {
               readlevels();
+              ow.boundsfromlevels(0);
               credit -= BOUNDREAD;
               if (credit < 0) {
                 eageruntil = i + EAGERSPAN;

@@ -205,7 +205,7 @@ void RankWindow::reset(int w, int nweights, const double* lambdas, std::int64_t 
   cprows_ = 0;
   for (auto& row : wp_)
     for (WeightPointer& p : row) p = WeightPointer();
-  nwp_[0] = nwp_[1] = 0;
+  wkept_[0] = wkept_[1] = 0;
   planrank_.assign(static_cast<std::size_t>(chunk_), 0);
   planbits_.assign(static_cast<std::size_t>(chunk_), 0);
   pn_ = pk_ = 0;
@@ -433,8 +433,8 @@ void RankWindow::push(double x) {
     const double vo = full ? lw[old] : 0.0;
     ws[static_cast<unsigned>(r) / 64] += vn;
     if (full) ws[static_cast<unsigned>(old) / 64] -= vo;
-    for (int j = 0; j < nwp_[k]; ++j) {
-      WeightPointer& p = wp_[k][j];
+    for (std::uint32_t m = wkept_[k]; m; m &= m - 1) {
+      WeightPointer& p = wp_[k][lowbit(m)];
       p.below += keepif(vn, r < p.rank);
       p.below -= keepif(vo, old < p.rank);
       if (old == p.rank) p.rank = heldafter(held_.data(), old, un_);
@@ -558,7 +558,7 @@ void RankWindow::wquantiles(int set, const double* xs, int k, double* out) {
     }
     return;
   }
-  if (k > nwp_[set]) nwp_[set] = k;
+  if ((wkept_[set] & ((1u << k) - 1)) != (1u << k) - 1) keeplevels(set, k);
   if (step_[set])
     weightlevels<true, true>(set, 0, xs, k, out);
   else
@@ -692,20 +692,46 @@ void RankWindow::weightlevels(int set, int first, const double* xs, int k, doubl
   }
 }
 
-bool RankWindow::guardbound(int set, int guard, double x, bool upper, double spread, double& v) {
+void RankWindow::keeplevels(int set, int k) {
+  WeightPointer* w = wp_[set];
+  for (int j = 0; j < k; ++j) {
+    if (kept(set, j)) continue;
+    const int lo = guardof(j, false), hi = guardof(j, true);
+    w[j] = kept(set, lo) ? w[lo] : kept(set, hi) ? w[hi] : WeightPointer();
+    wkept_[set] |= 1u << j;
+  }
+}
+
+void RankWindow::boundsfromlevels(int set) {
+  WeightPointer* w = wp_[set];
+  for (int j = 0; j < 3; ++j) {
+    if (!kept(set, j)) continue;
+    for (int g : {guardof(j, false), guardof(j, true)})
+      if (kept(set, g)) w[g] = w[j];
+    w[j] = WeightPointer();
+    wkept_[set] &= ~(1u << j);
+  }
+}
+
+void RankWindow::dropbounds(int set) {
+  keeplevels(set, 3);
+  for (int g = 3; g < NWEIGHTPOINTERS; ++g) wp_[set][g] = WeightPointer();
+  wkept_[set] &= 7u;
+}
+
+bool RankWindow::guardbound(int set, int g, double x, bool upper, double spread, double& v) {
   const double tot = total(set);
   const double sc = ip_[set][static_cast<std::size_t>(next_ - 1 - base_)];
   const double T = x * sc;
   if (!(std::fabs(T) <= DBL_MAX)) return false;  // (NaN too)
-  if (4 + guard > nwp_[set]) nwp_[set] = 4 + guard;
+  wkept_[set] |= 1u << g;
   // Past a level less the spread, the weight below the guard lies under
   // the level (and above it past a level plus the spread): the test
   // below holds but for the doubles' error, or past the ends.
   const double xg = upper ? x + spread * tot : x - spread * tot;
-  weightlevels<false, false>(set, 3 + guard, &xg, 1, nullptr);
+  weightlevels<false, false>(set, g, &xg, 1, nullptr);
   const double margin = 1e-9 * tot * sc;
-  const WeightPointer& g = wp_[set][3 + guard];
-  return upper ? bounds<true>(set, g, T, margin, v) : bounds<false>(set, g, T, margin, v);
+  return upper ? bounds<true>(set, wp_[set][g], T, margin, v) : bounds<false>(set, wp_[set][g], T, margin, v);
 }
 
 }  // namespace feed

@@ -130,9 +130,9 @@ class RankWindow {
   // the level from below by R's value when the weight below R does not
   // exceed the level (the level's rank is R or above), from above when
   // the cumulative weight at R does (R or below). wbound() asks the
-  // level's own pointer first (pointer `level` of wquantiles(), 0..2),
-  // then the guard (0..5), a pointer of its own kept beside the levels'
-  // and walked, when the level has passed it, to x less or plus `spread`
+  // level's own pointer (pointer `level` of wquantiles(), 0..2) where it
+  // is kept, then the level's guard on that side, a pointer of its own
+  // walked, when the level has passed it, to x less or plus `spread`
   // times the total weight (so mostly not moved at all). False where a
   // bound is not known (x not finite, a guard past the ends): the caller
   // then asks for the levels themselves. The tests have the margin of the
@@ -151,19 +151,21 @@ class RankWindow {
   }
   // A bound v on wquantile(set, x) from above (UPPER) or below.
   template <bool UPPER>
-  bool wbound(int set, const BoundScale& bs, int level, int guard, double x, double spread, double& v) {
+  bool wbound(int set, const BoundScale& bs, int level, double x, double spread, double& v) {
     const double T = x * bs.sc;
+    const int g = guardof(level, UPPER);
     // (each test fails for NaN, so does the bound)
-    if (level < nwp_[set] && bounds<UPPER>(set, wp_[set][level], T, bs.margin, v)) return true;
-    if (3 + guard < nwp_[set] && bounds<UPPER>(set, wp_[set][3 + guard], T, bs.margin, v)) return true;
-    return guardbound(set, guard, x, UPPER, spread, v);
+    if (kept(set, level) && bounds<UPPER>(set, wp_[set][level], T, bs.margin, v)) return true;
+    if (kept(set, g) && bounds<UPPER>(set, wp_[set][g], T, bs.margin, v)) return true;
+    return guardbound(set, g, x, UPPER, spread, v);
   }
-  // The guards of wbound() for set `set` no longer kept (placed anew
-  // when next asked for).
-  void dropbounds(int set) {
-    if (nwp_[set] > 3) nwp_[set] = 3;
-    for (int j = 3; j < NWEIGHTPOINTERS; ++j) wp_[set][j].moves = MAXMOVES;
-  }
+  // After the levels were read: each guard in use moved to its level's
+  // pointer (the tightest bound there is), and the levels' pointers no
+  // longer kept (wquantiles() takes them up again from their guards).
+  void boundsfromlevels(int set);
+  // The guards no longer kept (their levels' pointers first taken up
+  // from them).
+  void dropbounds(int set);
   double wquantile(int set, double x) {
     double r;
     wquantiles(set, &x, 1, &r);
@@ -180,6 +182,7 @@ class RankWindow {
   // of the held ranks below it.
   // (MAXMOVES or more: to be placed anew)
   static constexpr int MAXMOVES = 1 << 20;
+  static constexpr int NWEIGHTPOINTERS = 9;
   struct WeightPointer {
     int rank = 0;
     double below = 0.0;
@@ -223,6 +226,13 @@ class RankWindow {
   void weightlevels(int set, int first, const double* xs, int k, double* out);
   // A level the pointer's doubles did not decide (or NaN, or infinite).
   double wquantileslow(int set, double x, double T, double margin, int r, double below) const;
+  // The pointers kept by push: bit j for wp_[set][j].
+  bool kept(int set, int j) const { return (wkept_[set] >> j) & 1u; }
+  // The guard of level `level` on one side.
+  static int guardof(int level, bool upper) { return 3 + 2 * level + (upper ? 1 : 0); }
+  // Each level pointer 0..k-1 not kept taken up from a guard of its level
+  // that is (else to be placed anew), and kept.
+  void keeplevels(int set, int k);
   // Whether pointer p bounds the level T (relative weights) from above
   // (UPPER) or below, its value then in v.
   template <bool UPPER>
@@ -233,8 +243,8 @@ class RankWindow {
     if (holds) v = uval_[r];
     return holds;
   }
-  // A bound of wbound() by the guard, walked first.
-  bool guardbound(int set, int guard, double x, bool upper, double spread, double& v);
+  // A bound of wbound() by guard g (a pointer number), walked first.
+  bool guardbound(int set, int g, double x, bool upper, double spread, double& v);
 
   Ring ring_;
   std::vector<int> rankof_;  // per ring slot: the rank of its value
@@ -262,11 +272,10 @@ class RankWindow {
   std::int64_t base_ = 0;
   CountPointer cp_[2][3];  // plain quantiles: cp_[0]; factor 1: cp_[set]
   int cprows_ = 0;         // the rows of cp_ in use (push moves only these)
-  // Per set: the levels' pointers 0..2, then the guards of wbound()
-  // (guard g at 3 + g).
-  static constexpr int NWEIGHTPOINTERS = 9;
+  // Per set: the levels' pointers 0..2, then the guards of wbound(),
+  // below and above level j at 3 + 2 j and 4 + 2 j (guardof()).
   WeightPointer wp_[2][NWEIGHTPOINTERS];
-  int nwp_[2] = {0, 0};  // the weight pointers in use (kept by push)
+  std::uint32_t wkept_[2] = {0, 0};  // the weight pointers kept by push (bits)
   // Whether a set's pointers first try one held rank either way without
   // a branch: where a level mostly stays or moves one held rank a call,
   // (1 - lambda) w at most STEPSPAN (a level moves about a third of that
