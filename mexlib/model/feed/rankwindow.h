@@ -14,7 +14,9 @@
 // time, or, while two or more count pointers are in use, in a list that
 // links each held rank to its held neighbours (kept by each value in and
 // out, so that a pointer's move is one read). A plan costs O(w + n) for n
-// values (a radix sort and a merge), once per n values.
+// values (a radix sort and a merge), once per n values. A weighted level
+// can also be bounded without being found (wbound()): by its pointer, or
+// by guard pointers beside it that move only when the level passes them.
 //
 // Weights. The weight of the value of age a is lambda^a, the double pw[a]
 // of repeated products. The pointers sum for each value a weight relative
