@@ -143,8 +143,9 @@ TEST(FeedOrder, RankOrderIsAStableSortOfTheKeys) {
     for (double& x : v) x = nd(g);
     sets.push_back(v);
   }
-  {
-    std::vector<double> v(900);
+  // (a plan of 900 values is sorted by bytes, one of 4100 by 12-bit digits)
+  for (std::size_t size : {900, 4100}) {
+    std::vector<double> v(size);
     for (double& x : v) x = 1e6 + 1e-6 * nd(g);
     sets.push_back(v);
     for (double& x : v) x = std::round(4 * nd(g));  // ties

@@ -49,35 +49,37 @@ int chunkfor(int w) {
 }
 
 // The records a[0..n-1] := {keys[i], i} ordered by the key bits lo..hi
-// (an ascending stable sort on those bits, hi - lo < 8 * PASSES): a radix
-// sort by bytes from bit lo up, the counts of every byte taken in one
-// pass, bytes that all keys share passed over. Returns the buffer (a or
-// b) that holds the result.
-template <int PASSES>
+// (an ascending stable sort on those bits, hi - lo < DIGIT * PASSES): a
+// radix sort by digits of DIGIT bits from bit lo up, the counts of every
+// digit taken in one pass, digits that all keys share passed over.
+// Returns the buffer (a or b) that holds the result.
+template <int PASSES, int DIGIT>
 RankKey* radixpasses(const std::uint64_t* keys, int n, int lo, int hi, RankKey* a, RankKey* b) {
-  const int passes = (hi - lo) / 8 + 1;
-  int count[PASSES][256] = {};
+  constexpr int RADIX = 1 << DIGIT;
+  constexpr std::uint64_t MASK = RADIX - 1;
+  const int passes = (hi - lo) / DIGIT + 1;
+  int count[PASSES][RADIX] = {};
   for (int i = 0; i < n; ++i) {
     const std::uint64_t s = keys[i] >> lo;
-    for (int d = 0; d < PASSES; ++d) ++count[d][(s >> (8 * d)) & 0xff];
+    for (int d = 0; d < PASSES; ++d) ++count[d][(s >> (DIGIT * d)) & MASK];
   }
   RankKey* from = a;
   RankKey* to = b;
   bool sorting = false;  // (the first pass reads the keys themselves)
   for (int d = 0; d < passes; ++d) {
     int* c = count[d];
-    const int shift = lo + 8 * d;
-    if (c[(keys[0] >> shift) & 0xff] == n) continue;  // one value of this byte
+    const int shift = lo + DIGIT * d;
+    if (c[(keys[0] >> shift) & MASK] == n) continue;  // one value of this digit
     int run = 0;
-    for (int v = 0; v < 256; ++v) {
+    for (int v = 0; v < RADIX; ++v) {
       int here = c[v];
       c[v] = run;
       run += here;
     }
     if (sorting)
-      for (int i = 0; i < n; ++i) to[c[(from[i].key >> shift) & 0xff]++] = from[i];
+      for (int i = 0; i < n; ++i) to[c[(from[i].key >> shift) & MASK]++] = from[i];
     else
-      for (int i = 0; i < n; ++i) to[c[(keys[i] >> shift) & 0xff]++] = RankKey{keys[i], i};
+      for (int i = 0; i < n; ++i) to[c[(keys[i] >> shift) & MASK]++] = RankKey{keys[i], i};
     sorting = true;
     std::swap(from, to);
   }
@@ -85,6 +87,9 @@ RankKey* radixpasses(const std::uint64_t* keys, int n, int lo, int hi, RankKey* 
     for (int i = 0; i < n; ++i) a[i] = RankKey{keys[i], i};
   return from;
 }
+
+// The fewest keys sorted by digits of 12 bits.
+constexpr int LONGSORT = 2048;
 
 // Records ordered by their keys' high bits, ties in index order, put in
 // the order of their whole keys (ties still in index order) by insertion:
@@ -108,7 +113,9 @@ bool settle(RankKey* r, int n, long budget) {
 
 const RankKey* rankorder(const std::uint64_t* keys, int n, RankKey* a, RankKey* b) {
   // The bits in which the keys differ: lo..hi. The radix passes take the
-  // highest 24 of them (three bytes); keys that agree on those (a few in
+  // highest 24 of them (three bytes, or for LONGSORT keys or more two
+  // digits of 12 bits: there one pass fewer saves more than clearing and
+  // summing the larger counts costs); keys that agree on those (a few in
   // a plan of real data, unless they are equal) are then put in order by
   // insertion; when that would take long, the passes take every bit.
   std::uint64_t diff = 0;
@@ -119,8 +126,8 @@ const RankKey* rankorder(const std::uint64_t* keys, int n, RankKey* a, RankKey* 
   }
   const int lo = lowbit(diff), hi = highbit(diff);
   const int first = hi - 23 > lo ? hi - 23 : lo;
-  RankKey* r = radixpasses<3>(keys, n, first, hi, a, b);
-  if (first > lo && !settle(r, n, 4L * n)) r = radixpasses<8>(keys, n, lo, hi, a, b);
+  RankKey* r = n >= LONGSORT ? radixpasses<2, 12>(keys, n, first, hi, a, b) : radixpasses<3, 8>(keys, n, first, hi, a, b);
+  if (first > lo && !settle(r, n, 4L * n)) r = radixpasses<8, 8>(keys, n, lo, hi, a, b);
   return r;
 }
 
