@@ -617,8 +617,7 @@ TEST(FeedClean, FastOrderStructuresEqualThePlainForm) {
 // planted outliers, runs of a constant (ties), a few NaN and infinite
 // values, for levels from 0 (every test read) to wide ones (few read),
 // factors whose pointers take one step or walk, or whose newest weight
-// outweighs a bound's spread (a guard then may not bound), and
-// continuation.
+// outweighs a bound's spread, and continuation.
 TEST(FeedClean, BoundedTestsEqualTheLevelsRead) {
   std::mt19937 g(11);
   std::normal_distribution<double> nd;
@@ -663,5 +662,7 @@ TEST(FeedClean, BoundedTestsEqualTheLevelsRead) {
         }
         ASSERT_TRUE(samebits(a.m, b.m)) << "w " << w << " lambda " << lam << " level " << level;
         ASSERT_TRUE(samebits(a.s, b.s)) << "w " << w << " lambda " << lam << " level " << level;
+        ASSERT_EQ(a.memory.size(), b.memory.size());
+        for (std::size_t j = 0; j < a.memory.size(); ++j) ASSERT_TRUE(samebits(a.memory[j], b.memory[j]));
       }
 }
