@@ -726,19 +726,18 @@ void RankWindow::dropbounds(int set) {
   wkept_[set] &= 7u;
 }
 
-bool RankWindow::guardbound(int set, int g, double x, bool upper, double spread, double& v) {
-  const double tot = total(set);
-  const double sc = ip_[set][static_cast<std::size_t>(next_ - 1 - base_)];
-  const double T = x * sc;
+bool RankWindow::guardbound(int set, const BoundScale& bs, int g, double x, bool upper, double spread, double& v) {
+  const double T = x * bs.sc;
   if (!(std::fabs(T) <= DBL_MAX)) return false;  // (NaN too)
   wkept_[set] |= 1u << g;
   // Past a level less the spread, the weight below the guard lies under
   // the level (and above it past a level plus the spread): the test
   // below holds but for the doubles' error, or past the ends.
+  const double tot = total(set);
   const double xg = upper ? x + spread * tot : x - spread * tot;
   weightlevels<false, false>(set, g, &xg, 1, nullptr);
-  const double margin = 1e-9 * tot * sc;
-  return upper ? bounds<true>(set, wp_[set][g], T, margin, v) : bounds<false>(set, wp_[set][g], T, margin, v);
+  const WeightPointer& p = wp_[set][g];
+  return upper ? bounds<true>(set, p, T, bs.margin, v) : bounds<false>(set, p, T, bs.margin, v);
 }
 
 }  // namespace feed

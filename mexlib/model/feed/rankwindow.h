@@ -159,7 +159,7 @@ class RankWindow {
     // (each test fails for NaN, so does the bound)
     if (kept(set, level) && bounds<UPPER>(set, wp_[set][level], T, bs.margin, v)) return true;
     if (kept(set, g) && bounds<UPPER>(set, wp_[set][g], T, bs.margin, v)) return true;
-    return guardbound(set, g, x, UPPER, spread, v);
+    return guardbound(set, bs, g, x, UPPER, spread, v);
   }
   // After the levels were read: each guard in use moved to its level's
   // pointer (the tightest bound there is), and the levels' pointers no
@@ -246,7 +246,7 @@ class RankWindow {
     return holds;
   }
   // A bound of wbound() by guard g (a pointer number), walked first.
-  bool guardbound(int set, int g, double x, bool upper, double spread, double& v);
+  bool guardbound(int set, const BoundScale& bs, int g, double x, bool upper, double spread, double& v);
 
   Ring ring_;
   std::vector<int> rankof_;  // per ring slot: the rank of its value
