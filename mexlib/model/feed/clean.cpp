@@ -164,6 +164,7 @@ void runmethod(const CleanSetup& setup, ChannelState& st, std::size_t r, std::si
   bool pending = false;
   int credit = 0;
   std::size_t eageruntil = 0;
+  bool eager = false;
   // (the three levels of one set of weights in one walk)
   auto readlevels = [&]() {
     double tot = ow.total(0);
@@ -199,6 +200,7 @@ void runmethod(const CleanSetup& setup, ChannelState& st, std::size_t r, std::si
               credit -= BOUNDREAD;
               if (credit < 0) {
                 eageruntil = i + EAGERSPAN;
+                eager = true;
                 credit = 0;
                 ow.dropbounds(0);
               }
@@ -243,10 +245,18 @@ void runmethod(const CleanSetup& setup, ChannelState& st, std::size_t r, std::si
     } else if constexpr (METHOD == 104) {
       ow.push(x);
       if (ow.size() > 1) {
-        if (bounded && i >= eageruntil)
+        if (bounded && i >= eageruntil) {
+          // Back from reading at every value: the levels' pointers are no
+          // longer kept by push (the next read takes them up from the
+          // guards, which the next tests place).
+          if constexpr (lazy) {
+            if (eager) ow.boundsfromlevels(0);
+          }
+          eager = false;
           pending = true;
-        else
+        } else {
           readlevels();
+        }
       } else {
         H = ow.wquantile(0, QMID * ow.total(0));
       }
