@@ -610,14 +610,16 @@ TEST(FeedClean, FastOrderStructuresEqualThePlainForm) {
   EXPECT_TRUE(seen[static_cast<int>(OrderForm::blocks)]);
 }
 
-// Method 104 in the rank structure settles most tests by bounds on its
-// levels and reads the levels only where the bounds do not settle the
+// Method 104 in the rank structure, and in the short form where the
+// weights do not fix the levels' places, settles most tests by bounds on
+// its levels and reads the levels only where the bounds do not settle the
 // test. The values replaced, and the state, are those of the plain form,
 // bit for bit: on data whose levels drift (a sine under the noise), with
 // planted outliers, runs of a constant (ties), a few NaN and infinite
 // values, for levels from 0 (every test read) to wide ones (few read),
 // factors whose pointers take one step or walk, or whose newest weight
-// outweighs a bound's spread, and continuation.
+// outweighs a bound's spread, whose places are fixed (0.99 and 0.999 in
+// the short windows) or not, and continuation.
 TEST(FeedClean, BoundedTestsEqualTheLevelsRead) {
   std::mt19937 g(11);
   std::normal_distribution<double> nd;
@@ -631,7 +633,7 @@ TEST(FeedClean, BoundedTestsEqualTheLevelsRead) {
   }
   std::vector<double> cols(n);
   for (std::size_t i = 0; i < n; ++i) cols[i] = static_cast<double>(i + 1);
-  for (int w : {40, 101, 1000})
+  for (int w : {8, 11, 16, 40, 101, 1000})
     for (double lam : {0.99, 0.9, 0.999, 0.5})
       for (double level : {0.0, 0.5, 2.0, 3.0, 8.0, -1.0}) {
         // (the longest window, slow in the plain form, on fewer cases)
@@ -642,7 +644,7 @@ TEST(FeedClean, BoundedTestsEqualTheLevelsRead) {
         s.level = level;
         s.lambda = lam;
         s.w = w;
-        ASSERT_EQ(orderform(s), OrderForm::ranks);
+        ASSERT_EQ(orderform(s), w <= SMALLWEIGHTED ? OrderForm::small : OrderForm::ranks);
         std::vector<double> fast = xs, plain = xs;
         ChannelState a, b;
         CleanSetup p = s;
@@ -658,7 +660,7 @@ TEST(FeedClean, BoundedTestsEqualTheLevelsRead) {
         }
         // (the cases reach both outcomes of the test)
         if (level >= 0.0 && level <= 3.0) {
-          EXPECT_GT(replaced, 0u);
+          EXPECT_GT(replaced, 0u) << "w " << w << " lambda " << lam << " level " << level;
         }
         ASSERT_TRUE(samebits(a.m, b.m)) << "w " << w << " lambda " << lam << " level " << level;
         ASSERT_TRUE(samebits(a.s, b.s)) << "w " << w << " lambda " << lam << " level " << level;

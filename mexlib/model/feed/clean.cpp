@@ -21,9 +21,11 @@ const double QLOW = 0.15865;
 // How far (a share of the total weight) the bounds on the weighted levels
 // lie beyond the levels when they are placed.
 const double BOUNDSPREAD = 0.05;
-// What a read of the levels costs in tests the bounds settle, the most
-// credit kept, and how long the levels are then read at every value.
+// What a read of the levels costs in tests the bounds settle (in the rank
+// structure, and in the short form), the most credit kept, and how long
+// the levels are then read at every value.
 const int BOUNDREAD = 3;
+const int SMALLREAD = 1;
 const int BOUNDCREDIT = 64;
 const std::size_t EAGERSPAN = 256;
 
@@ -63,15 +65,36 @@ void quantiles3(Order& ow, const QuantilePlan* pl, double* out) {
 }
 void quantiles3(RankWindow& ow, const QuantilePlan* pl, double* out) { ow.quantiles3(pl, out); }
 
-// Whether bounds on the weighted levels (set 0 of ow, read by pointers 0,
-// 1, 2 for the levels QLOW, QMID, QHIGH) show that x passes the test of
-// method 104, |H - x| > level S failing, whatever values within them H and
-// S take. level >= 0 and finite. The test's doubles are monotone in each
-// value (rounding is), so its ends are taken at the bounds: |H - x| is
-// largest at an end of H's bounds, S is smallest at the upper level's
+// Whether the weights of a full window fix the place of every level the
+// method asks for (the short form then reads them as order statistics).
+bool fixedlevels(const CleanSetup& setup) {
+  const double three[3] = {QLOW, QMID, QHIGH}, spread[2] = {QLOW, QHIGH};
+  switch (setup.method) {
+    case 104: return SmallWindow::fixes(setup.w, setup.lambda, three, 3);
+    case 108: return SmallWindow::fixes(setup.w, setup.lambda, &QMID, 1);
+    case 109:
+      return SmallWindow::fixes(setup.w, setup.lambda, &QMID, 1) && SmallWindow::fixes(setup.w, setup.mu, spread, 2);
+    default: return false;
+  }
+}
+
+// Whether x passes the test of method 104 (|H - x| > level S failing)
+// whatever values H and S take within bounds on the three weighted
+// levels: H within hlo..hhi, the upper level at least up, the lower one at
+// most down. level >= 0 and finite. The test's doubles are monotone in
+// each value (rounding is), so its ends are taken at the bounds: |H - x|
+// is largest at an end of H's bounds, S is smallest at the upper level's
 // lower bound less the lower level's upper bound (S is at least 0: the
 // upper level's value is never below the lower one's). A NaN fails a
 // comparison, and the levels are read.
+bool keptbetween(double hlo, double hhi, double up, double down, double x, double level) {
+  const double d = up - down;
+  const double least = level * ((d >= 0.0 ? d : 0.0) * 0.5);
+  return (std::fabs(hlo - x) <= least) & (std::fabs(hhi - x) <= least);
+}
+
+// keptbetween() by the rank structure's bounds on the levels of set 0,
+// read by pointers 0, 1, 2 for the levels QLOW, QMID, QHIGH.
 bool keptwithin(RankWindow& ow, double x, double level) {
   RankWindow::BoundScale bs;
   if (!ow.boundscale(0, bs)) return false;
@@ -82,14 +105,35 @@ bool keptwithin(RankWindow& ow, double x, double level) {
       !ow.wbound<false>(0, bs, 2, QHIGH * tot, BOUNDSPREAD, up) ||
       !ow.wbound<true>(0, bs, 0, QLOW * tot, BOUNDSPREAD, down))
     return false;
-  const double d = up - down;
-  const double least = level * ((d >= 0.0 ? d : 0.0) * 0.5);
-  return (std::fabs(hlo - x) <= least) & (std::fabs(hhi - x) <= least);
+  return keptbetween(hlo, hhi, up, down, x, level);
 }
+
+// keptbetween() by the short form's bounds: the values at the ends of the
+// places the weights leave each level (the levels as the read asks for
+// them, so that both share the places found for a length).
+bool keptwithin(SmallWindow& ow, double x, double level) {
+  const double tot = ow.total(0);
+  const double xs[3] = {QLOW * tot, QMID * tot, QHIGH * tot};
+  double lo[3], hi[3];
+  if (!ow.wbounds(0, xs, 3, lo, hi)) return false;
+  return keptbetween(lo[1], hi[1], lo[2], hi[0], x, level);
+}
+
+// After a read of the levels, and where the levels are read at every
+// value for a while: the rank structure's pointers change hands (see
+// runmethod()); the short form keeps none.
+void boundsfromlevels(RankWindow& ow) { ow.boundsfromlevels(0); }
+void boundsfromlevels(SmallWindow&) {}
+void dropbounds(RankWindow& ow) { ow.dropbounds(0); }
+void dropbounds(SmallWindow&) {}
 
 // The loop over the instants for one method, with the method's steps
 // chosen when it is compiled; Order keeps the window's order statistics.
-template <int METHOD, class Order>
+// BOUNDED: method 104 with its tests settled by bounds where they can be
+// (see below): in the rank structure, and in the short form where the
+// weights do not fix the levels' places.
+template <int METHOD, class Order,
+          bool BOUNDED = METHOD == 104 && std::is_same<Order, RankWindow>::value>
 void runmethod(const CleanSetup& setup, ChannelState& st, std::size_t r, std::size_t M,
                const double* src, double* dst, const double* times, std::size_t n) {
   constexpr bool detect = METHOD <= 104 || METHOD == 109;
@@ -149,17 +193,23 @@ void runmethod(const CleanSetup& setup, ChannelState& st, std::size_t r, std::si
     planned = len;
   };
 
-  // The forgetting-weighted levels in the rank structure are read only
-  // when a value's test needs them (and at the end): H and S are then
-  // pending. Mostly the test is settled by bounds on the three levels,
-  // which cost far less to keep than the levels themselves (their pointers
-  // move a few ranks every value; the bounds' pointers seldom do).
+  // The forgetting-weighted levels in the rank structure, and in the
+  // short form where the weights do not fix their places (BOUNDED), are
+  // read only when a value's test needs them (and at the end): H and S
+  // are then pending. Mostly the test is settled by bounds on the three
+  // levels, which cost far less than the levels themselves. In the rank
+  // structure the levels' pointers move a few ranks every value, the
+  // bounds' pointers seldom do; the short form's bounds are the values at
+  // the ends of the places the weights leave each level, read without
+  // summing weights.
   // Where the bounds seldom settle a test (a level near 0, data that are
   // mostly outliers), keeping them costs more than it saves: a read costs
-  // BOUNDREAD settled tests of credit, and with none left the levels are
-  // read at every value for the next EAGERSPAN values, the bounds' guards
-  // not kept meanwhile.
-  constexpr bool lazy = METHOD == 104 && std::is_same<Order, RankWindow>::value;
+  // BOUNDREAD settled tests of credit (SMALLREAD in the short form, whose
+  // bounds cost less), and with none left the levels are read at every
+  // value for the next EAGERSPAN values, the bounds' guards not kept
+  // meanwhile.
+  constexpr bool lazy = BOUNDED;
+  constexpr int readcost = std::is_same<Order, SmallWindow>::value ? SMALLREAD : BOUNDREAD;
   const bool bounded = lazy && level >= 0.0 && level <= DBL_MAX;
   bool pending = false;
   int credit = 0;
@@ -196,13 +246,13 @@ void runmethod(const CleanSetup& setup, ChannelState& st, std::size_t r, std::si
               credit += credit < BOUNDCREDIT;
             } else {
               readlevels();
-              ow.boundsfromlevels(0);
-              credit -= BOUNDREAD;
+              boundsfromlevels(ow);
+              credit -= readcost;
               if (credit < 0) {
                 eageruntil = i + EAGERSPAN;
                 eager = true;
                 credit = 0;
-                ow.dropbounds(0);
+                dropbounds(ow);
               }
             }
           }
@@ -250,7 +300,7 @@ void runmethod(const CleanSetup& setup, ChannelState& st, std::size_t r, std::si
           // longer kept by push (the next read takes them up from the
           // guards, which the next tests place).
           if constexpr (lazy) {
-            if (eager) ow.boundsfromlevels(0);
+            if (eager) boundsfromlevels(ow);
           }
           eager = false;
           pending = true;
@@ -286,7 +336,10 @@ void runordered(const CleanSetup& setup, ChannelState& st, std::size_t r, std::s
                 const double* src, double* dst, const double* times, std::size_t n) {
   switch (orderform(setup)) {
     case OrderForm::plain: return runmethod<METHOD, PlainWindow>(setup, st, r, M, src, dst, times, n);
-    case OrderForm::small: return runmethod<METHOD, SmallWindow>(setup, st, r, M, src, dst, times, n);
+    case OrderForm::small:
+      if (METHOD == 104 && !fixedlevels(setup))
+        return runmethod<METHOD, SmallWindow, METHOD == 104>(setup, st, r, M, src, dst, times, n);
+      return runmethod<METHOD, SmallWindow>(setup, st, r, M, src, dst, times, n);
     case OrderForm::ranks: return runmethod<METHOD, RankWindow>(setup, st, r, M, src, dst, times, n);
     default: return runmethod<METHOD, OrderWindow>(setup, st, r, M, src, dst, times, n);
   }
@@ -295,21 +348,6 @@ void runordered(const CleanSetup& setup, ChannelState& st, std::size_t r, std::s
 }  // namespace
 
 static_assert(SMALLWINDOW <= SmallWindow::MAXW, "the short form keeps every window it is chosen for");
-
-namespace {
-// Whether the weights of a full window fix the place of every level the
-// method asks for (the short form then reads them as order statistics).
-bool fixedlevels(const CleanSetup& setup) {
-  const double three[3] = {QLOW, QMID, QHIGH}, spread[2] = {QLOW, QHIGH};
-  switch (setup.method) {
-    case 104: return SmallWindow::fixes(setup.w, setup.lambda, three, 3);
-    case 108: return SmallWindow::fixes(setup.w, setup.lambda, &QMID, 1);
-    case 109:
-      return SmallWindow::fixes(setup.w, setup.lambda, &QMID, 1) && SmallWindow::fixes(setup.w, setup.mu, spread, 2);
-    default: return false;
-  }
-}
-}  // namespace
 
 OrderForm orderform(const CleanSetup& setup) {
   if (setup.plain) return OrderForm::plain;

@@ -196,21 +196,26 @@ void SmallWindow::fix(int set, const double* xs, int k) const {
   f.n = ring_.len;
   f.k = k;
   f.all = true;
+  f.ranged = true;
   for (int j = 0; j < MAXFIXED; ++j) {
     // (the entries past the k-th hold NaN, which no level equals)
     f.x[j] = j < k ? xs[j] : NAN;
     f.at[j] = j < k ? fixedplace(set, xs[j]) : -1;
     f.all = f.all && (j >= k || f.at[j] >= 0);
+    f.lo[j] = f.hi[j] = 0;
+    if (j < k) f.ranged = placerange(set, xs[j], f.lo[j], f.hi[j]) && f.ranged;
   }
 }
 
 namespace {
 
-// The place of level x that the weights of n values fix, -1 where they
-// leave more than one; tot the sums of the weights of ages 0..k-1
-// (factor in [0, 1]), exact where the weights are 0 and 1.
-int fixedplaceof(const double* tot, int n, bool exact, double x) {
-  if (!(std::fabs(x) <= DBL_MAX)) return -1;
+// The counts of places k (1..n) surely, and possibly, not above level x
+// (the cumulative weight of the first k values in order), whatever the
+// order of the ages: x's place (0-based) lies between them. tot the sums
+// of the weights of ages 0..k-1 (factor in [0, 1]), exact where the
+// weights are 0 and 1. False where x is not finite.
+bool placecounts(const double* tot, int n, bool exact, double x, int& surely, int& maybe) {
+  if (!(std::fabs(x) <= DBL_MAX)) return false;
   // With the factor in [0, 1] the weights do not grow with age: the k
   // largest are those of ages 0..k-1, summing to totals[k], and the k
   // smallest sum to totals[n] - totals[n - k]. Each sum in doubles is
@@ -218,7 +223,8 @@ int fixedplaceof(const double* tot, int n, bool exact, double x) {
   // where the weights are 0 and 1 the sums are exact and the rule's own
   // comparison decides (c <= x: not above).
   const double T = tot[n];
-  int surely = 0, maybe = 0;  // places k surely, and possibly, not above x
+  surely = 0;
+  maybe = 0;
   if (exact) {
     for (int k = 1; k <= n; ++k) {
       surely += tot[k] <= x;
@@ -231,7 +237,14 @@ int fixedplaceof(const double* tot, int n, bool exact, double x) {
       maybe += T - tot[n - k] <= x + margin;
     }
   }
-  if (surely != maybe) return -1;
+  return true;
+}
+
+// The place of level x that the weights of n values fix, -1 where they
+// leave more than one (or x is not finite).
+int fixedplaceof(const double* tot, int n, bool exact, double x) {
+  int surely, maybe;
+  if (!placecounts(tot, n, exact, x, surely, maybe) || surely != maybe) return -1;
   return surely < n ? surely : n - 1;
 }
 
@@ -239,6 +252,17 @@ int fixedplaceof(const double* tot, int n, bool exact, double x) {
 
 int SmallWindow::fixedplace(int set, double x) const {
   return fixedplaceof(totals_[set].data(), ring_.len, exactsums_[set], x);
+}
+
+bool SmallWindow::placerange(int set, double x, int& lo, int& hi) const {
+  const int n = ring_.len;
+  int surely, maybe;
+  if (!placecounts(totals_[set].data(), n, exactsums_[set], x, surely, maybe)) return false;
+  // (no place lies past the last value: the largest where no cumulative
+  // weight exceeds x)
+  lo = surely < n ? surely : n - 1;
+  hi = maybe < n ? maybe : n - 1;
+  return true;
 }
 
 bool SmallWindow::fixes(int w, double lam, const double* qs, int k) {

@@ -92,6 +92,26 @@ class SmallWindow {
     wquantiles(set, &x, 1, &r);
     return r;
   }
+  // Bounds on the k levels xs (k <= 3) without summing weights: level j
+  // lies between lo[j] and hi[j], the values at the first and the last
+  // place the weights of the present length leave it, whatever the order
+  // of the values' ages (see "Places fixed by the weights"). False where
+  // they are not known (a level not finite, a factor outside [0, 1], an
+  // empty window).
+  bool wbounds(int set, const double* xs, int k, double* lo, double* hi) const {
+    const int n = ring_.len;
+    if (n == 0 || k > MAXFIXED || !monotone_[set]) return false;
+    const Fixed& f = fixed_[set];
+    bool same = f.n == n && f.k == k;
+    for (int j = 0; j < k; ++j) same = same & (f.x[j] == xs[j]);
+    if (!same) fix(set, xs, k);
+    if (!f.ranged) return false;
+    for (int j = 0; j < k; ++j) {
+      lo[j] = kth(f.lo[j]);
+      hi[j] = kth(f.hi[j]);
+    }
+    return true;
+  }
 
  private:
   // The order packed in fields of B bits in NW words (64 / B fields a
@@ -125,6 +145,9 @@ class SmallWindow {
   // The place of level x that the weights fix, -1 where they leave more
   // than one.
   int fixedplace(int set, double x) const;
+  // The first and the last place the weights leave level x (false where x
+  // is not finite).
+  bool placerange(int set, double x, int& lo, int& hi) const;
   double exactwquantile(int set, double x) const;
   double plainwquantile(int set, double x) const;
 
@@ -142,7 +165,9 @@ class SmallWindow {
   // For set k, the last call's k levels x and the length n they were
   // placed for; for each level the place its answer is read from (-1
   // where the weights leave more than one; the largest's where no
-  // cumulative weight exceeds it), and whether every level has one.
+  // cumulative weight exceeds it), and whether every level has one; and
+  // the first and last place each level may take, where every level has
+  // such a range (`ranged`).
   static constexpr int MAXFIXED = 3;
   struct Fixed {
     int n = -1;
@@ -150,6 +175,9 @@ class SmallWindow {
     bool all = false;
     double x[MAXFIXED] = {};
     int at[MAXFIXED] = {};
+    bool ranged = false;
+    int lo[MAXFIXED] = {};
+    int hi[MAXFIXED] = {};
   };
   mutable Fixed fixed_[2];
   // Scratch: cum_[0] = 0, cum_[k + 1] the cumulative weight through the
