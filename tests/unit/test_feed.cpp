@@ -451,6 +451,68 @@ TEST(FeedQuantile, ShortWindowLevelsAtTheWeightBoundsFollowTheExactSums) {
     }
 }
 
+// The short window's bounds on its weighted levels, read alone window
+// after window (as the cleaning does between reads): each level's exact
+// value lies between them, at the usual levels and at the sums of the k
+// largest and k smallest weights one double either side; where the
+// newest values are lowest (falling) the lower bound is the level itself,
+// where they are highest (rising) the upper one; where the weights fix
+// the places the bounds meet; levels not finite have none.
+TEST(FeedQuantile, ShortWindowBoundsHoldTheWeightedLevels) {
+  for (int w : {2, 5, 11, 16, 17, 32})
+    for (double lam : {0.999, 0.99, 0.95, 0.7, 0.3, 1.0}) {
+      std::vector<double> xs;
+      for (int i = 0; i < 3 * w; ++i) xs.push_back(-i);  // falling
+      for (int i = 0; i < 3 * w; ++i) xs.push_back(i);   // rising
+      std::vector<double> noise = series(3 * static_cast<std::size_t>(w), static_cast<unsigned>(w + 5));
+      for (double v : noise) xs.push_back(std::isfinite(v) ? v : 0.5);
+      const double three[3] = {0.15865, 0.5, 0.84135};
+      const bool fixed = SmallWindow::fixes(w, lam, three, 3);
+      eachshortwindow(xs, w, lam, [&](SmallWindow& sw, std::size_t i, const std::vector<double>& win,
+                                      const std::vector<double>& wt, double tot) {
+        const int len = static_cast<int>(win.size());
+        std::vector<double> largest(1, 0.0), smallest(1, 0.0);
+        for (int k = 1; k <= len; ++k) {
+          largest.push_back(largest.back() + wt[static_cast<std::size_t>(len - k)]);
+          smallest.push_back(smallest.back() + wt[static_cast<std::size_t>(k - 1)]);
+        }
+        std::vector<double> levels = {three[0] * tot, three[1] * tot, three[2] * tot};
+        for (int k = 0; k <= len; ++k)
+          for (double b : {largest[static_cast<std::size_t>(k)], smallest[static_cast<std::size_t>(k)]})
+            for (double x : {b, std::nextafter(b, -Inf), std::nextafter(b, Inf)}) levels.push_back(x);
+        const bool falling = i + 1 >= static_cast<std::size_t>(len) && i < 3 * static_cast<std::size_t>(w);
+        const bool rising = i + 1 >= 3 * static_cast<std::size_t>(w) + static_cast<std::size_t>(len) &&
+                            i < 6 * static_cast<std::size_t>(w);
+        for (std::size_t j = 0; j < levels.size(); j += 3) {
+          const int k = static_cast<int>(std::min<std::size_t>(3, levels.size() - j));
+          double lo[3], hi[3];
+          ASSERT_TRUE(sw.wbounds(0, levels.data() + j, k, lo, hi)) << "w " << w << " lambda " << lam << " i " << i;
+          for (int q = 0; q < k; ++q) {
+            const double x = levels[j + static_cast<std::size_t>(q)];
+            const double want = exactrule(win, wt, x);
+            ASSERT_LE(orderkey(lo[q]), orderkey(want)) << "w " << w << " lambda " << lam << " i " << i << " level " << x;
+            ASSERT_LE(orderkey(want), orderkey(hi[q])) << "w " << w << " lambda " << lam << " i " << i << " level " << x;
+            if (j > 0) continue;
+            if (falling) {
+              ASSERT_TRUE(samebits(lo[q], want)) << "w " << w << " lambda " << lam << " i " << i;
+            }
+            if (rising) {
+              ASSERT_TRUE(samebits(hi[q], want)) << "w " << w << " lambda " << lam << " i " << i;
+            }
+            if (fixed && len == w) {
+              ASSERT_TRUE(samebits(lo[q], hi[q])) << "w " << w << " lambda " << lam;
+            }
+          }
+        }
+        const double bad[2][3] = {{NaN, 0.5 * tot, Inf}, {0.2 * tot, -Inf, 0.6 * tot}};
+        double lo[3], hi[3];
+        ASSERT_FALSE(sw.wbounds(0, bad[0], 3, lo, hi));
+        ASSERT_FALSE(sw.wbounds(0, bad[1], 3, lo, hi));
+      });
+      if (HasFatalFailure()) return;
+    }
+}
+
 TEST(FeedMoments, WindowMomentsMatchTwoPassSums) {
   for (int w : {1, 2, 7, 100}) {
     std::mt19937 g(static_cast<unsigned>(w));
