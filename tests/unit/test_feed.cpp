@@ -656,8 +656,11 @@ TEST(FeedClean, FastOrderStructuresEqualThePlainForm) {
       }
   EXPECT_TRUE(seen[static_cast<int>(OrderForm::small)]);
   // the choice: the short form for 17 values of factor 0.99 (the three
-  // levels fixed), the rank structure for 24 (half the total where 12
-  // values of mean weight end: the median's place not fixed) and for 0.9
+  // levels fixed); for 24 (half the total where 12 values of mean weight
+  // end: the median's place not fixed) the rank structure at level 0 and
+  // the short form at level 3 (the median's two places against a spread
+  // of 15 places); the rank structure for 0.8 (the outer levels' places
+  // overlap)
   CleanSetup fixed;
   fixed.method = 104;
   fixed.w = 17;
@@ -665,8 +668,11 @@ TEST(FeedClean, FastOrderStructuresEqualThePlainForm) {
   EXPECT_EQ(orderform(fixed), OrderForm::small);
   CleanSetup even = fixed, lower = fixed;
   even.w = 24;
-  lower.lambda = 0.9;
+  lower.lambda = 0.8;
+  lower.level = 3.0;
   EXPECT_EQ(orderform(even), OrderForm::ranks);
+  even.level = 3.0;
+  EXPECT_EQ(orderform(even), OrderForm::small);
   EXPECT_EQ(orderform(lower), OrderForm::ranks);
   EXPECT_TRUE(seen[static_cast<int>(OrderForm::ranks)]);
   EXPECT_TRUE(seen[static_cast<int>(OrderForm::blocks)]);
@@ -695,7 +701,9 @@ TEST(FeedClean, BoundedTestsEqualTheLevelsRead) {
   }
   std::vector<double> cols(n);
   for (std::size_t i = 0; i < n; ++i) cols[i] = static_cast<double>(i + 1);
-  for (int w : {8, 11, 16, 40, 101, 1000})
+  const double three[3] = {0.15865, 0.5, 0.84135};
+  int boundedshort = 0;  // cases in the short form for the bounds alone
+  for (int w : {8, 11, 16, 24, 40, 101, 1000})
     for (double lam : {0.99, 0.9, 0.999, 0.5})
       for (double level : {0.0, 0.5, 2.0, 3.0, 8.0, -1.0}) {
         // (the longest window, slow in the plain form, on fewer cases)
@@ -706,7 +714,10 @@ TEST(FeedClean, BoundedTestsEqualTheLevelsRead) {
         s.level = level;
         s.lambda = lam;
         s.w = w;
-        ASSERT_EQ(orderform(s), w <= SMALLWEIGHTED ? OrderForm::small : OrderForm::ranks);
+        const OrderForm form = orderform(s);
+        ASSERT_TRUE(form == OrderForm::small || form == OrderForm::ranks);
+        ASSERT_TRUE(w <= SMALLWINDOW || form == OrderForm::ranks);
+        boundedshort += w > SMALLWEIGHTED && form == OrderForm::small && !SmallWindow::fixes(w, lam, three, 3);
         std::vector<double> fast = xs, plain = xs;
         ChannelState a, b;
         CleanSetup p = s;
@@ -729,4 +740,6 @@ TEST(FeedClean, BoundedTestsEqualTheLevelsRead) {
         ASSERT_EQ(a.memory.size(), b.memory.size());
         for (std::size_t j = 0; j < a.memory.size(); ++j) ASSERT_TRUE(samebits(a.memory[j], b.memory[j]));
       }
+  // (the short form chosen for its bounds reached)
+  EXPECT_GT(boundedshort, 0);
 }

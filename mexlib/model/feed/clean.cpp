@@ -349,6 +349,23 @@ void runordered(const CleanSetup& setup, ChannelState& st, std::size_t r, std::s
 
 static_assert(SMALLWINDOW <= SmallWindow::MAXW, "the short form keeps every window it is chosen for");
 
+namespace {
+// Whether method 104's tests in the short form are mostly settled by the
+// bounds on its levels there (runmethod()) for a full window: where level
+// times half the least spread of the outer levels' places covers the range
+// of H's places (in places, as a measure of the values between them). Then
+// the short form is faster than the rank structure for the windows it
+// keeps, though the levels' places are not fixed.
+bool boundedlevels(const CleanSetup& setup) {
+  if (setup.method != 104 || !(setup.level >= 0.0 && setup.level <= DBL_MAX)) return false;
+  const double three[3] = {QLOW, QMID, QHIGH};
+  int lo[3], hi[3];
+  if (!SmallWindow::placeranges(setup.w, setup.lambda, three, 3, lo, hi)) return false;
+  const int spread = lo[2] - hi[0], width = hi[1] - lo[1];
+  return spread > 0 && setup.level * spread >= 2.0 * width;
+}
+}  // namespace
+
 OrderForm orderform(const CleanSetup& setup) {
   if (setup.plain) return OrderForm::plain;
   if (setup.w <= SMALLWEIGHTED) return OrderForm::small;
@@ -356,7 +373,8 @@ OrderForm orderform(const CleanSetup& setup) {
   double lams[2] = {setup.lambda, setup.mu};
   int sets = m == 109 ? 2 : (m == 104 || m == 108) ? 1 : 0;
   const bool ranks = RankWindow::suits(setup.w, sets, lams);
-  if (setup.w <= SMALLWINDOW && (sets == 0 || !ranks || fixedlevels(setup))) return OrderForm::small;
+  if (setup.w <= SMALLWINDOW && (sets == 0 || !ranks || fixedlevels(setup) || boundedlevels(setup)))
+    return OrderForm::small;
   return ranks ? OrderForm::ranks : OrderForm::blocks;
 }
 

@@ -32,13 +32,14 @@ struct CleanSetup {
 
 // The structure that keeps a window's order statistics: the plain form
 // (sorted anew per value, for checks), packed slot orders (short windows),
-// rank trees (longer windows) or sorted blocks (longer windows with
-// forgetting factors the rank trees do not serve).
+// the rank structure (longer windows) or sorted blocks (longer windows
+// with forgetting factors the rank structure does not serve).
 enum class OrderForm { plain, small, ranks, blocks };
 // Windows up to this length keep their order statistics in the short form;
 // with forgetting weights only up to SMALLWEIGHTED, above which the rank
-// trees are faster (where they serve the factors), unless the weights fix
-// the place of every level the method asks for.
+// structure is faster (where it serves the factors), unless the weights fix
+// the place of every level the method asks for, or (method 104) leave
+// them ranges of places narrow enough for its test.
 constexpr int SMALLWINDOW = 32;
 constexpr int SMALLWEIGHTED = 16;
 OrderForm orderform(const CleanSetup& setup);

@@ -275,6 +275,20 @@ bool SmallWindow::fixes(int w, double lam, const double* qs, int k) {
   return true;
 }
 
+bool SmallWindow::placeranges(int w, double lam, const double* qs, int k, int* lo, int* hi) {
+  if (w < 1 || w > MAXW || !(lam >= 0.0 && lam <= 1.0)) return false;
+  std::vector<double> pw, tot;
+  weighttables(lam, w, pw, tot);
+  for (int j = 0; j < k; ++j) {
+    int surely, maybe;
+    if (!placecounts(tot.data(), w, lam == 0.0 || lam == 1.0, qs[j] * tot[static_cast<std::size_t>(w)], surely, maybe))
+      return false;
+    lo[j] = surely < w ? surely : w - 1;
+    hi[j] = maybe < w ? maybe : w - 1;
+  }
+  return true;
+}
+
 double SmallWindow::slowwquantile(int set, double x) const {
   return std::fabs(x) <= DBL_MAX ? exactwquantile(set, x) : plainwquantile(set, x);
 }

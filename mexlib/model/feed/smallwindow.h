@@ -46,6 +46,11 @@ class SmallWindow {
   // Whether the weights (factor lam) of a full window of w values fix the
   // place of each level qs[j] * total (j < k; see above).
   static bool fixes(int w, double lam, const double* qs, int k);
+  // The first and the last place (0-based) the weights of a full window
+  // of w values leave each level qs[j] * total (j < k), whatever the order
+  // of the ages: lo[j]..hi[j] (false outside this form's windows or for a
+  // factor outside [0, 1]).
+  static bool placeranges(int w, double lam, const double* qs, int k, int* lo, int* hi);
 
   // Empty window of capacity w (1..MAXW) with nweights (0..2) sets of
   // forgetting weights; first is the arrival number the next value gets.
