@@ -22,8 +22,9 @@
 % 0.99: at 0.99 the weights of 11 values differ so little that they alone
 % fix the place of each of the three levels (feedclean then reads order
 % statistics without summing weights), so its cost at 11 is not that of
-% summing weights; at 0.95 no window's weights fix a place, and the
-% growth of that row is the weighted structures' own. The growth from 101
+% summing weights; at 0.95 no window's weights fix a place (at 11 they
+% leave each level a few places, and the order statistics at their ends
+% settle most tests, the weights summed for the rest). The growth from 101
 % to 1000 is printed too.
 %
 % The growth of the cost per sample is also counted in instructions, which
