@@ -687,7 +687,10 @@ TEST(FeedClean, FastOrderStructuresEqualThePlainForm) {
 // values, for levels from 0 (every test read) to wide ones (few read),
 // factors whose pointers take one step or walk, or whose newest weight
 // outweighs a bound's spread, whose places are fixed (0.99 and 0.999 in
-// the short windows) or not, and continuation.
+// the short windows) or not, one so close to 1 that a new plan hardly
+// rescales the relative weights (so that nothing but a pointer's own
+// state shows that a plan has left it to be placed anew), and
+// continuation.
 TEST(FeedClean, BoundedTestsEqualTheLevelsRead) {
   std::mt19937 g(11);
   std::normal_distribution<double> nd;
@@ -704,7 +707,7 @@ TEST(FeedClean, BoundedTestsEqualTheLevelsRead) {
   const double three[3] = {0.15865, 0.5, 0.84135};
   int boundedshort = 0;  // cases in the short form for the bounds alone
   for (int w : {8, 11, 16, 24, 40, 101, 1000})
-    for (double lam : {0.99, 0.9, 0.999, 0.5})
+    for (double lam : {0.99, 0.9, 0.999, 0.5, 0.99995})
       for (double level : {0.0, 0.5, 2.0, 3.0, 8.0, -1.0}) {
         // (the longest window, slow in the plain form, on fewer cases)
         if (w == 1000 && (lam == 0.9 || lam == 0.5 || level == 0.5 || level == 8.0 || level == -1.0)) continue;

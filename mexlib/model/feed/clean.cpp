@@ -99,6 +99,9 @@ bool keptwithin(RankWindow& ow, double x, double level) {
   RankWindow::BoundScale bs;
   if (!ow.boundscale(0, bs)) return false;
   const double tot = ow.total(0);
+  const double xs[3] = {QLOW * tot, QMID * tot, QHIGH * tot};
+  double v[4];
+  if (ow.guardbounds(0, bs, xs, v)) return keptbetween(v[0], v[1], v[2], v[3], x, level);
   double hlo, hhi, up, down;
   if (!ow.wbound<false>(0, bs, 1, QMID * tot, BOUNDSPREAD, hlo) ||
       !ow.wbound<true>(0, bs, 1, QMID * tot, BOUNDSPREAD, hhi) ||

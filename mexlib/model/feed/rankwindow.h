@@ -161,6 +161,35 @@ class RankWindow {
     if (kept(set, g) && bounds<UPPER>(set, wp_[set][g], T, bs.margin, v)) return true;
     return guardbound(set, bs, g, x, UPPER, spread, v);
   }
+  // The four bounds of a test on a location and a spread, in one go by
+  // their guards alone (as wbound() would find them there): the location
+  // (level 1) from below and above, the upper level (2) from below, the
+  // lower one (0) from above, for the levels xs[0..2]. False unless each
+  // of those guards is kept and bounds its level; the caller then asks
+  // wbound() for each (which moves a guard the level has passed).
+  bool guardbounds(int set, const BoundScale& bs, const double* xs, double* v) const {
+    if ((wkept_[set] & GUARDS4) != GUARDS4) return false;
+    const WeightPointer& a = wp_[set][guardof(1, false)];
+    const WeightPointer& b = wp_[set][guardof(1, true)];
+    const WeightPointer& c = wp_[set][guardof(2, false)];
+    const WeightPointer& d = wp_[set][guardof(0, true)];
+    const double* lw = lw_[set].data();
+    const int un = un_;
+    // (each comparison fails for NaN; a pointer to be placed anew, or past
+    // the last rank, bounds nothing)
+    const bool placed = ((a.moves < MAXMOVES) & (b.moves < MAXMOVES) & (c.moves < MAXMOVES) & (d.moves < MAXMOVES)) &
+                        ((a.rank < un) & (b.rank < un) & (c.rank < un) & (d.rank < un));
+    if (!placed) return false;
+    const double T0 = xs[0] * bs.sc, T1 = xs[1] * bs.sc, T2 = xs[2] * bs.sc, m = bs.margin;
+    const bool holds = (T1 - a.below > m) & (b.below + lw[b.rank] - T1 > m) & (T2 - c.below > m) &
+                       (d.below + lw[d.rank] - T0 > m);
+    if (!holds) return false;
+    v[0] = uval_[static_cast<std::size_t>(a.rank)];
+    v[1] = uval_[static_cast<std::size_t>(b.rank)];
+    v[2] = uval_[static_cast<std::size_t>(c.rank)];
+    v[3] = uval_[static_cast<std::size_t>(d.rank)];
+    return true;
+  }
   // After the levels were read: each guard in use moved to its level's
   // pointer (the tightest bound there is), and the levels' pointers no
   // longer kept (wquantiles() takes them up again from their guards).
@@ -231,7 +260,10 @@ class RankWindow {
   // The pointers kept by push: bit j for wp_[set][j].
   bool kept(int set, int j) const { return (wkept_[set] >> j) & 1u; }
   // The guard of level `level` on one side.
-  static int guardof(int level, bool upper) { return 3 + 2 * level + (upper ? 1 : 0); }
+  static constexpr int guardof(int level, bool upper) { return 3 + 2 * level + (upper ? 1 : 0); }
+  // The guards of guardbounds(), as bits of wkept_.
+  static constexpr std::uint32_t GUARDS4 = (1u << (3 + 2 * 1)) | (1u << (3 + 2 * 1 + 1)) | (1u << (3 + 2 * 2)) |
+                                           (1u << (3 + 2 * 0 + 1));
   // Each level pointer 0..k-1 not kept taken up from a guard of its level
   // that is (else to be placed anew), and kept.
   void keeplevels(int set, int k);
