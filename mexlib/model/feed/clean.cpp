@@ -65,6 +65,20 @@ void quantiles3(Order& ow, const QuantilePlan* pl, double* out) {
 }
 void quantiles3(RankWindow& ow, const QuantilePlan* pl, double* out) { ow.quantiles3(pl, out); }
 
+// The window takes x in: in the rank structure, by the path of one set of
+// weights for the methods that have one.
+template <int METHOD, class Order>
+void takein(Order& ow, double x) {
+  ow.push(x);
+}
+template <int METHOD>
+void takein(RankWindow& ow, double x) {
+  if constexpr (METHOD == 104 || METHOD == 108)
+    ow.pushweighted(x);
+  else
+    ow.push(x);
+}
+
 // Whether the weights of a full window fix the place of every level the
 // method asks for (the short form then reads them as order statistics).
 bool fixedlevels(const CleanSetup& setup) {
@@ -296,7 +310,7 @@ void runmethod(const CleanSetup& setup, ChannelState& st, std::size_t r, std::si
     } else if constexpr (METHOD == 107) {
       H = lam * H + (1.0 - lam) * x;
     } else if constexpr (METHOD == 104) {
-      ow.push(x);
+      takein<METHOD>(ow, x);
       if (ow.size() > 1) {
         if (bounded && i >= eageruntil) {
           // Back from reading at every value: the levels' pointers are no
@@ -314,7 +328,7 @@ void runmethod(const CleanSetup& setup, ChannelState& st, std::size_t r, std::si
         H = ow.wquantile(0, QMID * ow.total(0));
       }
     } else {  // 108, 109
-      ow.push(x);
+      takein<METHOD>(ow, x);
       H = ow.wquantile(0, QMID * ow.total(0));
       if (METHOD == 109 && ow.size() > 1) {
         double tot = ow.total(1);

@@ -29,16 +29,6 @@ std::uint64_t bitsof(double x) {
   return b;
 }
 
-// x when c holds, else +0, by a mask of its bits: no branch (compilers
-// turn a product by 0 or 1 into one), for a choice that is a coin toss.
-inline double keepif(double x, bool c) {
-  std::uint64_t b;
-  std::memcpy(&b, &x, sizeof b);
-  b &= 0 - static_cast<std::uint64_t>(c);
-  std::memcpy(&x, &b, sizeof b);
-  return x;
-}
-
 // The longest plan for a window of capacity w: about 8 w values (the
 // window's values are then a ninth of the ranks or more, and a pointer
 // finds its neighbours within a word or two), at least 512 (a plan's fixed
@@ -466,6 +456,8 @@ void RankWindow::push(double x) {
   ++next_;
 }
 
+int RankWindow::heldafterrank(int r) const { return heldafter(held_.data(), r, un_); }
+
 int RankWindow::kthrank(int k, int slot) {
   if (cprows_ < 1) cprows_ = 1;
   return kthrank(k, cp_[0][slot]);
@@ -536,6 +528,8 @@ void RankWindow::sumwords() {
     }
     lw[un_] = HUGE_VAL;
     for (WeightPointer& p : wp_[k]) p.moves = MAXMOVES;
+    // (a guard to be placed anew is not kept: the next bound places it)
+    wkept_[k] &= 7u;
   }
 }
 

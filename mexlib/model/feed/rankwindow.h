@@ -58,6 +58,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bits.h"
 #include "quantile.h"
 #include "window.h"
 
@@ -97,6 +98,45 @@ class RankWindow {
   // Takes in the next planned value (it evicts the oldest when the ring
   // is full).
   void push(double x);
+  // push() for a caller whose window has one set of weights: the usual
+  // state then, a full window, one set of weights below 1 and no count
+  // pointers, taken in here without a call (the four guards of
+  // guardbounds(), method 104's between reads of its levels, followed
+  // without a loop); any other by push().
+  void pushweighted(double x) {
+    if (!((ring_.len == ring_.w) & !linked_ & (cprows_ == 0) & (nsets_ == 1) & !unit_[0])) {
+      push(x);
+      return;
+    }
+    const int s = ring_.nextslot();
+    const int r = planrank_[static_cast<std::size_t>(pk_++)];
+    const int old = rankof_[static_cast<std::size_t>(s)];
+    std::uint64_t* held = held_.data();
+    held[static_cast<unsigned>(r) / 64] |= 1ULL << (r & 63);
+    held[static_cast<unsigned>(old) / 64] &= ~(1ULL << (old & 63));
+    const double* lw = lw_[0].data();
+    double* ws = ws_[0].data();
+    const double vn = lw[r], vo = lw[old];
+    ws[static_cast<unsigned>(r) / 64] += vn;
+    ws[static_cast<unsigned>(old) / 64] -= vo;
+    auto follow = [&](WeightPointer& p) {
+      p.below += keepif(vn, r < p.rank);
+      p.below -= keepif(vo, old < p.rank);
+      if (old == p.rank) p.rank = heldafterrank(old);
+    };
+    WeightPointer* w = wp_[0];
+    if (wkept_[0] == GUARDS4) {
+      for (int g : {guardof(1, false), guardof(1, true), guardof(2, false), guardof(0, true)}) follow(w[g]);
+    } else {
+      for (std::uint32_t m = wkept_[0]; m; m &= m - 1) follow(w[lowbit(m)]);
+    }
+    const std::size_t slot = static_cast<std::size_t>(s);
+    ring_.vals[slot] = x;
+    ring_.ids[slot] = next_;
+    ring_.pos = s + 1;
+    rankof_[slot] = r;
+    ++next_;
+  }
 
   int size() const { return ring_.len; }
   const Ring& ring() const { return ring_; }
@@ -175,11 +215,9 @@ class RankWindow {
     const WeightPointer& d = wp_[set][guardof(0, true)];
     const double* lw = lw_[set].data();
     const int un = un_;
-    // (each comparison fails for NaN; a pointer to be placed anew, or past
-    // the last rank, bounds nothing)
-    const bool placed = ((a.moves < MAXMOVES) & (b.moves < MAXMOVES) & (c.moves < MAXMOVES) & (d.moves < MAXMOVES)) &
-                        ((a.rank < un) & (b.rank < un) & (c.rank < un) & (d.rank < un));
-    if (!placed) return false;
+    // (each comparison fails for NaN; a guard past the last rank bounds
+    // nothing; a kept guard is placed: a plan leaves none kept)
+    if (!((a.rank < un) & (b.rank < un) & (c.rank < un) & (d.rank < un))) return false;
     const double T0 = xs[0] * bs.sc, T1 = xs[1] * bs.sc, T2 = xs[2] * bs.sc, m = bs.margin;
     const bool holds = (T1 - a.below > m) & (b.below + lw[b.rank] - T1 > m) & (T2 - c.below > m) &
                        (d.below + lw[d.rank] - T0 > m);
@@ -240,6 +278,7 @@ class RankWindow {
     }
     return r;
   }
+  int heldafterrank(int r) const;  // the first held rank after r, un_ if none
   int kthrank(int k, int slot);
   int kthrank(int k, CountPointer& p);
   int nextheld(int r) const;  // the first held rank after r, un_ if none
