@@ -430,21 +430,12 @@ void RankWindow::push(double x) {
     const double vo = full ? lw[old] : 0.0;
     ws[static_cast<unsigned>(r) / 64] += vn;
     if (full) ws[static_cast<unsigned>(old) / 64] -= vo;
-    auto follow = [&](WeightPointer& p) {
+    for (std::uint32_t m = wkept_[k]; m; m &= m - 1) {
+      WeightPointer& p = wp_[k][lowbit(m)];
       p.below += keepif(vn, r < p.rank);
       p.below -= keepif(vo, old < p.rank);
       if (old == p.rank) p.rank = heldafter(held_.data(), old, un_);
-    };
-    if (wkept_[k] == GUARDS4) {
-      // (the usual set between reads: the four guards of guardbounds())
-      WeightPointer* w = wp_[k];
-      follow(w[guardof(1, false)]);
-      follow(w[guardof(1, true)]);
-      follow(w[guardof(2, false)]);
-      follow(w[guardof(0, true)]);
-      continue;
     }
-    for (std::uint32_t m = wkept_[k]; m; m &= m - 1) follow(wp_[k][lowbit(m)]);
   }
   // The ring, as Ring::put writes it (s is its next slot).
   const std::size_t slot = static_cast<std::size_t>(s);
