@@ -191,22 +191,6 @@ double SmallWindow::plainwquantile(int set, double x) const {
   return kth(n - 1);
 }
 
-void SmallWindow::fix(int set, const double* xs, int k) const {
-  Fixed& f = fixed_[set];
-  f.n = ring_.len;
-  f.k = k;
-  f.all = true;
-  f.ranged = true;
-  for (int j = 0; j < MAXFIXED; ++j) {
-    // (the entries past the k-th hold NaN, which no level equals)
-    f.x[j] = j < k ? xs[j] : NAN;
-    f.at[j] = j < k ? fixedplace(set, xs[j]) : -1;
-    f.all = f.all && (j >= k || f.at[j] >= 0);
-    f.lo[j] = f.hi[j] = 0;
-    if (j < k) f.ranged = placerange(set, xs[j], f.lo[j], f.hi[j]) && f.ranged;
-  }
-}
-
 namespace {
 
 // The counts of places k (1..n) surely, and possibly, not above level x
@@ -250,20 +234,28 @@ int fixedplaceof(const double* tot, int n, bool exact, double x) {
 
 }  // namespace
 
-int SmallWindow::fixedplace(int set, double x) const {
-  return fixedplaceof(totals_[set].data(), ring_.len, exactsums_[set], x);
+void SmallWindow::fix(int set, const double* xs, int k) const {
+  Fixed& f = fixed_[set];
+  f.n = ring_.len;
+  f.k = k;
+  f.all = true;
+  f.ranged = true;
+  const int n = f.n;
+  for (int j = 0; j < MAXFIXED; ++j) {
+    // (the entries past the k-th hold NaN, which no level equals)
+    f.x[j] = j < k ? xs[j] : NAN;
+    int surely = 0, maybe = 0;
+    const bool finite = j < k && placecounts(totals_[set].data(), n, exactsums_[set], xs[j], surely, maybe);
+    // (as fixedplaceof(); no place lies past the last value: the largest
+    // where no cumulative weight exceeds the level)
+    f.at[j] = finite && surely == maybe ? (surely < n ? surely : n - 1) : -1;
+    f.lo[j] = finite ? (surely < n ? surely : n - 1) : 0;
+    f.hi[j] = finite ? (maybe < n ? maybe : n - 1) : 0;
+    f.all = f.all && (j >= k || f.at[j] >= 0);
+    f.ranged = f.ranged && (j >= k || finite);
+  }
 }
 
-bool SmallWindow::placerange(int set, double x, int& lo, int& hi) const {
-  const int n = ring_.len;
-  int surely, maybe;
-  if (!placecounts(totals_[set].data(), n, exactsums_[set], x, surely, maybe)) return false;
-  // (no place lies past the last value: the largest where no cumulative
-  // weight exceeds x)
-  lo = surely < n ? surely : n - 1;
-  hi = maybe < n ? maybe : n - 1;
-  return true;
-}
 
 bool SmallWindow::fixes(int w, double lam, const double* qs, int k) {
   if (w < 1 || w > MAXW || !(lam >= 0.0 && lam <= 1.0)) return false;

@@ -147,12 +147,6 @@ class SmallWindow {
   // The places of the k levels xs (set `set`) that the weights alone fix
   // for the present length, where they do, into fixed_[set].
   void fix(int set, const double* xs, int k) const;
-  // The place of level x that the weights fix, -1 where they leave more
-  // than one.
-  int fixedplace(int set, double x) const;
-  // The first and the last place the weights leave level x (false where x
-  // is not finite).
-  bool placerange(int set, double x, int& lo, int& hi) const;
   double exactwquantile(int set, double x) const;
   double plainwquantile(int set, double x) const;
 
