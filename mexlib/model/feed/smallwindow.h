@@ -23,9 +23,12 @@
 // is the level's for every window of that length: the weighted quantile
 // is the p-th smallest value, read without summing. That is so for most
 // levels when the factor is close to 1 for the window's length (all three
-// of the usual levels for 0.99 and 11 values). A call's levels recur
-// while the window's length stays (they are fractions of its total), so
-// each level's place is found once per level and length.
+// of the usual levels for 0.99 and 11 values). Where they leave a few
+// places, the level lies between the values at the first and the last of
+// them: bounds read without summing (wbounds(); the cleaning's test is
+// mostly settled by them). A call's levels recur while the window's
+// length stays (they are fractions of its total), so each level's places
+// are found once per level and length.
 #ifndef DYAD_MODEL_FEED_SMALLWINDOW_H
 #define DYAD_MODEL_FEED_SMALLWINDOW_H
 
