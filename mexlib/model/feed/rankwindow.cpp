@@ -447,8 +447,6 @@ void RankWindow::push(double x) {
   ++next_;
 }
 
-int RankWindow::heldafterrank(int r) const { return heldafter(held_.data(), r, un_); }
-
 int RankWindow::kthrank(int k, int slot) {
   if (cprows_ < 1) cprows_ = 1;
   return kthrank(k, cp_[0][slot]);

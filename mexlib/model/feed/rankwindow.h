@@ -122,7 +122,7 @@ class RankWindow {
     auto follow = [&](WeightPointer& p) {
       p.below += keepif(vn, r < p.rank);
       p.below -= keepif(vo, old < p.rank);
-      if (old == p.rank) p.rank = heldafterrank(old);
+      if (old == p.rank) p.rank = nextheld(old);
     };
     WeightPointer* w = wp_[0];
     if (wkept_[0] == GUARDS4) {
@@ -278,7 +278,6 @@ class RankWindow {
     }
     return r;
   }
-  int heldafterrank(int r) const;  // the first held rank after r, un_ if none
   int kthrank(int k, int slot);
   int kthrank(int k, CountPointer& p);
   int nextheld(int r) const;  // the first held rank after r, un_ if none
