@@ -11,6 +11,8 @@
 #ifndef DYAD_CORE_INTERRUPT_H
 #define DYAD_CORE_INTERRUPT_H
 
+#include <cstddef>
+
 namespace dyad {
 
 // The host's answer to "is an interrupt pending?".
@@ -29,6 +31,16 @@ class InterruptPoll {
   void operator()() {
     if (--left_ > 0) return;
     left_ = stride_;
+    if (interruptpending()) interrupted();
+  }
+  // As `calls` calls at once (a loop that took that many steps in one).
+  // (the calls past the one that asks count towards the next ask)
+  void operator()(std::size_t calls) {
+    if (calls < static_cast<std::size_t>(left_)) {
+      left_ -= static_cast<int>(calls);
+      return;
+    }
+    left_ = stride_ - static_cast<int>((calls - static_cast<std::size_t>(left_)) % static_cast<std::size_t>(stride_));
     if (interruptpending()) interrupted();
   }
 

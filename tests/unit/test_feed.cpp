@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+#include "core/error.h"
+#include "core/interrupt.h"
 #include "model/feed/clean.h"
 #include "model/feed/quantile.h"
 #include "model/feed/rankwindow.h"
@@ -745,4 +747,53 @@ TEST(FeedClean, BoundedTestsEqualTheLevelsRead) {
       }
   // (the short form chosen for its bounds reached)
   EXPECT_GT(boundedshort, 0);
+}
+
+namespace {
+long asks = 0;
+bool countasks() {
+  ++asks;
+  return false;
+}
+bool pendingnow() { return true; }
+}  // namespace
+
+// A long cleaning asks whether an interrupt is pending every 8192 values,
+// also where the rank structure takes runs of values in at once, and a
+// pending one ends it with the message "interrupted".
+TEST(FeedClean, AsksForInterruptsEvery8192Values) {
+  std::mt19937 g(5);
+  std::normal_distribution<double> nd;
+  const std::size_t n = 100000;
+  std::vector<double> xs(n), cols(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    xs[i] = i % 499 == 3 ? 30.0 : nd(g);
+    cols[i] = static_cast<double>(i + 1);
+  }
+  const struct {
+    int method, w;
+  } cases[] = {{104, 101}, {104, 1000}, {104, 11}, {102, 101}, {101, 101}};
+  for (const auto& c : cases) {
+    CleanSetup s;
+    s.method = c.method;
+    s.startup = 5;
+    s.level = 3;
+    s.lambda = 0.99;
+    s.w = c.w;
+    std::vector<double> out = xs;
+    ChannelState st;
+    asks = 0;
+    dyad::setinterruptprobe(countasks);
+    cleanchannel(s, st, 0, 1, xs.data(), out.data(), cols.data(), n);
+    EXPECT_EQ(asks, static_cast<long>(n / 8192)) << "method " << c.method << " w " << c.w;
+    dyad::setinterruptprobe(pendingnow);
+    ChannelState st2;
+    try {
+      cleanchannel(s, st2, 0, 1, xs.data(), out.data(), cols.data(), n);
+      ADD_FAILURE() << "not interrupted: method " << c.method << " w " << c.w;
+    } catch (const dyad::Error& e) {
+      EXPECT_STREQ(e.what(), "interrupted");
+    }
+    dyad::setinterruptprobe(nullptr);
+  }
 }

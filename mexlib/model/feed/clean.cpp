@@ -242,8 +242,32 @@ void runmethod(const CleanSetup& setup, ChannelState& st, std::size_t r, std::si
     pending = false;
   };
 
+  auto valueat = [&](std::size_t i) { return src[r + (static_cast<std::size_t>(times[i]) - 1) * M]; };
+  auto settles = [&](double x, const double* v) { return keptbetween(v[0], v[1], v[2], v[3], x, level); };
+
   InterruptPoll poll(8192);
   for (std::size_t i = 0; i < n; ++i) {
+    if constexpr (lazy && std::is_same<Order, RankWindow>::value) {
+      // The usual state between reads: the values whose tests the guards
+      // settle, with the steps below for them (no value replaced, the
+      // levels still pending), in one run of the rank structure's.
+      if (pending && !eager && i >= eageruntil) {
+        const bool testing = static_cast<double>(ow.size()) > startup;
+        const double tot = ow.total(0);
+        const double xs[3] = {QLOW * tot, QMID * tot, QHIGH * tot};
+        const std::size_t k = ow.guardrun(i, n, xs, testing, valueat, settles);
+        if (k > i) {
+          if (testing) {
+            const std::size_t room = static_cast<std::size_t>(BOUNDCREDIT - credit);
+            credit = k - i < room ? credit + static_cast<int>(k - i) : BOUNDCREDIT;
+          }
+          seen += static_cast<std::int64_t>(k - i);
+          poll(k - i);
+          i = k;
+          if (i == n) break;
+        }
+      }
+    }
     poll();
     const std::size_t at = r + (static_cast<std::size_t>(times[i]) - 1) * M;
     const double x = src[at];

@@ -108,21 +108,11 @@ class RankWindow {
       push(x);
       return;
     }
-    const int s = ring_.nextslot();
-    const int r = planrank_[static_cast<std::size_t>(pk_++)];
-    const int old = rankof_[static_cast<std::size_t>(s)];
-    std::uint64_t* held = held_.data();
-    held[static_cast<unsigned>(r) / 64] |= 1ULL << (r & 63);
-    held[static_cast<unsigned>(old) / 64] &= ~(1ULL << (old & 63));
-    const double* lw = lw_[0].data();
-    double* ws = ws_[0].data();
-    const double vn = lw[r], vo = lw[old];
-    ws[static_cast<unsigned>(r) / 64] += vn;
-    ws[static_cast<unsigned>(old) / 64] -= vo;
+    const Step t = takeplanned(x);
     auto follow = [&](WeightPointer& p) {
-      p.below += keepif(vn, r < p.rank);
-      p.below -= keepif(vo, old < p.rank);
-      if (old == p.rank) p.rank = nextheld(old);
+      p.below += keepif(t.vn, t.r < p.rank);
+      p.below -= keepif(t.vo, t.old < p.rank);
+      if (t.old == p.rank) p.rank = nextheld(t.old);
     };
     WeightPointer* w = wp_[0];
     if (wkept_[0] == GUARDS4) {
@@ -130,12 +120,74 @@ class RankWindow {
     } else {
       for (std::uint32_t m = wkept_[0]; m; m &= m - 1) follow(w[lowbit(m)]);
     }
-    const std::size_t slot = static_cast<std::size_t>(s);
-    ring_.vals[slot] = x;
-    ring_.ids[slot] = next_;
-    ring_.pos = s + 1;
-    rankof_[slot] = r;
-    ++next_;
+  }
+
+  // A run of values for a caller that tests each value, before it is
+  // taken in, by the four guards of guardbounds() (set 0, the levels
+  // xs[0..2] of a full window): the usual state of pushweighted() with
+  // those guards, and no other pointer, kept. From value(i) on, each value
+  // that is planned and whose test is settled (settles(x, v) by the four
+  // bounds v[0..3] of guardbounds(), the guards holding; every value
+  // when !test) is taken in as pushweighted() takes it in, the guards'
+  // ranks, weights below and values kept in locals meanwhile. Stops at n,
+  // at a value not planned or not settled (not taken in), after a guard
+  // has moved past the last rank, or before the first value in any state
+  // but that one; returns the index of the first value not taken in. The
+  // guards hold and settle exactly as guardbounds() and pushweighted()
+  // would find them value by value.
+  template <class Value, class Settles>
+  std::size_t guardrun(std::size_t i, std::size_t n, const double* xs, bool test, Value&& value,
+                       Settles&& settles) {
+    if (!((ring_.len == ring_.w) & !linked_ & (cprows_ == 0) & (nsets_ == 1) & !unit_[0] &
+          (wkept_[0] == GUARDS4) & (pk_ > 0)))
+      return i;
+    WeightPointer* w = wp_[0];
+    const int ga = guardof(1, false), gb = guardof(1, true), gc = guardof(2, false), gd = guardof(0, true);
+    int ra = w[ga].rank, rb = w[gb].rank, rc = w[gc].rank, rd = w[gd].rank;
+    const int un = un_;
+    if (!((ra < un) & (rb < un) & (rc < un) & (rd < un))) return i;
+    double ba = w[ga].below, bb = w[gb].below, bc = w[gc].below, bd = w[gd].below;
+    const double* lw = lw_[0].data();
+    const double* uv = uval_.data();
+    const double* ip = ip_[0].data();
+    double v[4] = {uv[ra], uv[rb], uv[rc], uv[rd]};
+    double lwb = lw[rb], lwd = lw[rd];
+    const double c0 = xs[0], c1 = xs[1], c2 = xs[2], mt = 1e-9 * total(0);
+    bool past = false;  // a guard at the last rank moved on past it
+    for (; i < n && !past && pk_ < pn_; ++i) {
+      const double x = value(i);
+      std::uint64_t bits;
+      std::memcpy(&bits, &x, sizeof bits);
+      if (planbits_[static_cast<std::size_t>(pk_)] != bits) break;
+      if (test) {
+        // (boundscale() and guardbounds(), the same doubles)
+        const double sc = ip[static_cast<std::size_t>(next_ - 1 - base_)];
+        const double T0 = c0 * sc, T1 = c1 * sc, T2 = c2 * sc, m = mt * sc;
+        const bool holds = (T1 - ba > m) & (bb + lwb - T1 > m) & (T2 - bc > m) & (bd + lwd - T0 > m);
+        if (!holds || !settles(x, v)) break;
+      }
+      // (pushweighted(), the guards in locals)
+      const Step t = takeplanned(x);
+      const int r = t.r, old = t.old;
+      const double vn = t.vn, vo = t.vo;
+      ba += keepif(vn, r < ra), bb += keepif(vn, r < rb), bc += keepif(vn, r < rc), bd += keepif(vn, r < rd);
+      ba -= keepif(vo, old < ra), bb -= keepif(vo, old < rb), bc -= keepif(vo, old < rc), bd -= keepif(vo, old < rd);
+      // A guard at the old value moves on to the next held rank.
+      if ((old == ra) | (old == rb) | (old == rc) | (old == rd)) {
+        if (old == ra) ra = nextheld(old);
+        if (old == rb) rb = nextheld(old);
+        if (old == rc) rc = nextheld(old);
+        if (old == rd) rd = nextheld(old);
+        past = !((ra < un) & (rb < un) & (rc < un) & (rd < un));
+        if (!past) {
+          v[0] = uv[ra], v[1] = uv[rb], v[2] = uv[rc], v[3] = uv[rd];
+          lwb = lw[rb], lwd = lw[rd];
+        }
+      }
+    }
+    w[ga].rank = ra, w[gb].rank = rb, w[gc].rank = rc, w[gd].rank = rd;
+    w[ga].below = ba, w[gb].below = bb, w[gc].below = bc, w[gd].below = bd;
+    return i;
   }
 
   int size() const { return ring_.len; }
@@ -242,6 +294,34 @@ class RankWindow {
   }
 
  private:
+  // The steps of pushweighted() but the pointers' (the window full, one
+  // set of weights, no list of held ranks): the next planned value, of
+  // rank r and relative weight vn, held in place of the oldest (old, vo)
+  // in the bitmap, the words' sums and the ring.
+  struct Step {
+    int r, old;
+    double vn, vo;
+  };
+  Step takeplanned(double x) {
+    const int s = ring_.nextslot();
+    const int r = planrank_[static_cast<std::size_t>(pk_++)];
+    const int old = rankof_[static_cast<std::size_t>(s)];
+    std::uint64_t* held = held_.data();
+    held[static_cast<unsigned>(r) / 64] |= 1ULL << (r & 63);
+    held[static_cast<unsigned>(old) / 64] &= ~(1ULL << (old & 63));
+    const double* lw = lw_[0].data();
+    double* ws = ws_[0].data();
+    const double vn = lw[r], vo = lw[old];
+    ws[static_cast<unsigned>(r) / 64] += vn;
+    ws[static_cast<unsigned>(old) / 64] -= vo;
+    const std::size_t slot = static_cast<std::size_t>(s);
+    ring_.vals[slot] = x;
+    ring_.ids[slot] = next_;
+    ring_.pos = s + 1;
+    rankof_[slot] = r;
+    ++next_;
+    return Step{r, old, vn, vo};
+  }
   // Counts: the k-th held rank.
   struct CountPointer {
     int k = -1;  // -1: not placed
