@@ -20,7 +20,7 @@ const double QHIGH = 0.84135;
 const double QLOW = 0.15865;
 // How far (a share of the total weight) the bounds on the weighted levels
 // lie beyond the levels when they are placed.
-const double BOUNDSPREAD = 0.05;
+const double BOUNDSPREAD = 0.03;
 // What a read of the levels costs in tests the bounds settle (in the rank
 // structure, and in the short form), the most credit kept, and how long
 // the levels are then read at every value.
@@ -43,6 +43,11 @@ double ringdeviation(const Ring& ring) {
   }
   return std::sqrt(ss / (len - 1));
 }
+
+// The 0-based column of a time (its caller has checked that it lies in
+// 1..columns; truncated toward zero, by the conversion that is one
+// instruction where size_t's is not).
+std::size_t column(double t) { return static_cast<std::size_t>(static_cast<std::int64_t>(t) - 1); }
 
 void savering(const Ring& ring, std::vector<double>& out) {
   out.resize(static_cast<std::size_t>(ring.len));
@@ -196,7 +201,7 @@ void runmethod(const CleanSetup& setup, ChannelState& st, std::size_t r, std::si
     if (cnt > static_cast<std::size_t>(ow.chunk())) cnt = static_cast<std::size_t>(ow.chunk());
     ahead.resize(cnt);
     ahead[0] = x;
-    for (std::size_t q = 1; q < cnt; ++q) ahead[q] = src[r + (static_cast<std::size_t>(times[i + q]) - 1) * M];
+    for (std::size_t q = 1; q < cnt; ++q) ahead[q] = src[r + column(times[i + q]) * M];
     ow.plan(ahead.data(), static_cast<int>(cnt));
   };
 
@@ -242,8 +247,8 @@ void runmethod(const CleanSetup& setup, ChannelState& st, std::size_t r, std::si
     pending = false;
   };
 
-  auto valueat = [&](std::size_t i) { return src[r + (static_cast<std::size_t>(times[i]) - 1) * M]; };
-  auto settles = [&](double x, const double* v) { return keptbetween(v[0], v[1], v[2], v[3], x, level); };
+  auto valueat = [=](std::size_t i) { return src[r + column(times[i]) * M]; };
+  auto settles = [=](double x, const double* v) { return keptbetween(v[0], v[1], v[2], v[3], x, level); };
 
   InterruptPoll poll(8192);
   for (std::size_t i = 0; i < n; ++i) {
@@ -269,7 +274,7 @@ void runmethod(const CleanSetup& setup, ChannelState& st, std::size_t r, std::si
       }
     }
     poll();
-    const std::size_t at = r + (static_cast<std::size_t>(times[i]) - 1) * M;
+    const std::size_t at = r + column(times[i]) * M;
     const double x = src[at];
     // Step 1: the value against the location before it is taken in.
     if constexpr (detect) {

@@ -136,11 +136,14 @@ class RankWindow {
   // guards hold and settle exactly as guardbounds() and pushweighted()
   // would find them value by value.
   template <class Value, class Settles>
-  std::size_t guardrun(std::size_t i, std::size_t n, const double* xs, bool test, Value&& value,
-                       Settles&& settles) {
+  std::size_t guardrun(std::size_t i, std::size_t n, const double* xs, bool test, const Value& value,
+                       const Settles& settles) {
     if (!((ring_.len == ring_.w) & !linked_ & (cprows_ == 0) & (nsets_ == 1) & !unit_[0] &
           (wkept_[0] == GUARDS4) & (pk_ > 0)))
       return i;
+    // (copies, so that what they read stays in registers)
+    const Value valueof = value;
+    const Settles settled = settles;
     WeightPointer* w = wp_[0];
     const int ga = guardof(1, false), gb = guardof(1, true), gc = guardof(2, false), gd = guardof(0, true);
     int ra = w[ga].rank, rb = w[gb].rank, rc = w[gc].rank, rd = w[gd].rank;
@@ -153,9 +156,10 @@ class RankWindow {
     double v[4] = {uv[ra], uv[rb], uv[rc], uv[rd]};
     double lwb = lw[rb], lwd = lw[rd];
     const double c0 = xs[0], c1 = xs[1], c2 = xs[2], mt = 1e-9 * total(0);
-    bool past = false;  // a guard at the last rank moved on past it
-    for (; i < n && !past && pk_ < pn_; ++i) {
-      const double x = value(i);
+    const std::size_t planned = static_cast<std::size_t>(pn_ - pk_);
+    const std::size_t last = n - i < planned ? n : i + planned;
+    for (; i < last; ++i) {
+      const double x = valueof(i);
       std::uint64_t bits;
       std::memcpy(&bits, &x, sizeof bits);
       if (planbits_[static_cast<std::size_t>(pk_)] != bits) break;
@@ -164,7 +168,7 @@ class RankWindow {
         const double sc = ip[static_cast<std::size_t>(next_ - 1 - base_)];
         const double T0 = c0 * sc, T1 = c1 * sc, T2 = c2 * sc, m = mt * sc;
         const bool holds = (T1 - ba > m) & (bb + lwb - T1 > m) & (T2 - bc > m) & (bd + lwd - T0 > m);
-        if (!holds || !settles(x, v)) break;
+        if (!holds || !settled(x, v)) break;
       }
       // (pushweighted(), the guards in locals)
       const Step t = takeplanned(x);
@@ -178,11 +182,12 @@ class RankWindow {
         if (old == rb) rb = nextheld(old);
         if (old == rc) rc = nextheld(old);
         if (old == rd) rd = nextheld(old);
-        past = !((ra < un) & (rb < un) & (rc < un) & (rd < un));
-        if (!past) {
-          v[0] = uv[ra], v[1] = uv[rb], v[2] = uv[rc], v[3] = uv[rd];
-          lwb = lw[rb], lwd = lw[rd];
+        if (!((ra < un) & (rb < un) & (rc < un) & (rd < un))) {
+          ++i;  // (taken in)
+          break;
         }
+        v[0] = uv[ra], v[1] = uv[rb], v[2] = uv[rc], v[3] = uv[rd];
+        lwb = lw[rb], lwd = lw[rd];
       }
     }
     w[ga].rank = ra, w[gb].rank = rb, w[gc].rank = rc, w[gd].rank = rd;
