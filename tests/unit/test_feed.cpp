@@ -84,6 +84,15 @@ TEST(FeedOrder, KeysOrderNumbersWithNaNOnTop) {
   for (std::size_t i = 0; i + 1 < v.size(); ++i) EXPECT_LT(orderkey(v[i]), orderkey(v[i + 1])) << i;
   EXPECT_EQ(orderkey(-0.0), orderkey(0.0));
   EXPECT_EQ(orderkey(-NaN), orderkey(NaN));
+  // (every NaN, whatever its sign and payload, and nothing else)
+  for (std::uint64_t bits : {0x7FF0000000000001ULL, 0xFFF0000000000001ULL, 0x7FFFFFFFFFFFFFFFULL, 0xFFF8000000000000ULL}) {
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    EXPECT_EQ(orderkey(x), orderkey(NaN)) << std::hex << bits;
+  }
+  EXPECT_LT(orderkey(Inf), orderkey(NaN));
+  EXPECT_LT(orderkey(NaN), KEYSTOP);
+  EXPECT_LT(orderkey(-Inf), orderkey(-std::numeric_limits<double>::max()));
 }
 
 TEST(FeedOrder, WindowOrderStatisticsMatchASortOfTheWindow) {

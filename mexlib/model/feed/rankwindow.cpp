@@ -223,28 +223,32 @@ void RankWindow::merge(const double* xs, int n, int m, const RankKey* sorted) {
   const double* p1 = NSETS > 1 ? pw_[1].data() : nullptr;
   const double* i0 = NSETS > 0 ? ip_[0].data() : nullptr;
   const double* i1 = NSETS > 1 ? ip_[1].data() : nullptr;
-  int i = 0, j = 0;
-  for (int r = 0; r < un_; ++r) {
-    std::size_t rr = static_cast<std::size_t>(r);
-    if (j == n || (i < m && skey_[static_cast<std::size_t>(i)] <= sorted[j].key)) {
-      std::size_t ii = static_cast<std::size_t>(i++);
-      const std::int64_t id = sid_[ii];
-      uval_[rr] = sval_[ii];
-      uid_[rr] = id;
-      held_[rr / 64] |= 1ULL << (rr % 64);
-      snew_[ii] = r;
-      rankof_[static_cast<std::size_t>(ring_.slotofage(static_cast<int>(next_ - 1 - id)))] = r;
-      if constexpr (NSETS > 0) lw0[r] = p0[base_ - id];
-      if constexpr (NSETS > 1) lw1[r] = p1[base_ - id];
-    } else {
-      const int at = sorted[j++].index;
-      uval_[rr] = xs[at];
-      uid_[rr] = base_ + at;
-      planrank_[static_cast<std::size_t>(at)] = r;
-      if constexpr (NSETS > 0) lw0[r] = i0[at];
-      if constexpr (NSETS > 1) lw1[r] = i1[at];
-    }
+  auto window = [&](int i, int r) {
+    const std::size_t ii = static_cast<std::size_t>(i), rr = static_cast<std::size_t>(r);
+    const std::int64_t id = sid_[ii];
+    uval_[rr] = sval_[ii];
+    uid_[rr] = id;
+    held_[rr / 64] |= 1ULL << (rr % 64);
+    snew_[ii] = r;
+    rankof_[static_cast<std::size_t>(ring_.slotofage(static_cast<int>(next_ - 1 - id)))] = r;
+    if constexpr (NSETS > 0) lw0[r] = p0[base_ - id];
+    if constexpr (NSETS > 1) lw1[r] = p1[base_ - id];
+  };
+  // Each new value after the window's values whose keys do not exceed its
+  // own (the stop past them exceeds every key).
+  skey_[static_cast<std::size_t>(m)] = KEYSTOP;
+  int i = 0, r = 0;
+  for (int j = 0; j < n; ++j, ++r) {
+    const RankKey k = sorted[j];
+    for (; skey_[static_cast<std::size_t>(i)] <= k.key; ++i, ++r) window(i, r);
+    const std::size_t rr = static_cast<std::size_t>(r);
+    uval_[rr] = xs[k.index];
+    uid_[rr] = base_ + k.index;
+    planrank_[static_cast<std::size_t>(k.index)] = r;
+    if constexpr (NSETS > 0) lw0[r] = i0[k.index];
+    if constexpr (NSETS > 1) lw1[r] = i1[k.index];
   }
+  for (; i < m; ++i, ++r) window(i, r);
 }
 
 void RankWindow::plan(const double* xs, int n) {

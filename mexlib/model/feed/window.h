@@ -23,16 +23,21 @@ namespace feed {
 constexpr int MAXWINDOW = 1000;
 
 // Key of a double in a total order: numerical order, -0 equal to +0 and
-// every NaN above +Inf (where sorting puts it). (Inline: the order
-// structures take one or two per value.)
+// every NaN above +Inf (where sorting puts it), every key below KEYSTOP
+// (a stop for a merge). (Inline: the order structures take one or two per
+// value.)
+constexpr std::uint64_t KEYSTOP = ~0ULL;
 inline std::uint64_t orderkey(double v) {
-  if (v != v) return ~0ULL;
-  if (v == 0.0) v = 0.0;  // -0 as +0
+  constexpr std::uint64_t SIGN = 0x8000000000000000ULL, INF = 0x7FF0000000000000ULL;
   std::uint64_t b;
   std::memcpy(&b, &v, sizeof b);
+  const std::uint64_t mag = b & ~SIGN;
+  // (by the bits, without a branch: a plan takes one for each value)
+  b = mag == 0 ? 0 : b;  // -0 as +0
   // Negative numbers in reverse, above them the positive ones; every
   // non-NaN key lies below the NaN key.
-  return (b >> 63) ? ~b : (b | 0x8000000000000000ULL);
+  const std::uint64_t key = b ^ (static_cast<std::uint64_t>(static_cast<std::int64_t>(b) >> 63) | SIGN);
+  return mag > INF ? KEYSTOP - 1 : key;
 }
 
 // The ring: slots 0..w-1, the next value goes to slot pos (back to 0 when
