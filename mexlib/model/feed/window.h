@@ -36,7 +36,7 @@ inline std::uint64_t orderkey(double v) {
   b = mag == 0 ? 0 : b;  // -0 as +0
   // Negative numbers in reverse, above them the positive ones; every
   // non-NaN key lies below the NaN key.
-  const std::uint64_t key = b ^ (static_cast<std::uint64_t>(static_cast<std::int64_t>(b) >> 63) | SIGN);
+  const std::uint64_t key = b ^ ((0 - (b >> 63)) | SIGN);
   return mag > INF ? KEYSTOP - 1 : key;
 }
 
