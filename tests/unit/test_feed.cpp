@@ -700,7 +700,8 @@ TEST(FeedClean, FastOrderStructuresEqualThePlainForm) {
 // outweighs a bound's spread, whose places are fixed (0.99 and 0.999 in
 // the short windows) or not, one so close to 1 that a new plan hardly
 // rescales the relative weights (so that nothing but a pointer's own
-// state shows that a plan has left it to be placed anew), and
+// state shows that a plan has left it to be placed anew), a startup
+// period as long as the window (no value tested: at level 8), and
 // continuation.
 TEST(FeedClean, BoundedTestsEqualTheLevelsRead) {
   std::mt19937 g(11);
@@ -724,7 +725,7 @@ TEST(FeedClean, BoundedTestsEqualTheLevelsRead) {
         if (w == 1000 && (lam == 0.9 || lam == 0.5 || level == 0.5 || level == 8.0 || level == -1.0)) continue;
         CleanSetup s;
         s.method = 104;
-        s.startup = 5;
+        s.startup = level == 8.0 ? w : 5;
         s.level = level;
         s.lambda = lam;
         s.w = w;
