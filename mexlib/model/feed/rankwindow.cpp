@@ -29,12 +29,13 @@ std::uint64_t bitsof(double x) {
   return b;
 }
 
-// The longest plan for a window of capacity w: about 8 w values (the
-// window's values are then a ninth of the ranks or more, and a pointer
-// finds its neighbours within a word or two), at least 512 (a plan's fixed
-// costs spread over many values).
+// The longest plan for a window of capacity w: about 16 w values (the
+// window's values are then a seventeenth of the ranks or more, about four
+// in a word, and a pointer finds its neighbours within a word or two; the
+// merge of the window's values with a plan's costs little per value), at
+// least 512 (a plan's fixed costs spread over many values).
 int chunkfor(int w) {
-  int c = 8 * w;
+  int c = 16 * w;
   return c < 512 ? 512 : c > MAXCHUNK ? MAXCHUNK : c;
 }
 
