@@ -260,7 +260,7 @@ void runmethod(const CleanSetup& setup, ChannelState& st, std::size_t r, std::si
         const bool testing = static_cast<double>(ow.size()) > startup;
         const double tot = ow.total(0);
         const double xs[3] = {QLOW * tot, QMID * tot, QHIGH * tot};
-        const std::size_t k = ow.guardrun(i, n, xs, testing, valueat, settles);
+        const std::size_t k = ow.guardrun(i, n, xs, BOUNDSPREAD, testing, valueat, settles);
         if (k > i) {
           if (testing) {
             const std::size_t room = static_cast<std::size_t>(BOUNDCREDIT - credit);

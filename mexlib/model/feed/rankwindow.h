@@ -129,15 +129,17 @@ class RankWindow {
   // that is planned and whose test is settled (settles(x, v) by the four
   // bounds v[0..3] of guardbounds(), the guards holding; every value
   // when !test) is taken in as pushweighted() takes it in, the guards'
-  // ranks, weights below and values kept in locals meanwhile. Stops at n,
-  // at a value not planned or not settled (not taken in), after a guard
-  // has moved past the last rank, or before the first value in any state
-  // but that one; returns the index of the first value not taken in. The
-  // guards hold and settle exactly as guardbounds() and pushweighted()
-  // would find them value by value.
+  // ranks, weights below and values kept in locals meanwhile; a guard
+  // that no longer holds is walked as wbound() walks it (`spread`). Stops
+  // at n, at a value not planned or not settled (not taken in), where a
+  // walk finds no bound or after a guard has moved past the last rank, or
+  // before the first value in any state but that one; returns the index
+  // of the first value not taken in. The guards hold, move and settle
+  // exactly as keptwithin()'s guardbounds() and wbound() and
+  // pushweighted() would find them value by value.
   template <class Value, class Settles>
-  std::size_t guardrun(std::size_t i, std::size_t n, const double* xs, bool test, const Value& value,
-                       const Settles& settles) {
+  std::size_t guardrun(std::size_t i, std::size_t n, const double* xs, double spread, bool test,
+                       const Value& value, const Settles& settles) {
     if (!((ring_.len == ring_.w) & !linked_ & (cprows_ == 0) & (nsets_ == 1) & !unit_[0] &
           (wkept_[0] == GUARDS4) & (pk_ > 0)))
       return i;
@@ -146,15 +148,26 @@ class RankWindow {
     const Settles settled = settles;
     WeightPointer* w = wp_[0];
     const int ga = guardof(1, false), gb = guardof(1, true), gc = guardof(2, false), gd = guardof(0, true);
-    int ra = w[ga].rank, rb = w[gb].rank, rc = w[gc].rank, rd = w[gd].rank;
+    int ra = 0, rb = 0, rc = 0, rd = 0;
+    double ba = 0.0, bb = 0.0, bc = 0.0, bd = 0.0, v[4], lwb = 0.0, lwd = 0.0;
     const int un = un_;
-    if (!((ra < un) & (rb < un) & (rc < un) & (rd < un))) return i;
-    double ba = w[ga].below, bb = w[gb].below, bc = w[gc].below, bd = w[gd].below;
     const double* lw = lw_[0].data();
     const double* uv = uval_.data();
     const double* ip = ip_[0].data();
-    double v[4] = {uv[ra], uv[rb], uv[rc], uv[rd]};
-    double lwb = lw[rb], lwd = lw[rd];
+    // (the guards into locals, and back)
+    auto load = [&]() {
+      ra = w[ga].rank, rb = w[gb].rank, rc = w[gc].rank, rd = w[gd].rank;
+      if (!((ra < un) & (rb < un) & (rc < un) & (rd < un))) return false;
+      ba = w[ga].below, bb = w[gb].below, bc = w[gc].below, bd = w[gd].below;
+      v[0] = uv[ra], v[1] = uv[rb], v[2] = uv[rc], v[3] = uv[rd];
+      lwb = lw[rb], lwd = lw[rd];
+      return true;
+    };
+    auto store = [&]() {
+      w[ga].rank = ra, w[gb].rank = rb, w[gc].rank = rc, w[gd].rank = rd;
+      w[ga].below = ba, w[gb].below = bb, w[gc].below = bc, w[gd].below = bd;
+    };
+    if (!load()) return i;
     const double c0 = xs[0], c1 = xs[1], c2 = xs[2], mt = 1e-9 * total(0);
     const std::size_t planned = static_cast<std::size_t>(pn_ - pk_);
     const std::size_t last = n - i < planned ? n : i + planned;
@@ -167,8 +180,18 @@ class RankWindow {
         // (boundscale() and guardbounds(), the same doubles)
         const double sc = ip[static_cast<std::size_t>(next_ - 1 - base_)];
         const double T0 = c0 * sc, T1 = c1 * sc, T2 = c2 * sc, m = mt * sc;
-        const bool holds = (T1 - ba > m) & (bb + lwb - T1 > m) & (T2 - bc > m) & (bd + lwd - T0 > m);
-        if (!holds || !settled(x, v)) break;
+        const bool ha = T1 - ba > m, hb = bb + lwb - T1 > m, hc = T2 - bc > m, hd = bd + lwd - T0 > m;
+        if (!(ha & hb & hc & hd)) {
+          // The guards the levels have passed, walked.
+          store();
+          const BoundScale bs{sc, m};
+          double u;
+          if (!((ha || guardbound(0, bs, ga, c1, false, spread, u)) && (hb || guardbound(0, bs, gb, c1, true, spread, u)) &&
+                (hc || guardbound(0, bs, gc, c2, false, spread, u)) && (hd || guardbound(0, bs, gd, c0, true, spread, u)) &&
+                load()))
+            break;
+        }
+        if (!settled(x, v)) break;
       }
       // (pushweighted(), the guards in locals)
       const Step t = takeplanned(x);
@@ -190,8 +213,7 @@ class RankWindow {
         lwb = lw[rb], lwd = lw[rd];
       }
     }
-    w[ga].rank = ra, w[gb].rank = rb, w[gc].rank = rc, w[gd].rank = rd;
-    w[ga].below = ba, w[gb].below = bb, w[gc].below = bc, w[gd].below = bd;
+    store();
     return i;
   }
 
