@@ -182,14 +182,15 @@ class RankWindow {
         const double T0 = c0 * sc, T1 = c1 * sc, T2 = c2 * sc, m = mt * sc;
         const bool ha = T1 - ba > m, hb = bb + lwb - T1 > m, hc = T2 - bc > m, hd = bd + lwd - T0 > m;
         if (!(ha & hb & hc & hd)) {
-          // The guards the levels have passed, walked.
+          // The guards the levels have passed, walked (where a walk finds no
+          // bound, the guards are left as the walks have left them).
           store();
           const BoundScale bs{sc, m};
           double u;
           if (!((ha || guardbound(0, bs, ga, c1, false, spread, u)) && (hb || guardbound(0, bs, gb, c1, true, spread, u)) &&
                 (hc || guardbound(0, bs, gc, c2, false, spread, u)) && (hd || guardbound(0, bs, gd, c0, true, spread, u)) &&
                 load()))
-            break;
+            return i;
         }
         if (!settled(x, v)) break;
       }
