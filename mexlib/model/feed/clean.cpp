@@ -253,9 +253,9 @@ void runmethod(const CleanSetup& setup, ChannelState& st, std::size_t r, std::si
   InterruptPoll poll(8192);
   for (std::size_t i = 0; i < n; ++i) {
     if constexpr (lazy && std::is_same<Order, RankWindow>::value) {
-      // The usual state between reads: the values whose tests the guards
-      // settle, with the steps below for them (no value replaced, the
-      // levels still pending), in one run of the rank structure's.
+      // In the usual state between reads, the rank structure takes in at
+      // once the values whose tests its guards settle: for those the steps
+      // below replace nothing and leave the levels pending.
       if (pending && !eager && i >= eageruntil) {
         const bool testing = static_cast<double>(ow.size()) > startup;
         const double tot = ow.total(0);
