@@ -287,6 +287,8 @@ class RankWindow {
   // lower one (0) from above, for the levels xs[0..2]. False unless each
   // of those guards is kept and bounds its level; the caller then asks
   // wbound() for each (which moves a guard the level has passed).
+  // guardrun() makes the same test in the same doubles on its guards in
+  // locals (a shared helper there cost 4 % more instructions a value).
   bool guardbounds(int set, const BoundScale& bs, const double* xs, double* v) const {
     if ((wkept_[set] & GUARDS4) != GUARDS4) return false;
     const WeightPointer& a = wp_[set][guardof(1, false)];
