@@ -2,12 +2,15 @@
 %
 %   C = shapeforecast(P, aux, dv)
 %
-%   From the data at the current sample (globals TIME and DATA) and the
+%   From the data before the current sample (globals TIME and DATA) and the
 %   given current values, computes the predicted values of the predicted
 %   channels, their joint noise covariance and the score of the values of
 %   the channels in condition, for one component of a projected mixture.
 %   The regressions are run from the last predicted channel to the first,
-%   each using the predictions of the later ones.
+%   each using the predictions of the later ones. The predicted channels'
+%   own values at TIME are never read, so TIME may lie after the data
+%   (TIME = columns(DATA) + 1 forecasts the sample that follows it) as long
+%   as the past values and the current values read from DATA lie inside.
 %
 %   Inputs
 %     P     cell of the ny projected factors of one component, in the
@@ -49,12 +52,13 @@
 %     "invalid number of arguments"          not three inputs, or more than
 %                                            one output
 %     "data vector has invalid dimension"    a row dv of the wrong length
-%     "attempt to get data vector outside of global DATA"
-%                                            past data outside DATA
-%     "no value for channel N in dv, and DATA holds no such channel at the
-%     current time"
+%     "attempt to get data vector outside of global DATA: channel C at
+%     time T, DATA is M x N"                 a past value outside DATA
+%     "no value for channel C in dv, and DATA holds no such channel at the
+%     current time: time T, DATA is M x N"
 %     "data vector contains NaN or Inf: DATA must be cleaned first"
-%                                            NaN or Inf in the past data
+%                                            NaN or Inf in the past data or
+%                                            in a current value (dv or DATA)
 %     "first input must be the cell of the factors of a projected component"
 %     "second input must be the auxiliary cell of a projected component"
 %     "projected factor expected (fields str, cove, Eth and states.pstr)"

@@ -318,8 +318,9 @@ ArrayPtr shapeforecast(const mxArray* P, const mxArray* aux, const mxArray* dv) 
       str[2 * k] = s[2 * at[k]];
       str[2 * k + 1] = s[2 * at[k] + 1];
     }
-    int len = psifillstr(str.data(), static_cast<int>(W.size()));
-    for (int k = 0; k < len; ++k) x[at[static_cast<std::size_t>(k)]] = PSI[k];
+    DataSource& src = datasource();
+    int len = src.fillregressors(str.data(), static_cast<int>(W.size()));
+    for (int k = 0; k < len; ++k) x[at[static_cast<std::size_t>(k)]] = src.psi[k];
   }
 
   // Current values at the positions Q: a row of values in the order of Q, or
@@ -343,11 +344,17 @@ ArrayPtr shapeforecast(const mxArray* P, const mxArray* aux, const mxArray* dv) 
       if (found) continue;
       int chn = toint(std::trunc(ch), BADAUX);
       if (chn != 0 && (chn < 1 || chn > M_DATA || itime < 1 || itime > N_DATA))
-        failf("no value for channel %d in dv, and DATA holds no such channel at the current time",
-              chn);
+        failf("no value for channel %d in dv, and DATA holds no such channel at the current time: "
+              "time %d, DATA is %d x %d",
+              chn, itime, M_DATA, N_DATA);
       x[q] = datavalue(chn, 0);
     }
   }
+  // A current value that is NaN or Inf would give NaN predictions and score:
+  // it is refused as the same value in the past data is.
+  for (std::size_t j = 0; j < Q.size(); ++j)
+    if (!std::isfinite(x[index(Q.data(), j, ncolR, BADAUX) - 1]))
+      fail("data vector contains NaN or Inf: DATA must be cleaned first");
 
   // The factors of the predicted channels and of the channels in condition.
   std::vector<project::ForecastFactor> f(np + nc);

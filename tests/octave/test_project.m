@@ -8,7 +8,8 @@ function checks = test_project
             @check_one_channel, @check_two_channel_crosscheck, ...
             @check_three_channel_table, @check_score_is_log_density, ...
             @check_current_values, @check_messages, @check_layout, ...
-            @check_inputs_unchanged, @check_simulated_mixture};
+            @check_inputs_unchanged, @check_simulated_mixture, ...
+            @check_after_the_data, @check_nonfinite_current};
 end
 
 % ------------------------------------------------------------------ helpers
@@ -367,7 +368,7 @@ function check_messages
   % past data before the first sample
   TIME = 2;
   dyad_expect_error(@() shapeforecast(P, aux, []), m, ...
-                    'attempt to get data vector outside of global DATA');
+                    'attempt to get data vector outside of global DATA: channel 2 at time 0, DATA is 2 x 3');
   TIME = 3;
   % a row dv must match the three current values
   Mix3 = threechannel();
@@ -377,18 +378,19 @@ function check_messages
   % a channel without a value in dv and outside DATA's rows or columns
   DATA = ones(3, 3);
   dyad_expect_error(@() forecastof(P3, 1, [1 1; 2 3]), m, ...
-      'no value for channel 4 in dv, and DATA holds no such channel at the current time');
-  DATA = ones(4, 3); TIME = 4;
+      'no value for channel 4 in dv, and DATA holds no such channel at the current time: time 3, DATA is 3 x 3');
+  % past data after the last sample
+  DATA = ones(4, 3); TIME = 5;
   dyad_expect_error(@() forecastof(P3, 1, [1 1 1; 2 3 4]), m, ...
-                    'attempt to get data vector outside of global DATA');
+                    'attempt to get data vector outside of global DATA: channel 1 at time 4, DATA is 4 x 3');
   % no past data: the current time beyond DATA's columns
   P1 = blendproject(blendbuild({pointfactor(1, [4 0; 0 1], [2 1], 1)}, 1, 1));
   assert(forecastof(P1, 1, [5; 4]).Eth, 11);
   dyad_expect_error(@() forecastof(P1, 1, []), m, ...
-      'no value for channel 4 in dv, and DATA holds no such channel at the current time');
+      'no value for channel 4 in dv, and DATA holds no such channel at the current time: time 5, DATA is 4 x 3');
   TIME = 0;
   dyad_expect_error(@() forecastof(P1, 1, []), m, ...
-      'no value for channel 4 in dv, and DATA holds no such channel at the current time');
+      'no value for channel 4 in dv, and DATA holds no such channel at the current time: time 0, DATA is 4 x 3');
   TIME = 3;
   % malformed inputs
   dyad_expect_error(@() shapeforecast(1, aux, []), m, ...
@@ -537,4 +539,75 @@ function check_simulated_mixture
   assert(errw < 0.03, sprintf('weight error %g', errw));
   assert(errmix < 0.1, sprintf('mixture prediction error %g', errmix));
   assert(errvar < 0.1, sprintf('noise variance error %g', errvar));
+end
+
+function check_after_the_data
+  % At TIME = columns(DATA) + 1 a predictor that needs only past values
+  % evaluates: the predicted channels' own values at the current time are
+  % never read (the vals below hold NaN there, and the reference model
+  % would turn NaN if it used them).
+  global DATA TIME
+  [Mix, Facs] = twochannel();
+  DATA = [0.3 -1.2 0.8; 2.0 0.5 -0.7];
+  n = columns(DATA);
+  TIME = n + 1;
+  vals = NaN(2, 3);
+  for d = 1:2
+    vals(:, d + 1) = DATA(:, TIME - d);
+  end
+  [mu, Sig, chans] = jointmodel(Facs, vals);
+  C = forecastof(blendproject(Mix, [1 2]), 1, []);
+  relclose(C.Eth, mu, 1e-14, 'mean after the data');
+  relclose(unpack(C.cove), Sig, 1e-14, 'covariance after the data');
+  % channel 1 given a value of channel 2 at that time
+  z = 0.4;
+  C = forecastof(blendproject(Mix, 1, 2), 1, z);
+  [mc, Sc] = conditional(mu, Sig, chans, 1, 2, z);
+  relclose(C.Eth, mc, 1e-14, 'conditional mean after the data');
+  relclose(C.cove, Sc, 1e-14, 'conditional variance after the data');
+  % the channel in condition has no value at that time
+  m = 'shapeforecast';
+  dyad_expect_error(@() forecastof(blendproject(Mix, 1, 2), 1, []), m, ...
+      'no value for channel 2 in dv, and DATA holds no such channel at the current time: time 4, DATA is 2 x 3');
+  % one sample further, a past value is outside: its channel and time named
+  TIME = n + 2;
+  dyad_expect_error(@() forecastof(blendproject(Mix, [1 2]), 1, []), m, ...
+      'attempt to get data vector outside of global DATA: channel 1 at time 4, DATA is 2 x 3');
+  % DATA and TIME are left as they were
+  assert(TIME, n + 2);
+  assert(DATA, [0.3 -1.2 0.8; 2.0 0.5 -0.7]);
+end
+
+function check_nonfinite_current
+  % A NaN or Inf current value (in dv or in DATA at the current time) is
+  % refused as the same value in the past data is; the same call with a
+  % finite value succeeds.
+  global DATA TIME
+  m = 'shapeforecast';
+  msg = 'data vector contains NaN or Inf: DATA must be cleaned first';
+  Mix = threechannel();
+  Pro = blendproject(Mix, 1, 2);    % current values: channel 2, channel 4
+  % {dv, channel and delay of DATA set to the value (0: none), the value}
+  cases = {[NaN 1.25],     0, 0, 0;
+           [0.6 Inf],      0, 0, 0;
+           [-Inf 4; 2 4],  0, 0, 0;    % pairs: channel 2 given, 4 from DATA
+           [0.6; 2],       4, 0, NaN;  % channel 4 from DATA at TIME
+           [],             2, 0, Inf;  % channel 2 from DATA at TIME
+           [0.6 1.25],     1, 1, NaN;  % the past value of channel 1
+           [0.6 1.25],     3, 2, -Inf};% the past value of channel 3
+  for k = 1:rows(cases)
+    [dv, ch, d, v] = cases{k, :};
+    pastvalues();
+    if ch > 0
+      DATA(ch, TIME - d) = v;
+    end
+    dyad_expect_error(@() forecastof(Pro, 1, dv), m, msg);
+    % the same call with the bad value made finite
+    fin = dv; fin(! isfinite(fin)) = 0.5;
+    if ch > 0
+      DATA(ch, TIME - d) = 0.5;
+    end
+    C = forecastof(Pro, 1, fin);
+    assert(all(isfinite([C.Eth(:); C.cove(:); C.states.scale])), 'case %d', k);
+  end
 end

@@ -218,6 +218,24 @@ int DataSource::fillstructure(const double* str, int k, bool checktime, bool fin
   return finite ? finitevector(k) : k;
 }
 
+int DataSource::fillregressors(const double* str, int k) {
+  if (k < 0 || k > MAXPSI) fail(TOOLONG);
+  const std::size_t rows = static_cast<std::size_t>(m);
+  for (int j = 0; j < k; ++j) {
+    double c = std::trunc(str[2 * j]);
+    double d = str[2 * j + 1];
+    if (c == 0.0) {
+      psi[j] = d;
+      continue;
+    }
+    double t = std::trunc(static_cast<double>(itime) - d);
+    if (!inside(c, m) || !inside(t, n))
+      failf("%s: channel %.15g at time %.15g, DATA is %d x %d", STRLIMIT, c, t, m, n);
+    psi[j] = data[static_cast<std::size_t>(c) - 1 + (static_cast<std::size_t>(t) - 1) * rows];
+  }
+  return finitevector(k);
+}
+
 int DataSource::fillfactorraw(double ychn, const double* str, int k) {
   if (k + 1 > MAXPSI) fail(TOOLONG);
   if (!inside(itime, n) || !inside(ychn, m)) fail(FACLIMIT);

@@ -128,6 +128,13 @@ class DataSource {
   // global DATA". With checktime, itime itself must lie inside the data;
   // with finite, NaN and Inf are refused.
   int fillstructure(const double* str, int n, bool checktime, bool finite);
+  // The structure form at any itime: the current sample itself is not read,
+  // so a structure whose delays are all at least 1 assembles at itime =
+  // n + 1 (the regressors of the sample that follows the data). An entry
+  // outside the data is refused with "attempt to get data vector outside
+  // of global DATA" followed by the channel and the sample asked and the
+  // size of the data; NaN and Inf are refused.
+  int fillregressors(const double* str, int n);
   // The factor form without the finiteness check (the values as they are).
   int fillfactorraw(double ychn, const double* str, int n);
   // The data vector of the plan at itime into out[0 .. r-1]: the values
