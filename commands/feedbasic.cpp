@@ -30,10 +30,12 @@ DYAD_COMMAND(feedbasic) {
   const mxArray* g = dyad::getglobal("DATA");
   if (!g) dyad::fail("the global matrix DATA is not defined");
   if (!dyad::isrealdouble(g)) dyad::fail("the global matrix DATA must be a real double matrix");
+  if (mxGetNumberOfDimensions(g) > 2) dyad::fail("the global matrix DATA must be a matrix, not an array of more dimensions");
   const std::size_t M = dyad::rows(g), N = dyad::cols(g);
 
   const mxArray* src = prhs[1];
   if (!dyad::isrealdouble(src)) dyad::fail("the source array must be a real double matrix");
+  if (mxGetNumberOfDimensions(src) > 2) dyad::fail("the source array must be a matrix, not an array of more dimensions");
   const double k = whole(prhs[2], "the block length k must be a number");
   if (!(k >= 1.0)) dyad::fail("the block length k must be at least 1");
   const std::size_t ms = dyad::rows(src), ns = dyad::cols(src);
@@ -56,11 +58,17 @@ DYAD_COMMAND(feedbasic) {
     const double T = m > 0.0 ? std::ceil(m / k) : 0.0;
     if (T == 0.0) return;
     if (ms != M) dyad::fail("the source must have as many rows as DATA");
-    if (T * k > static_cast<double>(ns)) dyad::fail("the source has fewer than ceil(m/k)*k samples");
+    if (m > static_cast<double>(ns)) dyad::fail("the source has fewer than m samples");
     if (T > static_cast<double>(N)) dyad::fail("DATA has fewer than ceil(m/k) columns");
+    // The last block takes k samples, or those the source still holds when
+    // it ends first (at least the ones up to sample m).
+    const double ends = T * k < static_cast<double>(ns) ? T * k : static_cast<double>(ns);
+    const std::size_t lastlen = static_cast<std::size_t>(ends - (T - 1.0) * k);
     fresh = dyad::newmatrix(M, N);
     if (M * N != 0) std::memcpy(mxGetPr(fresh.get()), mxGetPr(g), M * N * sizeof(double));
-    dyad::feed::blockaverages(mxGetPr(src), static_cast<std::size_t>(k), static_cast<std::size_t>(T),
+    // (k beyond the source's samples: one block, whose k is then not used)
+    const std::size_t kk = k < static_cast<double>(ns) ? static_cast<std::size_t>(k) : ns;
+    dyad::feed::blockaverages(mxGetPr(src), kk, static_cast<std::size_t>(T), lastlen,
                               mxGetPr(fresh.get()), M);
   }
   dyad::putglobal("DATA", fresh.get());

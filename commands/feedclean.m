@@ -14,6 +14,15 @@
 %   replace every value by the location. The windows and the estimates
 %   always take the measured value in, never its replacement.
 %
+%   A value that is not finite (NaN, Inf) is an outlier of every method:
+%   it is replaced by the location, whatever startup_period, and never
+%   taken in: the window, m, s and the count seen stay as they were, so
+%   the next finite value is compared as if the gap were not there. A
+%   channel whose window missed such values may hold fewer values than
+%   the others: its row of data_memory then starts with NaN for the slots
+%   not filled, and a NaN or Inf in data_memory is skipped when the window
+%   is loaded.
+%
 %   Methods
 %     101  window mean, window sample standard deviation         (detects)
 %     102  window median, spread of two quantiles                (detects)
@@ -44,7 +53,8 @@
 %     window_size        window length, 1 to 1000 (windowed methods:
 %                        all but 103 and 107)
 %     data_memory        the window of each channel, one row per channel,
-%                        oldest value first (updated; windowed methods)
+%                        oldest value first (updated; windowed methods;
+%                        NaN marks a slot not filled)
 %     seen               number of values each channel has taken in since
 %                        the state was made; added to the returned Pre when
 %                        missing (counted from 0, or from the values in
@@ -123,4 +133,10 @@
 %! assert(Pre.seen, 10);
 %! Pre = feedclean(102, 1:10, P0);   % one output: DATA cleaned
 %! assert(DATA, want);
+%! % a gap is filled with the location and skipped by the window
+%! DATA = x; DATA(4) = NaN;
+%! [Pre, D] = feedclean(105, 1:10, P0);
+%! assert(D(4), mean(x(1:3)));
+%! assert(Pre.data_memory, x(6:10));
+%! assert(Pre.seen, 9);
 %! clear -global DATA

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include "../model/feed/window.h"
 
@@ -121,9 +123,12 @@ void readpre(const mxArray* Pre, int method, std::size_t M, PreRecord& rec) {
     ch.m = mv[k];
     ch.s = sv ? sv[k] : 0.0;
     ch.seen = seenv ? static_cast<std::int64_t>(seenv[k]) : 0;
-    if (L0) {
-      ch.memory.resize(L0);
-      for (std::size_t j = 0; j < L0; ++j) ch.memory[j] = memv[k + j * memrows];
+    // (a value that is not finite marks a slot never filled: the window
+    // holds only the finite values)
+    ch.memory.reserve(L0);
+    for (std::size_t j = 0; j < L0; ++j) {
+      const double v = memv[k + j * memrows];
+      if (std::isfinite(v)) ch.memory.push_back(v);
     }
   }
 }
@@ -145,13 +150,22 @@ ArrayPtr writepre(const mxArray* Pre, int method, const PreRecord& rec, std::siz
   if (feed::windowed(method)) {
     int kd = mxGetFieldNumber(out.get(), "data_memory");
     if (kd < 0) fail("this should not happen (output structure Pre does not have data_memory)");
-    std::size_t L = rec.stored + n;
-    if (L > static_cast<std::size_t>(rec.setup.w)) L = static_cast<std::size_t>(rec.setup.w);
+    // As many columns as the longest window; values that are not finite
+    // never enter a window, so a channel that met some may hold fewer: its
+    // row starts with NaN for the slots not filled.
+    std::size_t most = rec.stored + n;
+    if (most > static_cast<std::size_t>(rec.setup.w)) most = static_cast<std::size_t>(rec.setup.w);
+    std::size_t L = 0;
+    for (std::size_t k = 0; k < nc; ++k)
+      if (rec.chan[k].memory.size() > L) L = rec.chan[k].memory.size();
+    if (L > most) fail("this should never happen (out_data_memory_size!=lastlen)");
     ArrayPtr mem = newmatrix(nc, L);
     double* d = mxGetPr(mem.get());
     for (std::size_t k = 0; k < nc; ++k) {
-      if (rec.chan[k].memory.size() != L) fail("this should never happen (out_data_memory_size!=lastlen)");
-      for (std::size_t j = 0; j < L; ++j) d[k + j * nc] = rec.chan[k].memory[j];
+      const std::vector<double>& win = rec.chan[k].memory;
+      const std::size_t pad = L - win.size();
+      for (std::size_t j = 0; j < pad; ++j) d[k + j * nc] = std::numeric_limits<double>::quiet_NaN();
+      for (std::size_t j = pad; j < L; ++j) d[k + j * nc] = win[j - pad];
     }
     setfieldat(out.get(), kd, std::move(mem));
   }

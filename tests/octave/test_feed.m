@@ -8,6 +8,7 @@ function checks = test_feed
             @check_window_median_against_movmedian, @check_forgetting_against_filter, ...
             @check_weighted_against_sort, @check_planted_outliers, @check_continuation, ...
             @check_copies_unchanged, @check_instant_met_twice, @check_count_of_values_seen, ...
+            @check_missing_values_skipped, @check_missing_values_in_memory, ...
             @check_basic_edge_cases, @check_basic_in_place_and_copies, @check_basic_errors, ...
             @check_help};
 end
@@ -454,6 +455,82 @@ function check_count_of_values_seen
   assert(P.seen, 4);
 end
 
+function check_missing_values_skipped
+  % A value that is not finite is replaced by the location and never taken
+  % in: a series with gaps cleans as the same series cut at its gaps, each
+  % stretch cleaned by a call continuing the last one's Pre, each gap
+  % filled with the location that call returned (the one before the gap).
+  % A 50 planted just after a gap is still detected.
+  global DATA
+  randn('state', 18);
+  n = 400;
+  x = 10 + randn(1, n);
+  x(1:9:end) = round(x(1:9:end));          % ties
+  gaps = [1 60 61 62 150 151 200 255 399];
+  x(gaps) = [NaN Inf NaN -Inf NaN NaN NaN NaN Inf];
+  x(256) = 50;                             % just after the gap at 255
+  for method = 101:109
+    for w = [1 5 30 120]
+      P0 = pre('m', 10, 's', 1, 'level', 4, 'startup_period', 3, 'window_size', w, ...
+               'forgetting_constant', 0.95, 'range_forgetting_constant', 0.9);
+      DATA = x;
+      [P, D] = feedclean(method, 1:n, P0);
+      want = x;
+      Q = P0;
+      from = 1;
+      for g = [gaps, n + 1]
+        if g > from
+          [Q, E] = feedclean(method, from:g-1, Q);
+          want(from:g-1) = E(from:g-1);
+        end
+        if g <= n
+          want(g) = Q.m;
+        end
+        from = g + 1;
+      end
+      what = sprintf('method %d window %d', method, w);
+      assert(isequal(D, want), [what ': data differ']);
+      assert(isequal(P, Q), [what ': Pre differs']);
+      assert(all(isfinite(D)), [what ': a value is not finite']);
+      assert(P.seen, n - numel(gaps));
+      if w > 1 && method != 105 && method != 106 && method != 108 && method != 107
+        assert(D(256) != 50, [what ': the 50 after the gap stays']);
+      end
+    end
+  end
+end
+
+function check_missing_values_in_memory
+  % A channel whose window missed values holds fewer than the others: its
+  % row of data_memory starts with NaN for the slots not filled, which a
+  % call continuing from it skips. Continued calls give what one gives.
+  global DATA
+  randn('state', 19);
+  x = randn(2, 40);
+  x(1, [2 5]) = NaN;
+  P0 = pre('c', [1 2], 'm', [0 0], 's', [1 1], 'window_size', 10);
+  DATA = x;
+  [P, D] = feedclean(102, 1:6, P0);
+  assert(isequaln(P.data_memory, [NaN NaN x(1, [1 3 4 6]); x(2, 1:6)]));
+  assert(P.seen, [4 6]);
+  for method = [101 102 104 106 109]
+    DATA = x;
+    P1 = feedclean(method, 1:40, P0);
+    one = DATA;
+    DATA = x;
+    P2 = feedclean(method, 1:6, P0);
+    P2 = feedclean(method, 7:40, P2);
+    assert(isequal(DATA, one), sprintf('method %d: data differ', method));
+    assert(isequaln(P1, P2), sprintf('method %d: Pre differs', method));
+  end
+  % values stored by the user that are not finite are skipped as well
+  DATA = 7;
+  [P, D] = feedclean(105, 1, pre('data_memory', [1 NaN 3 Inf]));
+  assert(D, 0);
+  assert(P.data_memory, [1 3 7]);
+  assert(P.m, mean([1 3 7]), 4 * eps(7));
+end
+
 % ------------------------------------------------------------------ feedbasic
 
 function check_basic_edge_cases
@@ -488,6 +565,26 @@ function check_basic_edge_cases
   assert(DATA, [1.5 3.5 5.5 0; 15 35 55 0]);
   feedbasic(2, B, 3, 6);
   assert(DATA(:, 1:2), [mean(B(:, 1:3), 2) mean(B(:, 4:6), 2)]);
+  % a source that ends inside the last block: that block averages the
+  % samples it holds
+  cases = {5, 2, 5, [1.5 3.5 5];          % source, k, m, the averages
+           5, 3, 4, [2 4.5];
+           5, 3, 5, [2 4.5];
+           5, 9, 2, 3;
+           1, 4, 1, 1;
+           7, 7, 7, 4};
+  for j = 1:rows(cases)
+    [ns, k, m, want] = cases{j, :};
+    DATA = [1:ns; 10 * (1:ns)];
+    x = DATA;
+    feedbasic(2, DATA, k, m);
+    T = numel(want);
+    assert(DATA, [[want; 10 * want], x(:, T+1:end)], 8 * eps(10 * ns));
+    % against the blocks written out
+    for t = 1:T
+      assert(DATA(:, t), mean(x(:, (t-1)*k+1 : min(t*k, ns)), 2), 8 * eps(10 * ns));
+    end
+  end
   % other modes do nothing, even without DATA
   DATA = 3;
   feedbasic(3, 1, 1);
@@ -536,12 +633,18 @@ function check_basic_errors
   b(@() feedbasic(1, [1 2 3 4; 1 2 3 4], 2), 'DATA has fewer rows than k times the rows of the source');
   b(@() feedbasic(1, 1:8, 1), 'DATA has fewer columns than the source has blocks of k samples');
   b(@() feedbasic(2, 1:6, 2, 6), 'the source must have as many rows as DATA');
-  b(@() feedbasic(2, ones(2, 5), 2, 6), 'the source has fewer than ceil(m/k)*k samples');
-  b(@() feedbasic(2, ones(2, 5), 2, 5), 'the source has fewer than ceil(m/k)*k samples');
+  b(@() feedbasic(2, ones(2, 5), 2, 6), 'the source has fewer than m samples');
+  b(@() feedbasic(2, ones(2, 3), 1, 4), 'the source has fewer than m samples');
+  b(@() feedbasic(1, ones(1, 4, 3), 1), 'the source array must be a matrix, not an array of more dimensions');
+  b(@() feedbasic(2, ones(2, 4, 3), 1, 2), 'the source array must be a matrix, not an array of more dimensions');
   b(@() feedbasic(2, ones(2, 8), 2, 8), 'DATA has fewer than ceil(m/k) columns');
   b(@() feedbasic(2, ones(2, 8), 2, Inf), 'the number of samples m must be finite');
   b(@() feedbasic(2, ones(2, 8), 2, 'a'), 'the number of samples m must be a number');
   assert(DATA, D0);             % nothing written by any of them
+  DATA = zeros(2, 4, 3);
+  b(@() feedbasic(1, [1 2], 1), 'the global matrix DATA must be a matrix, not an array of more dimensions');
+  b(@() feedbasic(2, ones(2, 12), 1, 2), 'the global matrix DATA must be a matrix, not an array of more dimensions');
+  assert(DATA, zeros(2, 4, 3));
   DATA = int8([1 2]);
   b(@() feedbasic(1, 1, 1), 'the global matrix DATA must be a real double matrix');
   clear -global DATA

@@ -15,9 +15,12 @@ void stackblocks(const double* A, std::size_t mA, std::size_t nA, std::size_t k,
                  std::size_t M);
 
 // data(i, t) := the mean of B(i, t*k .. t*k + k - 1), summed in that order,
-// for every row i of the M-row arrays B and data and t = 0 .. T-1. The
-// caller has checked that B has T*k columns and data T. data may be B.
-void blockaverages(const double* B, std::size_t k, std::size_t T, double* data, std::size_t M);
+// for every row i of the M-row arrays B and data and t = 0 .. T-2; the
+// last block, t = T-1, averages its first lastlen samples (1..k). The
+// caller has checked that B has (T-1)*k + lastlen columns and data T.
+// data may be B.
+void blockaverages(const double* B, std::size_t k, std::size_t T, std::size_t lastlen, double* data,
+                   std::size_t M);
 
 }  // namespace feed
 }  // namespace dyad

@@ -201,7 +201,14 @@ void runmethod(const CleanSetup& setup, ChannelState& st, std::size_t r, std::si
     if (cnt > static_cast<std::size_t>(ow.chunk())) cnt = static_cast<std::size_t>(ow.chunk());
     ahead.resize(cnt);
     ahead[0] = x;
-    for (std::size_t q = 1; q < cnt; ++q) ahead[q] = src[r + column(times[i + q]) * M];
+    // (a plan ends before a value that is not finite: it is never taken in)
+    for (std::size_t q = 1; q < cnt; ++q) {
+      ahead[q] = src[r + column(times[i + q]) * M];
+      if (!std::isfinite(ahead[q])) {
+        cnt = q;
+        break;
+      }
+    }
     ow.plan(ahead.data(), static_cast<int>(cnt));
   };
 
@@ -276,6 +283,19 @@ void runmethod(const CleanSetup& setup, ChannelState& st, std::size_t r, std::si
     poll();
     const std::size_t at = r + column(times[i]) * M;
     const double x = src[at];
+    // A value that is not finite is an outlier of every method: it is
+    // replaced by the location and never taken in (the window, the
+    // estimates and the count of values seen stay as they are).
+    if (!std::isfinite(x)) {
+      if constexpr (lazy) {
+        if (pending) {
+          readlevels();
+          boundsfromlevels(ow);
+        }
+      }
+      dst[at] = H;
+      continue;
+    }
     // Step 1: the value against the location before it is taken in.
     if constexpr (detect) {
       double count;
