@@ -2,7 +2,10 @@
 % simulated data: itemspeed (restarts per CPU second, as info reports it)
 % for n = 10, 20 and 40 entries, and the time to the answer at n = 20
 % against an m-code enumeration of every structure at n = 14 (2^13
-% structures; at n = 20 it would take 64 times as long). The structures
+% structures; at n = 20 it would take 64 times as long), and the time to
+% the answer at n = 20 and 40 against Octave statistics' stepwisefit on
+% the same data (the regressor matrix the statistics were learnt from,
+% n - 2 candidates and the constant; skipped when the statistics package is not installed). The structures
 % evaluated per second are counted by the library benchmark
 % bench_selecthost.
 function bench_select
@@ -31,6 +34,23 @@ function bench_select
   printf('termselect at n = 20: %.4f s to the answer; m-code enumeration at n = 14: %.3f s (ratio %.0f)\n', ...
          t, te, te / t);
   printf('n = 14: termselect''s choice is the enumeration''s best: %d\n', isequal(rgr14, sets{top}));
+
+  if isempty(pkg('list', 'statistics'))
+    printf('stepwisefit: the statistics package is not installed, comparison skipped\n');
+    return;
+  end
+  warning('off', 'Octave:shadowed-function');
+  pkg load statistics
+  for n = [20 40]
+    P = problem(n, 600, n);
+    ts = Inf; tw = Inf;
+    for rep = 1:5   % the fastest of five runs of each, alternating
+      tic; rgr = sel(P); ts = min(ts, toc);
+      tic; use = stepwisefit(P.y, P.X); tw = min(tw, toc);
+    end
+    printf(['n = %d: termselect %.4f s (%d regressors), stepwisefit %.4f s (%d regressors): ' ...
+            'termselect %.1fx faster\n'], n, ts, numel(rgr), tw, numel(use), tw / ts);
+  end
 end
 
 function P = problem(n, N, seed)
@@ -60,6 +80,14 @@ function P = problem(n, N, seed)
   P.L = tril(F.LD, -1) + eye(n); P.d = diag(F.LD); P.nu = F.dfm + 2;
   P.L0 = tril(F0.LD, -1) + eye(n); P.d0 = diag(F0.LD); P.nu0 = F0.dfm + 2;
   P.n = n;
+  % the same data as a regression: y(t) against the candidates' values
+  % (channel ch at delay del is DATA(ch, t - del)); stepwisefit adds the
+  % constant, the last candidate, itself
+  P.y = y(maxd + 1:T)';
+  P.X = zeros(N, n - 2);
+  for k = 1:n - 2
+    P.X(:, k) = DATA(cand(1, k), maxd + 1 - cand(2, k):T - cand(2, k))';
+  end
 end
 
 function varargout = sel(P, varargin)

@@ -3,6 +3,7 @@
 // errors, and the best list's compact records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -239,5 +240,171 @@ TEST(SelectSearch, ForcedRegressorsStayInRandomStarts) {
     EXPECT_TRUE(r.bits[0] & (1u << 2));
     EXPECT_TRUE(r.bits[0] & (1u << 7));
     EXPECT_FALSE(r.bits[0] & (1u << 4));
+  }
+}
+
+namespace {
+
+// Statistics with a few remainders below the reductions' thresholds, so
+// that the weight clamp and the skipped gain are exercised too.
+ss::Structure thinstructure(int n, std::mt19937& g) {
+  Vec L, d, L0, d0;
+  randomfactor(n, g, L, d);
+  randomfactor(n, g, L0, d0);
+  for (std::size_t k = 1; k < d.size(); k += 3) d[k] = 1e-17;
+  d0[d0.size() - 1] = 1e-300;
+  return ss::fullstructure(n, L.data(), d.data(), 40.0, L0.data(), d0.data(), 2.5);
+}
+
+int positionof(const ss::Structure& s, int e) {
+  for (int k = 0; k < s.n; ++k)
+    if (s.order[static_cast<std::size_t>(k)] == e) return k;
+  return -1;
+}
+
+// The descent by copies: every candidate removal made on a copy of the
+// structure, the best copy kept. The search's own form must give the same
+// outcome to the last bit.
+ss::Outcome searchbycopies(const ss::Structure& full, const ss::Settings& st) {
+  const int n = full.n;
+  const std::size_t N = static_cast<std::size_t>(n);
+  std::vector<unsigned char> forced(N, 0), dropped(N, 0);
+  for (std::size_t e = 1; e < N && e - 1 < st.belief.size(); ++e) {
+    forced[e] = st.belief[e - 1] == ss::BELIEF_KEEP;
+    dropped[e] = st.belief[e - 1] == ss::BELIEF_REMOVE;
+  }
+  ss::Structure S = full, Smin = full;
+  for (int e = 1; e < n; ++e) {
+    if (dropped[static_cast<std::size_t>(e)]) ss::removeentry(S, e, nullptr);
+    if (!forced[static_cast<std::size_t>(e)]) ss::removeentry(Smin, e, nullptr);
+  }
+  std::vector<ss::Record> list;
+  auto keyof = [](const std::vector<unsigned char>& b) { return std::string(b.begin(), b.end()); };
+  auto offer = [&](const ss::Structure& s) {
+    std::size_t lo = 0;
+    for (std::size_t k = 1; k < list.size(); ++k)
+      if (list[k].loglik < list[lo].loglik) lo = k;
+    const bool full_list = list.size() == static_cast<std::size_t>(st.nbest);
+    if (full_list && !(s.loglik > list[lo].loglik)) return;
+    for (const ss::Record& r : list)
+      if (keyof(r.bits) == keyof(s.bits)) return;
+    ss::Record r{s.bits, s.removed, s.loglik};
+    if (full_list) list[lo] = r; else list.push_back(r);
+  };
+  offer(S);
+  std::vector<std::string> optima;
+  std::mt19937 gen(st.seed);
+  ss::Outcome out;
+  long long i = -1;
+  for (; i <= st.maxiter; ++i) {
+    ss::Structure X = i == 0 ? Smin : S;
+    if (i > 0)
+      for (int e = 1; e < n; ++e)
+        if (S.rgr[static_cast<std::size_t>(e)] && !forced[static_cast<std::size_t>(e)] &&
+            (gen() >> 1) > 1073741822u)
+          ss::removeentry(X, e, nullptr);
+    for (;;) {
+      ss::Structure B;
+      bool better = false;
+      double bestll = X.loglik;
+      for (int j = 1; j < n; ++j) {
+        if (!X.rgr[static_cast<std::size_t>(j)] || forced[static_cast<std::size_t>(j)]) continue;
+        ss::Structure T = X;
+        ss::removeentry(T, j, nullptr);
+        ++out.evaluated;
+        if (st.nbest > 1) offer(T);
+        if (T.loglik > bestll) {
+          bestll = T.loglik;
+          B = T;
+          better = true;
+        }
+      }
+      if (!better) break;
+      X = B;
+    }
+    if (st.nbest == 1 && X.loglik > list[0].loglik) list[0] = ss::Record{X.bits, X.removed, X.loglik};
+    if (std::find(optima.begin(), optima.end(), keyof(X.bits)) == optima.end())
+      optima.push_back(keyof(X.bits));
+    const double C = static_cast<double>(i + 2);
+    if (C > 2 && std::trunc((C - st.stopshift - 1.0) / st.stopratio - C + 1.0) >
+                     static_cast<double>(optima.size()))
+      break;
+  }
+  out.nrand = static_cast<int>(i);
+  out.unique = static_cast<int>(optima.size());
+  for (ss::Record& r : list) r.loglik += ss::constantloglik(full.nu, full.nu0);
+  std::stable_sort(list.begin(), list.end(),
+                   [](const ss::Record& a, const ss::Record& b) { return a.loglik > b.loglik; });
+  out.best = list;
+  return out;
+}
+
+}  // namespace
+
+TEST(SelectTrial, GivesTheRemovalsLoglikToTheLastBit) {
+  std::mt19937 g(31);
+  for (int n : {2, 3, 7, 20, 45}) {
+    for (int kind = 0; kind < 2; ++kind) {
+      ss::Structure s = kind == 0 ? randomstructure(n, g) : thinstructure(n, g);
+      ss::TrialSpace w;
+      // Removals in a random order, every remaining candidate tried at each
+      // stage against the removal itself.
+      std::vector<int> left;
+      for (int e = 1; e < n; ++e) left.push_back(e);
+      std::shuffle(left.begin(), left.end(), g);
+      for (;;) {
+        const ss::Structure before = s;
+        ss::prepare(s, w);
+        for (int e : left) {
+          const double ll = ss::trialremoval(s, positionof(s, e), w);
+          ss::Structure t = s;
+          ASSERT_TRUE(ss::removeentry(t, e, nullptr));
+          EXPECT_EQ(ll, t.loglik) << "n " << n << " kind " << kind << " entry " << e
+                                  << " removed " << s.posit1;
+        }
+        EXPECT_EQ(s.L, before.L);
+        EXPECT_EQ(s.d, before.d);
+        EXPECT_EQ(s.L0, before.L0);
+        EXPECT_EQ(s.d0, before.d0);
+        if (left.empty()) break;
+        ss::removeentry(s, left.back(), nullptr);
+        left.pop_back();
+      }
+    }
+  }
+}
+
+TEST(SelectSearch, EqualsTheDescentByCopies) {
+  struct Case {
+    int n;
+    int nbest;
+    std::vector<double> belief;
+    bool thin;
+  };
+  const std::vector<Case> cases = {
+      {2, 1, {}, false},         {5, 1, {}, false},  {5, 12, {}, true},
+      {9, 3, {0, 1, 0, 4, 0, 0, 1, 0}, false},       {14, 1, {}, true},
+      {14, 40, {}, false},       {26, 1, {4, 0, 0, 1}, false},
+      {26, 9, {}, true},         {40, 5, {}, false},
+  };
+  std::mt19937 g(77);
+  for (const Case& c : cases) {
+    const ss::Structure full = c.thin ? thinstructure(c.n, g) : randomstructure(c.n, g);
+    ss::Settings st;
+    st.nbest = c.nbest;
+    st.belief = c.belief;
+    st.maxiter = 40;
+    st.seed = static_cast<std::uint32_t>(c.n * 7 + c.nbest);
+    const ss::Outcome a = ss::search(full, st, nullptr);
+    const ss::Outcome b = searchbycopies(full, st);
+    EXPECT_EQ(a.nrand, b.nrand) << c.n;
+    EXPECT_EQ(a.unique, b.unique) << c.n;
+    EXPECT_EQ(a.evaluated, b.evaluated) << c.n;
+    ASSERT_EQ(a.best.size(), b.best.size()) << c.n;
+    for (std::size_t k = 0; k < a.best.size(); ++k) {
+      EXPECT_EQ(a.best[k].bits, b.best[k].bits) << c.n << " slot " << k;
+      EXPECT_EQ(a.best[k].removed, b.best[k].removed) << c.n << " slot " << k;
+      EXPECT_EQ(a.best[k].loglik, b.best[k].loglik) << c.n << " slot " << k;
+    }
   }
 }

@@ -17,6 +17,7 @@
 #include "core/interrupt.h"
 #include "math/specfun.h"
 #include "ld/dydr.h"
+#include "ld/rowstep.h"
 
 namespace dyad {
 namespace structsearch {
@@ -127,6 +128,69 @@ bool removeentry(Structure& s, int e, const NoticeSink& notice) {
   return true;
 }
 
+void prepare(const Structure& s, TrialSpace& w) {
+  const std::size_t N = static_cast<std::size_t>(s.n);
+  w.lg.resize(N);
+  w.lg0.resize(N);
+  w.x.resize(N);
+  w.dn.resize(N);
+  w.dn0.resize(N);
+  for (std::size_t j = static_cast<std::size_t>(s.posit1) + 1; j < N; ++j) {
+    w.lg[j] = std::log(s.d[j]);
+    w.lg0[j] = std::log(s.d0[j]);
+  }
+}
+
+namespace {
+
+// The remainders that the transpositions of removeentry leave at positions
+// p+1 .. q when the entry at q moves to p, into dn[p+1 .. q]. Transposition
+// c (from q-1 down to p) reduces the moving entry's row (then at position
+// c+1) against row c, which no earlier transposition has touched: the
+// pivot is the moving row's element at column c, the new remainder of the
+// entry at c is rowstep's, the moving entry's remainder is the chain's
+// weight, and the moving row loses pivot times row c over columns p .. c-1
+// (the columns left of p belong to removed entries and no remainder of a
+// kept entry depends on them). The operations are those of transpose() on
+// the same values, so the results are the same to the last bit.
+void trialchain(int n, const double* L, const double* d, int p, int q, double* x, double* dn) {
+  const std::size_t N = static_cast<std::size_t>(n);
+  const std::size_t uq = static_cast<std::size_t>(q);
+  for (int k = p; k < q; ++k) x[k] = L[uq + static_cast<std::size_t>(k) * N];
+  double w = d[uq];
+  for (int c = q - 1; c >= p; --c) {
+    const double piv = x[c];
+    const RowStep st = rowstep(piv, d[c], w);
+    dn[c + 1] = st.dnew;
+    const double* row = L + c;
+    for (int k = p; k < c; ++k) x[k] -= piv * row[static_cast<std::size_t>(k) * N];
+  }
+}
+
+}  // namespace
+
+double trialremoval(const Structure& s, int pos, TrialSpace& w) {
+  const int p = s.posit1;
+  const std::size_t N = static_cast<std::size_t>(s.n);
+  if (pos <= p || pos >= s.n || w.lg.size() != N)
+    fail("ERROR in termselect, positf<0. This should not happen.\n");
+  trialchain(s.n, s.L.data(), s.d.data(), p, pos, w.x.data(), w.dn.data());
+  trialchain(s.n, s.L0.data(), s.d0.data(), p, pos, w.x.data(), w.dn0.data());
+  // searchloglik of the removed structure (posit1 + 1), summed in its order.
+  const std::size_t o = static_cast<std::size_t>(p) + 1;
+  const std::size_t uq = static_cast<std::size_t>(pos);
+  double sd = 0.0, sd0 = 0.0;
+  for (std::size_t j = o + 1; j <= uq; ++j) {
+    sd += std::log(w.dn[j]);
+    sd0 += std::log(w.dn0[j]);
+  }
+  for (std::size_t j = uq + 1; j < N; ++j) {
+    sd += w.lg[j];
+    sd0 += w.lg0[j];
+  }
+  return 0.5 * (s.nu0 * std::log(w.dn0[o]) - s.nu * std::log(w.dn[o])) + 0.5 * (sd0 - sd);
+}
+
 namespace {
 
 std::string key(const std::vector<unsigned char>& bits) {
@@ -160,6 +224,33 @@ class BestList {
     } else {
       index_.erase(key(slots_[minslot_].bits));
       slots_[minslot_] = recordof(s);
+      index_.emplace(std::move(k), minslot_);
+    }
+    if (slots_.size() == nbest_) findmin();
+  }
+
+  // The structure s with entry e removed, of search loglik ll (a record
+  // is formed only when the structure enters the list).
+  void offerremoval(Structure& s, int e, double ll) {
+    if (slots_.size() == nbest_ && !(ll > slots_[minslot_].loglik)) return;
+    const std::size_t ue = static_cast<std::size_t>(e);
+    const unsigned char mask = static_cast<unsigned char>(1u << (ue % 8));
+    const unsigned char was = s.bits[ue / 8];
+    s.bits[ue / 8] = static_cast<unsigned char>(was & ~mask);
+    std::string k = key(s.bits);
+    s.bits[ue / 8] = was;
+    if (index_.count(k)) return;
+    Record r;
+    r.bits.assign(k.begin(), k.end());
+    r.removed = s.removed;
+    r.removed.push_back(e);
+    r.loglik = ll;
+    if (slots_.size() < nbest_) {
+      slots_.push_back(std::move(r));
+      index_.emplace(std::move(k), slots_.size() - 1);
+    } else {
+      index_.erase(key(slots_[minslot_].bits));
+      slots_[minslot_] = std::move(r);
       index_.emplace(std::move(k), minslot_);
     }
     if (slots_.size() == nbest_) findmin();
@@ -228,7 +319,9 @@ Outcome search(const Structure& full, const Settings& st, const NoticeSink& noti
     list.offer(S);
     std::unordered_set<std::string> optima;
     std::mt19937 gen(st.seed);
-    Structure X, T, B;
+    Structure X;
+    TrialSpace w;
+    std::vector<int> where(N);  // position of each entry in X
 
     long long i = -1;
     InterruptPoll poll(1);  // a restart is a whole descent: ask every time
@@ -248,25 +341,26 @@ Outcome search(const Structure& full, const Settings& st, const NoticeSink& noti
           if ((gen() >> 1) > 1073741822u) removeentry(X, e, notice);
         }
       }
-      // Greedy descent by single removals.
+      // Greedy descent by single removals: every candidate removal is
+      // evaluated on X in place, and only the best one is made.
       for (;;) {
+        prepare(X, w);
+        for (std::size_t k = 0; k < N; ++k) where[static_cast<std::size_t>(X.order[k])] = static_cast<int>(k);
         int bestj = -1;
         double bestll = X.loglik;
         for (int j = 1; j < n; ++j) {
           const std::size_t uj = static_cast<std::size_t>(j);
           if (!X.rgr[uj] || forced[uj]) continue;
-          T = X;
-          removeentry(T, j, notice);
+          const double ll = trialremoval(X, where[uj], w);
           ++out.evaluated;
-          if (nbest > 1) list.offer(T);
-          if (T.loglik > bestll) {
-            bestll = T.loglik;
-            std::swap(B, T);
+          if (nbest > 1) list.offerremoval(X, j, ll);
+          if (ll > bestll) {
+            bestll = ll;
             bestj = j;
           }
         }
         if (bestj < 0) break;
-        std::swap(X, B);
+        removeentry(X, bestj, notice);
       }
       if (nbest == 1 && X.loglik > list.slots()[0].loglik) list.replacefirst(X);
       // Distinct local optima.

@@ -78,6 +78,28 @@ double constantloglik(double nu, double nu0);
 // warning notice and changes nothing (returns false).
 bool removeentry(Structure& s, int e, const NoticeSink& notice);
 
+// Work space of trialremoval, sized by the first call and reused.
+struct TrialSpace {
+  std::vector<double> x;         // the moving entry's row
+  std::vector<double> dn, dn0;   // the changed remainders (data, prior)
+  std::vector<double> lg, lg0;   // ln d, ln d0 of the structure (see prepare)
+};
+
+// Fills w.lg, w.lg0 with the logarithms of s.d, s.d0 (positions after
+// posit1) for trialremoval on s; call again whenever s changes.
+void prepare(const Structure& s, TrialSpace& w);
+
+// The search part of the log-likelihood that removeentry(s, e) would give
+// (to the last bit), without changing s: entry e must sit at position pos,
+// posit1 < pos < n, and prepare(s, w) must have been called for s as it
+// stands. Only what the remainders of the kept entries need is formed:
+// the moving entry's row over the positions posit1 .. pos-1 (the other
+// rows that the removal's reductions read are still their own), so a
+// removal that moves an entry over m positions costs about m^2
+// multiplications per factorisation and 2m logarithms, and nothing is
+// copied.
+double trialremoval(const Structure& s, int pos, TrialSpace& w);
+
 // A structure of the best list in compact form: the structure is the full
 // structure with `removed` removed in that order (rebuild gives it back to
 // the last bit, the removals being deterministic).
