@@ -21,6 +21,7 @@
 % Mixtures (blend)
 %   blendbuild        - mixture from factors or from matrix components
 %   blendlearn        - recursive estimation of a mixture over data
+%   blendfit          - fit a mixture to data, started from the data (the way to fit)
 %   blendrefine       - iterative estimation by passes over the data
 %   blendtally        - evaluate a fixed mixture on data (nothing learnt)
 %   blendwiden        - flattening of an estimated mixture
