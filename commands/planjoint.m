@@ -28,6 +28,21 @@
 %   kernels, UD arrays with the linear terms in their last column), kern
 %   (the mixed kernel) and kernconst. The inputs are not changed.
 %
+%   A data record without delayed positions (s + 1 = d: strc holds the
+%   current channels and the constant only) carries nothing from one step
+%   to the next: every step, within a period and at its start, begins
+%   from an empty kernel with no linear terms, so nothing of the previous
+%   step's input remains. The designed input is then the same for every
+%   horizon and period length, the one-step law proportional to
+%   f_I(u) * exp(-KL(f(y|u) || f_I(y))).
+%
+%   Offsets of several inputs: the constant of the law of input i is
+%   lin(c, i) / (2 D(i)). Completing the square of an earlier input
+%   already moved its cross term into the linear terms of the later
+%   inputs, so that term is subtracted once, where the square is
+%   completed, and not again when the offsets are read off: the law is
+%   the one the least-squares (LQ) recursion over the whole state gives.
+%
 %   Inputs
 %     aMix      advisory mixture from plantarget with these states fields
 %               added: comconst, comkern, kern, kernconst (the results are

@@ -93,18 +93,18 @@ StrategyResult designstrategy(const StrategyProblem& P) {
     T = P.periods > std::numeric_limits<long long>::max() / steps
             ? std::numeric_limits<long long>::max()
             : P.periods * steps;
-  const bool delayed = s + 1 < d;
 
   InterruptPoll poll(1);
   for (long long t = 1; t <= T; ++t) {
     poll();
     const long long r = (t - 1) % steps;
     if (r == 0) {
-      // A period starts from the mixed kernel moved one step back.
-      if (delayed) {
-        ricdelay(K.data(), p0.data(), tmp.data(), s, d, 1);
-        K.swap(tmp);
-      }
+      // A period starts from the mixed kernel moved one step back. Without
+      // delayed positions (s + 1 = d) the state carries nothing from one
+      // step to the next: the shift leaves an empty kernel and no linear
+      // terms, so nothing of the previous step's input remains.
+      ricdelay(K.data(), p0.data(), tmp.data(), s, d, 1);
+      K.swap(tmp);
       K[at(d, d, d)] = 0.0;
     }
     for (int c = 1; c <= ncom; ++c) {
@@ -123,11 +123,11 @@ StrategyResult designstrategy(const StrategyProblem& P) {
         cst[static_cast<std::size_t>(c - 1)] = offset;
         const double* A = P.comkern[static_cast<std::size_t>(c - 1)].data();
         for (int j = 1; j <= d - s; ++j) addrow(W.data(), A, j, u, d, v);
-      } else if (delayed) {
+      } else {
+        // Within a period the component's own kernel moves one step back
+        // (to an empty one when s + 1 = d, as above).
         ricdelay(L.data(), lin.data() + (c - 1), W.data(), s, d, static_cast<std::ptrdiff_t>(ncom));
         W[at(d, d, d)] = L[at(d, d, d)];
-      } else {
-        W = L;
       }
       for (int i = 1; i <= no; ++i) {
         const DesignFactor& S = P.mix->factor(c, i);
