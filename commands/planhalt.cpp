@@ -6,6 +6,7 @@
 #include "mex/datasource.h"
 #include "mex/boundary.h"
 #include "mex/designrecords.h"
+#include "mex/factorrecords.h"
 #include "model/design/halt.h"
 
 DYAD_COMMAND(planhalt) {
@@ -20,6 +21,8 @@ DYAD_COMMAND(planhalt) {
     dyad::fail("Fac.LD must be a square LD factor of 1 to MAXPSI rows");
   const mxArray* dfm0 = dyad::needreal(F0, "dfm", "Fac");
   if (mxIsEmpty(dfm0)) dyad::fail("Fac.dfm must be a number");
+  // Degrees of freedom that are NaN or negative leave no usable statistic.
+  if (!(mxGetPr(dfm0)[0] >= 0.0)) dyad::fail(dyad::UNUSABLEUPDATE);
   double D = mxGetPr(LD0)[0];
   if (!(D > 0.0) || !std::isfinite(D))
     dyad::fail("Fac.LD(1, 1), the remainder of the statistics, must be positive");
@@ -52,6 +55,12 @@ DYAD_COMMAND(planhalt) {
   double* ld = mxGetPr(dyad::field(F.get(), "LD"));
   double* dfm = mxGetPr(dyad::field(F.get(), "dfm"));
   dyad::HaltUpdate u = dyad::haltupdate(ld, ni, x.data(), dfm);
+  // An update that overflows (data too large for the statistics) is
+  // refused as the factor updates refuse it; the copy is dropped.
+  bool usable = std::isfinite(*dfm) && std::isfinite(u.h);
+  for (std::size_t k = 0; k < n * n && usable; ++k) usable = std::isfinite(ld[k]);
+  for (std::size_t k = 0; k < n && usable; ++k) usable = ld[k * (n + 1)] >= 0.0;
+  if (!usable) dyad::fail(dyad::UNUSABLEUPDATE);
   dyad::ArrayPtr h = dyad::newscalar(u.h);
   plhs[0] = F.release();
   if (nlhs >= 2) plhs[1] = h.release();

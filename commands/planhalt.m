@@ -53,6 +53,10 @@
 %     Fac.str must have 2 rows and one column less than Fac.LD has rows
 %     x must be a real vector of N values, one per row of Fac.LD
 %     x contains NaN or Inf
+%     the update would leave statistics that are not finite or negative (a weight far below 0, or data too large); the factor is left as it was
+%                                                (Fac.dfm NaN or negative, or
+%                                                data so large that LD or the
+%                                                statistic overflows)
 %
 %   See also termlearn, termscore, feedsample.
 

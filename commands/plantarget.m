@@ -61,6 +61,12 @@
 %     "target structure does not contain a source element"
 %                                       a factor regresses on a (channel,
 %                                       delay) that strc lacks
+%     "delays of 1000 or more are not supported in shapemembernormal"
+%                                       a factor, or strc, with such a
+%                                       delay (as blendproject refuses it);
+%                                       channels and delays are matched as
+%                                       pairs, so two different (channel,
+%                                       delay) never share a position
 %     and the messages of the conversion to the point form and of the
 %     projection (for example "not a mixture", "invalid predicted channel")
 %

@@ -26,6 +26,11 @@
 %     "one output required"                 more than one output
 %     "target structure does not contain a source element"
 %     "sel selects more factors than a component has"
+%     "delays of 1000 or more are not supported in shapemembernormal"
+%                                           strc or a selected factor with
+%                                           such a delay (as blendproject);
+%                                           columns match on channel and
+%                                           delay compared as a pair
 %     "target structure must be a real matrix of two rows"
 %     "projected mixture expected (fields Facs, coms and states)"
 %                                           Pro, its Facs, coms or states

@@ -15,6 +15,7 @@
 #include "formsrecords.h"
 #include "formsutil.h"
 #include "structs.h"
+#include "../model/design/target.h"
 #include "../model/forms/projection.h"
 
 namespace dyad {
@@ -409,10 +410,11 @@ ArrayPtr shapelayout(const mxArray* pro, const mxArray* strc, const mxArray* sel
       !mxIsStruct(states))
     fail(NOTPROJECTED);
 
+  // Columns match on their channel and their delay compared as a pair;
+  // delays of 1000 or more are refused, as the projection refuses them.
   std::size_t nt = forms::strcols(strc);
   const double* sc = nt ? mxGetPr(strc) : nullptr;
-  std::vector<double> target(nt);
-  for (std::size_t k = 0; k < nt; ++k) target[k] = sc[2 * k] * 1000.0 + sc[2 * k + 1];
+  checkdelays(sc, nt);
 
   std::size_t nsel = sel ? cols(sel) : 0, mc = rows(coms), ny = cols(coms);
   if (nsel > ny) fail(BADSEL);
@@ -427,12 +429,12 @@ ArrayPtr shapelayout(const mxArray* pro, const mxArray* strc, const mxArray* sel
       if (!st || !mxIsStruct(st)) fail(BADFACTOR);
       std::size_t n = forms::strcols(str);
       const double* sp = n ? mxGetPr(str) : nullptr;
+      checkdelays(sp, n);
       std::vector<double> pos(n);
       for (std::size_t c = 0; c < n; ++c) {
-        double code = sp[2 * c] * 1000.0 + sp[2 * c + 1];
         std::size_t at = 0;
         for (std::size_t k = 0; k < nt && !at; ++k)
-          if (target[k] == code) at = k + 1;
+          if (sc[2 * k] == sp[2 * c] && sc[2 * k + 1] == sp[2 * c + 1]) at = k + 1;
         if (!at) fail("target structure does not contain a source element");
         pos[c] = static_cast<double>(at);
       }

@@ -141,8 +141,10 @@ ArrayPtr plantarget(const mxArray* Mix, const mxArray* uchns, const mxArray* str
     if (n < nch)
       failf("strc must have at least %zu columns: one per channel of the data record first",
             nch);
+    checkdelays(n ? mxGetPr(strcin) : nullptr, n);
     strc = deepcopy(strcin);
   } else {
+    if (maxtd >= 1000) fail(LONGDELAY);
     std::vector<double> s = defaultstrc(order, nch, maxtd);
     strc = matrixarray(2, s.size() / 2, s.data());
   }
@@ -218,6 +220,8 @@ void putcomfacinto(mxArray* Mix, int c, ArrayPtr F) {
   const mxArray* strc = states && mxIsStruct(states) ? field(states, "strc") : nullptr;
   if (!strc) fail("Mix.states has no field strc");
   std::size_t nt = strcolumns(strc, "Mix.states.strc");
+  checkdelays(nt ? mxGetPr(strc) : nullptr, nt);
+  checkdelays(n ? mxGetPr(str) : nullptr, n);
   std::vector<double> pos;
   if (strpositions(nt ? mxGetPr(strc) : nullptr, nt, n ? mxGetPr(str) : nullptr, n, pos) >= 0)
     fail("target structure does not contain a source element");

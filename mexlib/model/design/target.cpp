@@ -31,20 +31,21 @@ std::vector<double> defaultstrc(const std::vector<double>& order, std::size_t nc
   return out;
 }
 
-double strcode(double channel, double delay) {
-  return 1000.0 * std::trunc(channel) + std::trunc(delay);
+const char* const LONGDELAY = "delays of 1000 or more are not supported in shapemembernormal";
+
+void checkdelays(const double* str, std::size_t n) {
+  for (std::size_t k = 0; k < n; ++k)
+    if (std::trunc(str[2 * k + 1]) >= 1000.0) fail(LONGDELAY);
 }
 
 long strpositions(const double* strc, std::size_t nt, const double* str, std::size_t n,
                   std::vector<double>& pos) {
   pos.assign(n, 0.0);
-  std::vector<double> codes(nt);
-  for (std::size_t k = 0; k < nt; ++k) codes[k] = strcode(strc[2 * k], strc[2 * k + 1]);
   for (std::size_t j = 0; j < n; ++j) {
-    double code = strcode(str[2 * j], str[2 * j + 1]);
+    const double ch = std::trunc(str[2 * j]), dl = std::trunc(str[2 * j + 1]);
     std::size_t found = 0;
     for (std::size_t k = 0; k < nt && !found; ++k)
-      if (codes[k] == code) found = k + 1;
+      if (std::trunc(strc[2 * k]) == ch && std::trunc(strc[2 * k + 1]) == dl) found = k + 1;
     if (!found) return static_cast<long>(j);
     pos[j] = static_cast<double>(found);
   }

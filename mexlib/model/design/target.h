@@ -22,14 +22,20 @@ std::vector<double> matvcat(const double* A, std::size_t ma, std::size_t na, con
 // nch channels.
 std::vector<double> defaultstrc(const std::vector<double>& order, std::size_t nch, int maxtd);
 
-// The code of a structure column: channel * 1000 + delay, both truncated
-// toward zero.
-double strcode(double channel, double delay);
+// The refusal of a structure with a delay of 1000 or more, the one the
+// projection of a mixture (blendproject) gives: the layout and the design
+// refuse such delays the same way.
+extern const char* const LONGDELAY;
+
+// Fails with LONGDELAY when a column of the 2-row structure str (n columns,
+// column-major) has a delay, truncated toward zero, of 1000 or more.
+void checkdelays(const double* str, std::size_t n);
 
 // The 1-based positions in strc (nt columns) of the n columns of str (both
 // 2-row, column-major): for each column the first column of strc with the
-// same code. Returns -1, or the 0-based index of the first column of str
-// that strc lacks.
+// same channel and the same delay, both truncated toward zero (compared as
+// a pair: no two columns that differ can match). Returns -1, or the
+// 0-based index of the first column of str that strc lacks.
 long strpositions(const double* strc, std::size_t nt, const double* str, std::size_t n,
                   std::vector<double>& pos);
 
