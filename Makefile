@@ -13,7 +13,7 @@ FUZZ ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 1
 
-.PHONY: all deps build build-asan build-fuzz demo test fuzz unit asan octave bench clang-check mingw-check clean launcher package
+.PHONY: all deps build build-mex build-asan build-fuzz demo test fuzz unit asan octave bench clang-check mingw-check clean launcher package
 
 all: build
 
@@ -48,8 +48,14 @@ launcher: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target launcher
 
-demo: build
-	octave-cli --norc --no-history --quiet examples/demo.m
+# The demo needs the Octave plug-ins and m-files only (no unit tests, no
+# benchmarks, no launcher).
+build-mex: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target octave_plugins
+
+demo: build-mex
+	DYAD_BINARY_DIR=$(abspath $(BUILD)) octave-cli --norc --no-history --quiet examples/demo.m
 
 test: build build-asan
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
@@ -73,8 +79,10 @@ clang-check: deps
 # own at link time): every library source, warnings as errors.
 MINGW_CXX ?= x86_64-w64-mingw32-g++
 MINGW_AR ?= x86_64-w64-mingw32-ar
-MINGW_FLAGS = -std=c++17 -O2 -Wall -Wextra -Werror -fno-math-errno -fno-trapping-math -Imexlib -Itesthost
-MINGW_SOURCES = $(shell find mexlib -name '*.cpp' | sort)
+include sources.mk
+MINGW_FLAGS = -std=$(DYAD_STANDARD) $(DYAD_OPTIMISE) $(DYAD_WARNINGS) $(DYAD_WERROR) $(DYAD_MATH) \
+  -I$(DYAD_INCLUDE) -Itesthost
+MINGW_SOURCES = $(sort $(wildcard $(DYAD_LIBRARY)))
 MINGW_OBJECTS = $(patsubst %.cpp,build-mingw/%.o,$(MINGW_SOURCES))
 
 mingw-check: build-mingw/libdyad.a build-mingw/commands/termlearn.o
@@ -82,7 +90,7 @@ mingw-check: build-mingw/libdyad.a build-mingw/commands/termlearn.o
 
 build-mingw/%.o: %.cpp
 	@mkdir -p $(dir $@)
-	$(MINGW_CXX) $(MINGW_FLAGS) -c $< -o $@
+	$(MINGW_CXX) $(MINGW_FLAGS) $(if $(filter $<,$(DYAD_NOVECTORISE)),$(DYAD_NOVECTORISE_FLAGS)) -c $< -o $@
 
 build-mingw/libdyad.a: $(MINGW_OBJECTS)
 	rm -f $@

@@ -78,3 +78,6 @@
 %
 % Monitoring
 %   iterplot          - monitor of blendrefine: log-likelihood of the passes
+%
+% Building
+%   dyadbuild         - compile the commands with the host's own mex command

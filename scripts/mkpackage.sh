@@ -32,12 +32,13 @@ awk -v title="$(awk -F': ' '$1 == "Title" { print $2 }' "$root/package/DESCRIPTI
 cp "$root"/commands/*.m "$pkg/src/help/"
 cp "$root"/mfiles/*.m "$pkg/inst/"
 # help dyad: the list of Contents.m as the help text of a function dyad.
-{ cat "$root/mfiles/Contents.m"; printf '\nfunction dyad ()\n  help dyad\nend\n'; } > "$pkg/inst/dyad.m"
+bash "$root/scripts/mkdyadhelp.sh" "$pkg/inst/dyad.m"
 
 cp -R "$root/mexlib" "$pkg/src/mexlib"
 find "$pkg/src/mexlib" -type f ! -name '*.cpp' ! -name '*.h' -delete
 cp "$root"/commands/*.cpp "$pkg/src/commands/"
 cp "$root/package/Makefile" "$pkg/src/Makefile"
+cp "$root/sources.mk" "$pkg/src/sources.mk"
 
 tar -C "$stage" -czf "$out/dyad-$version.tar.gz" "dyad-$version"
 echo "$out/dyad-$version.tar.gz"
