@@ -1,6 +1,31 @@
 // Dyadic reduction and the sweeps built on it. Every reduction goes
 // through the one row step of ld/rowstep.h.
 //
+// Dyadic reduction turns the sum of two weighted dyads, dx*x*x' + dl*l*l',
+// into two others of which one has a zero at a chosen position; applied to
+// a data vector against the rows of L one after another it adds w*d*d' to
+// V = L'DL without forming V. The method and its use in recursive
+// least squares with LD-factorised information matrices are described in
+//   M. Karny, J. Bohm, T. V. Guy, L. Jirsa, I. Nagy, P. Nedoma, L. Tesar,
+//     "Optimized Bayesian Dynamic Advising", Springer, 2006 (its
+//     algorithms chapter: dyadic reduction, LD update with forgetting).
+// The rank-one update of an LDL' factorisation that it amounts to is the
+// classical one of
+//   W. M. Gentleman, "Least squares computations by Givens
+//     transformations without square roots", J. Inst. Maths Applics 12,
+//     1973, pp. 329-336 (square-root-free rotations), and
+//   P. E. Gill, G. H. Golub, W. Murray, M. A. Saunders, "Methods for
+//     modifying matrix factorizations", Math. Comp. 28(126), 1974,
+//     pp. 505-535 (method C1);
+// G. J. Bierman, "Factorization Methods for Discrete Sequential
+// Estimation", Academic Press, 1977, gives the UD forms.
+//
+// ldupdtvec is the plain form of one update. The phased kernels below
+// (ldpivots, ldchains, ldapplygains) are its speed variant for the mixture
+// step: the same operations in another order across factors, the same
+// values to the last bit (tests/unit/test_dydr_phases.cpp holds them to
+// that).
+//
 // An LD factor is an n x n column-major array: D_i on the diagonal, the unit
 // lower-triangular L below it (element (i, j) at i + j*n), standing for
 // V = L'DL. A UD factor holds U above the diagonal instead (V = U'DU).
