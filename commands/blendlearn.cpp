@@ -1,8 +1,9 @@
-// blendlearn: [Mix, W] = blendlearn(Mix, frg[, ndat[, Alt]]): recursive
-// estimation of a mixture, with the component weights of every record;
-// with no output a type-21 mixture is estimated in place.
+// blendlearn: [Mix, W] = blendlearn(Mix, frg[, ndat[, Alt]][, 'Missing', m]):
+// recursive estimation of a mixture, with the component weights of every
+// record; with no output a type-21 mixture is estimated in place.
 #include <vector>
 
+#include "mex/args.h"
 #include "mex/formsconvert.h"
 #include "mex/boundary.h"
 #include "mex/shared.h"
@@ -20,14 +21,17 @@ const char* const SHAREDPARTS =
 DYAD_COMMAND(blendlearn) {
   using namespace dyad;
   if (nrhs < 2 || !mxIsStruct(prhs[0])) fail("blendlearn(Mix,frg[,ndat])");
+  MissingOption missing;
+  const int npos = missingoption(nrhs, prhs, &missing);
+  if (npos < 2) fail("blendlearn(Mix,frg[,ndat])");
   // The shared copy is taken before anything of the input is read (see
   // mex/shared.h): the result is built from it, and the in-place form
   // returns it (as ans), where it shows the caller's changed record.
   ArrayPtr own = sharedcopy(prhs[0]);
   const int type = estimationtype(own.get());
   if (type != rtype::MIXTURE && nlhs == 0) fail("by in place, mix must by of type 21");
-  const mxArray* ndat = nrhs > 2 ? prhs[2] : nullptr;
-  const mxArray* alt = nrhs == 4 ? prhs[3] : nullptr;
+  const mxArray* ndat = npos > 2 ? prhs[2] : nullptr;
+  const mxArray* alt = npos == 4 ? prhs[3] : nullptr;
   std::vector<double> weights;
   std::vector<double>* keep = nlhs >= 2 ? &weights : nullptr;
   if (nlhs == 0) {
@@ -48,9 +52,10 @@ DYAD_COMMAND(blendlearn) {
       altcopy = deepcopy(alt);
       alt = altcopy.get();
     }
-    mixestimate(mix, prhs[1], ndat, alt);
+    mixestimate(mix, prhs[1], ndat, alt, nullptr, &missing);
     rb.commit();
     warninplace();
+    warnmissing(missing.skipped, "update");
     // A host whose duplicates copy (not GNU Octave) returns a copy made
     // now, so that ans holds the estimated record there too.
     if (!duplicatesshare(prhs[0], own.get())) own = deepcopy(prhs[0]);
@@ -61,7 +66,8 @@ DYAD_COMMAND(blendlearn) {
     ownwrites(own.get(), writes::ALL);
   else
     own = mix2mix(prhs[0], rtype::MIXTURE);
-  mixestimate(own.get(), prhs[1], ndat, alt, keep);
+  mixestimate(own.get(), prhs[1], ndat, alt, keep, &missing);
+  warnmissing(missing.skipped, "update");
   // [Mix, W]: W holds the component weights of every record of the run.
   ArrayPtr W = nlhs >= 2 ? weightsmatrix(weights, rows(field(own.get(), MIX_COMS))) : ArrayPtr();
   plhs[0] = own.release();

@@ -5,6 +5,7 @@
 %   Mix = blendlearn(Mix, frg, ndat, Alt)    forgetting toward Alt
 %   [Mix, W] = blendlearn(Mix, frg, ndat)    with every record's weights
 %   blendlearn(Mix, frg, ...)                in place (type 21 only)
+%   ... = blendlearn(..., 'Missing', 'skip') skipping missing values
 %
 %   Runs the quasi-Bayes update step of the mixture for the data record at
 %   the global TIME, or for every record of a stretch of the global DATA or
@@ -34,6 +35,29 @@
 %            estimated mixture. A run sets TIME to maxtd + 1 first and
 %            leaves it one past the last record.
 %
+%   Option ('Missing', any case, after the positional inputs)
+%     'error'  (default) a data vector holding NaN or Inf ends the call
+%              with "data vector contains NaN or Inf: DATA must be cleaned
+%              first"
+%     'skip'   a factor whose data vector at a record holds NaN or Inf (its
+%              own channel, or a delayed value it regresses on) is left out
+%              of that record: it is not updated, and its channel is
+%              marginalised out of the weights (its predictive density
+%              counts as 1, its log as 0, in comlls). The other factors of
+%              the record learn with the weights from their own evidence.
+%              A record in which no factor of any component is complete
+%              learns nothing: no factor and no dfcs changes, and it adds 0
+%              to every total (its comlls, comwgs, facwgs, faceps, mixll
+%              and its column of W are 0). A left-out factor's facwgs and
+%              faceps are 0 for that record. Forgetting (frg < 1) follows
+%              every record as before, also one that learnt nothing: the
+%              statistics age with the time that passes, whatever was
+%              observed. The run is exactly the run with those factor
+%              updates removed. The number of factor updates skipped is
+%              given once per call in the warning dyad:missing, "N factor
+%              updates skipped: their data vectors hold NaN or Inf" ("1
+%              factor update skipped: its data vector holds NaN or Inf").
+%
 %   W, when asked for, is the ncom x records matrix of the component
 %   weights of every record (those before its update), as the one-step
 %   calls give them in states.comwgs; it takes 8 * ncom bytes a record, and
@@ -61,6 +85,11 @@
 %
 %   Messages ("blendlearn: " and one of; identifier dyad:blendlearn)
 %     "blendlearn(Mix,frg[,ndat])"
+%     "data vector contains NaN or Inf: DATA must be cleaned first"
+%     "the option 'Missing' needs a value: 'error' or 'skip'"
+%     "the option 'Missing' must be 'error' or 'skip'"
+%     "unknown option 'NAME': the only option is 'Missing'"
+%     "options must be name-value pairs, e.g. 'Missing', 'skip'"
 %     "by in place, mix must by of type 21"
 %     "the mixture cannot be changed in place: two of the arrays it would
 %      write share storage (one was assigned from the other, e.g.
@@ -79,6 +108,7 @@
 %     "interrupted" (Ctrl-C during a run)
 %     and the warnings dyad:blendlearn:norecords (a run that covers no record)
 %     and dyad:blendlearn:partialsample (a data file that ends in a partial sample)
+%     and dyad:missing (factor updates skipped with 'Missing', 'skip')
 %     and the data messages of feedsample
 %
 %   See also blendbuild, blendrefine, blendtally.
@@ -91,6 +121,21 @@
 %! assert(sum(Mix.states.comwgs), 499, 1e-9);
 %! assert(TIME, 501);
 %! assert(sum(Mix.dfcs), 2 + 499, 1e-9);
+%! clear -global DATA TIME
+%!test
+%! % a gap: the records whose data vector holds it learn nothing, and the
+%! % run equals the one-step calls at the complete records only
+%! global DATA TIME
+%! randn('state', 4); DATA = randn(1, 200); DATA(50) = NaN; TIME = 1;
+%! Mix = blendbuild({termcreate(1, [1; 1]), termcreate(1, [1; 1], 's')}, [1; 2], [1 1]);
+%! w = warning('off', 'dyad:missing');
+%! [R, W] = blendlearn(Mix, 1, [], 'Missing', 'skip');
+%! warning(w);
+%! assert(W(:, [49 50]), zeros(2, 2));      % records 50 and 51
+%! X = Mix;
+%! for TIME = [2:49, 52:200], X = blendlearn(X, 1); end
+%! assert(isequal(R.Facs, X.Facs) && isequal(R.dfcs, X.dfcs));
+%! assert(sum(R.states.comwgs), 197, 1e-9);
 %! clear -global DATA TIME
 %!demo
 %! % Two regimes of an AR(1) process: weights 0.6 and 0.4, coefficients

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "mex/args.h"
 #include "mex/formsconvert.h"
 #include "mex/boundary.h"
 #include "mex/datasource.h"
@@ -72,12 +73,14 @@ void monitor(mxArray* P, const mxArray* prior, int pass) {
 DYAD_COMMAND(blendrefine) {
   using namespace dyad;
   if (nrhs < 1) fail(USAGE);
+  MissingOption missing;
+  const int npos = missingoption(nrhs, prhs, &missing);
   ArrayPtr frgdefault = newscalar(0.999999);
   ArrayPtr ndatdefault = newmatrix(0, 0);
-  const mxArray* frg = nrhs > 1 ? prhs[1] : frgdefault.get();
-  const mxArray* ndat = nrhs > 2 ? prhs[2] : ndatdefault.get();
+  const mxArray* frg = npos > 1 ? prhs[1] : frgdefault.get();
+  const mxArray* ndat = npos > 2 ? prhs[2] : ndatdefault.get();
   double niter = 1;
-  if (nrhs > 3) {
+  if (npos > 3) {
     if (!isrealdouble(prhs[3]) || numel(prhs[3]) == 0) fail("niter must be a number");
     niter = std::trunc(mxGetPr(prhs[3])[0]);
   }
@@ -113,7 +116,7 @@ DYAD_COMMAND(blendrefine) {
   bool warned = false;
   for (int k = 1; k <= n; ++k) {
     const mxArray* from = k == 1 ? M0.get() : prior.get();
-    ArrayPtr P = mixest(from, frg, ndat);
+    ArrayPtr P = mixest(from, frg, ndat, &missing);
     const mxArray* llfield = field(field(P.get(), MIX_STATES), ST_MIXLL);
     double ll = scalar(llfield, "invalid mixture states");
     if (nlhs == 2) mxGetPr(mll.get())[k - 1] = ll;
@@ -131,6 +134,7 @@ DYAD_COMMAND(blendrefine) {
     }
     lastll = ll;
     if (n == 1) {
+      warnmissing(missing.skipped, "update");
       plhs[0] = P.release();
       if (nlhs == 2) plhs[1] = mll.release();
       return;
@@ -148,6 +152,8 @@ DYAD_COMMAND(blendrefine) {
   const mxArray* states0 = needfield(M0.get(), MIX_STATES, "invalid mixture states");
   setfield(states, ST_DFCS0, deepcopy(needfield(states0, ST_DFCS0, "invalid mixture states")));
   setfield(states, ST_DFM0, deepcopy(needfield(states0, ST_DFM0, "invalid mixture states")));
+  // Every pass skips the same records: the count is over all passes.
+  warnmissing(missing.skipped, "update");
   plhs[0] = prior.release();
   if (nlhs == 2) plhs[1] = mll.release();
 }

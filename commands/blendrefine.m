@@ -2,6 +2,7 @@
 %
 %   Mix = blendrefine(Mix)
 %   [Mix, mll] = blendrefine(Mix, frg, ndat, niter)
+%   ... = blendrefine(..., 'Missing', 'skip')
 %
 %   Runs niter passes of blendlearn over the same data. Between passes the
 %   estimate is flattened by the schedule of blendwidenset, so that the
@@ -36,6 +37,15 @@
 %            dfcs0 of the given prior
 %     mll    1 x niter: log-likelihood (states.mixll) of every pass
 %
+%   Option ('Missing', any case, after the positional inputs, which keep
+%   their defaults when absent: blendrefine(Mix, 'Missing', 'skip'))
+%     'error'  (default) a data vector holding NaN or Inf ends the call
+%     'skip'   every pass skips the factor updates whose data vectors hold
+%              NaN or Inf, as blendlearn(..., 'Missing', 'skip') does; the
+%              warning dyad:missing, given once per call, counts the
+%              updates skipped over all passes: "N factor updates skipped:
+%              their data vectors hold NaN or Inf".
+%
 %   With the global DEBUG above 1 (and niter >= 2) the function iterplot
 %   is called after every pass as iterplot(Mix, Prior, pass, itime); the
 %   shipped iterplot.m draws the log-likelihood of the passes so far.
@@ -58,6 +68,10 @@
 %     "niter must be a number"
 %     "niter must be at least 1"
 %     "niter is too large"
+%     "the option 'Missing' needs a value: 'error' or 'skip'"
+%     "the option 'Missing' must be 'error' or 'skip'"
+%     "unknown option 'NAME': the only option is 'Missing'"
+%     "options must be name-value pairs, e.g. 'Missing', 'skip'"
 %     "invalid mixture: every factor needs LD and dfm"
 %     "invalid mixture: coms names a factor that is not used"
 %     "invalid mixture: states.maxtd is missing or not a number"
@@ -70,6 +84,7 @@
 %     "iterplot failed: <its message>"
 %     "interrupted" (Ctrl-C during a pass)
 %     and the warning dyad:blendrefine:llfalls (a pass fits worse than the one before)
+%     and the warning dyad:missing (factor updates skipped with 'Missing', 'skip')
 %     and the messages of blendlearn and the data messages of feedsample
 %
 %   See also blendlearn, blendwidenset, iterplot.
@@ -97,6 +112,21 @@
 %! level = sort([S(1).factors.coefficients, S(2).factors.coefficients]);
 %! assert(level, [0 4], 0.5);
 %! assert(sort([S.weight]), [0.5 0.5], 0.05);
+%! clear -global DATA TIME
+%!test
+%! % gaps skipped in every pass: one pass is blendlearn's skipping run
+%! global DATA TIME
+%! randn('state', 5); DATA = [randn(1, 300), 4 + randn(1, 300)]; DATA(100:110) = NaN; TIME = 1;
+%! F1 = termcreate(1, [0; 1]); F1.LD(1:2, 1) = [1; -1];
+%! F2 = termcreate(1, [0; 1]); F2.LD(1:2, 1) = [1; 1];
+%! Prior = blendbuild({F1, F2}, [1; 2], [1 1]);
+%! w = warning('off', 'dyad:missing');
+%! [One, ll1] = blendrefine(Prior, 1, [], 1, 'Missing', 'skip');
+%! TIME = 1; Ref = blendlearn(Prior, 1, [], 'Missing', 'skip');
+%! [Mix, mll] = blendrefine(Prior, 'Missing', 'skip');   % the default passes
+%! warning(w);
+%! assert(isequal(One, Ref) && isequal(ll1, Ref.states.mixll));
+%! assert(sum(Ref.states.comwgs), 600 - 11, 1e-9);
 %! clear -global DATA TIME
 %!demo
 %! % Iterative estimation of two levels (0 and 4) of a noisy signal.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "mex/args.h"
 #include "mex/boundary.h"
 #include "mex/shared.h"
 #include "mex/datasource.h"
@@ -14,6 +15,8 @@ DYAD_COMMAND(blendtally) {
   using namespace dyad;
   if (nrhs < 1) fail("use: Mix = blendtally(Mix[, ndat])");
   const char* const NOTEST = "blendtally for estimator only";
+  MissingOption missing;
+  const int npos = missingoption(nrhs, prhs, &missing);
   // With an output the result is built from a shared copy taken before the
   // input is read (mex/shared.h); with none the caller's record itself is
   // updated and nothing is copied.
@@ -37,9 +40,11 @@ DYAD_COMMAND(blendtally) {
          "Mix = blendtally(Mix, ...)");
   RunSpec run;
   run.status = 1;
+  run.skipmissing = missing.skip;
+  run.skipped = &missing.skipped;
   std::vector<double> weights;
   if (nlhs >= 2) run.weights = &weights;
-  if (nrhs == 1)
+  if (npos == 1)
     mixeststep(mix, run);
   else
     mixestrun(mix, prhs[1], run);
@@ -48,8 +53,10 @@ DYAD_COMMAND(blendtally) {
     // numbers back.
     rb.commit();
     warninplace();
+    warnmissing(missing.skipped, "prediction");
     return;
   }
+  warnmissing(missing.skipped, "prediction");
   // [Mix, W]: W holds the component weights of every record of the run.
   ArrayPtr W = nlhs >= 2 ? weightsmatrix(weights, rows(field(mix, MIX_COMS))) : ArrayPtr();
   plhs[0] = own.release();

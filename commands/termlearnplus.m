@@ -2,6 +2,7 @@
 %
 %   Fac = termlearnplus(Fac)
 %   [Fac, e2] = termlearnplus(Fac, alpha, e, zeta)
+%   ... = termlearnplus(..., 'Missing', 'skip')
 %
 %   The record at the current sample (global TIME, data from the global
 %   DATA) belongs to this factor with probability alpha. The statistics
@@ -25,6 +26,14 @@
 %   termlearn(Fac, 1); with alpha = 0 LD is kept and dfm becomes
 %   max(dfm, 2).
 %
+%   Option ('Missing', any case, after the positional inputs)
+%     'error'  (default) a data vector holding NaN or Inf ends the call
+%              with "data vector contains NaN or Inf: DATA must be cleaned
+%              first"
+%     'skip'   such a record leaves the factor as it was (e2 is e^2 as
+%              always); the warning dyad:missing says so: "1 factor update
+%              skipped: its data vector holds NaN or Inf".
+%
 %   Example
 %     global DATA TIME
 %     DATA = randn(1, 10); TIME = 5;
@@ -39,8 +48,14 @@
 %     "invalid probability: a finite number is expected"
 %     "invalid prediction error: a finite number is expected"
 %     "invalid zeta: a finite number is expected"
+%     "data vector contains NaN or Inf: DATA must be cleaned first"
+%     "the option 'Missing' needs a value: 'error' or 'skip'"
+%     "the option 'Missing' must be 'error' or 'skip'"
+%     "unknown option 'NAME': the only option is 'Missing'"
+%     "options must be name-value pairs, e.g. 'Missing', 'skip'"
 %     "the update would leave statistics that are not finite or negative (a weight far below 0, or data too large); the factor is left as it was"
 %     and the data messages of feedsample
+%     and the warning dyad:missing (a record skipped with 'Missing', 'skip')
 %
 %   See also termlearn.
 
@@ -53,4 +68,10 @@
 %! G = termlearnplus(F0, 0);          % alpha 0 keeps LD, dfm at least 2
 %! assert(G.LD, F0.LD, 1e-9 * max(abs(F0.LD(:))));
 %! assert(G.dfm, 2);
+%! % a gap, skipped: the factor is kept whole
+%! DATA(5) = NaN;
+%! w = warning('off', 'dyad:missing');
+%! [H, e2] = termlearnplus(F0, 0.3, 0.5, 0.1, 'Missing', 'skip');
+%! warning(w);
+%! assert(isequal(H, F0) && e2 == 0.25);
 %! clear -global DATA TIME

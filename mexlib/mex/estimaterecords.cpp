@@ -157,9 +157,11 @@ FadeView fadeview(mxArray* mix, const mxArray* alt) {
   return f;
 }
 
-void mixupdt(mxArray* Mix, int status) {
+long long mixupdt(mxArray* Mix, int status, bool skip) {
   MixStep step(stepview(Mix), datasource());
+  step.skipmissing(skip);
   step.update(status);
+  return step.skipped();
 }
 
 void mixfade(mxArray* mix, double lambda, double mu, const mxArray* alt) {
@@ -175,7 +177,8 @@ ArrayPtr weightsmatrix(const std::vector<double>& w, std::size_t ncom) {
 
 void mixeststep(mxArray* Mix, const RunSpec& run, const mxArray* alt) {
   dataglobals();
-  mixupdt(Mix, run.status);
+  const long long skipped = mixupdt(Mix, run.status, run.skipmissing);
+  if (run.skipped) *run.skipped += skipped;
   if (run.weights) {
     RunView one = runview(Mix);
     run.weights->assign(one.comwgs, one.comwgs + one.ncom);
@@ -208,21 +211,26 @@ bool isonestep(const mxArray* ndat) {
 }
 
 void mixestimate(mxArray* mix, const mxArray* frg, const mxArray* ndat, const mxArray* alt,
-                 std::vector<double>* weights) {
+                 std::vector<double>* weights, MissingOption* missing) {
   RunSpec run;
   run.frg = isrealdouble(frg) && numel(frg) == 1 ? mxGetPr(frg)[0] : NAN;
   if (!(run.frg > 0 && run.frg <= 1)) fail("invalid forgetting");
   run.weights = weights;
+  if (missing) {
+    run.skipmissing = missing->skip;
+    run.skipped = &missing->skipped;
+  }
   if (isonestep(ndat))
     mixeststep(mix, run, alt);
   else
     mixestrun(mix, ndat, run, alt);
 }
 
-ArrayPtr mixest(const mxArray* Mix, const mxArray* frg, const mxArray* ndat) {
+ArrayPtr mixest(const mxArray* Mix, const mxArray* frg, const mxArray* ndat,
+                MissingOption* missing) {
   int type = estimationtype(Mix);
   ArrayPtr own = type == rtype::MIXTURE ? deepcopy(Mix) : mix2mix(Mix, rtype::MIXTURE);
-  mixestimate(own.get(), frg, ndat, nullptr);
+  mixestimate(own.get(), frg, ndat, nullptr, nullptr, missing);
   return own;
 }
 

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "args.h"
 #include "boundary.h"
 #include "../model/mixture/fade.h"
 #include "../model/mixture/run.h"
@@ -35,8 +36,10 @@ FadeView fadeview(mxArray* mix, const mxArray* alt);
 // One step of recursive quasi-Bayes estimation of the type-21 mixture Mix,
 // in place, for the data record at the current sample (the data source
 // bound by the caller through dataglobals); see MixStep::update. A
-// malformed record is refused before any field is written.
-void mixupdt(mxArray* Mix, int status);
+// malformed record is refused before any field is written. With skip,
+// data vectors holding NaN or Inf are skipped (MixStep::skipmissing);
+// returns the number of factor records skipped.
+long long mixupdt(mxArray* Mix, int status, bool skip = false);
 
 // Forgetting in place: dfcs(c) = (1 - mu)*a(c) + mu*dfcs(c) for every
 // component, a(c) = alt.dfcs(c) or 0.1; then every used factor is forgotten
@@ -49,7 +52,8 @@ void mixfade(mxArray* mix, double lambda, double mu, const mxArray* alt);
 ArrayPtr weightsmatrix(const std::vector<double>& w, std::size_t ncom);
 
 // One step at the current TIME on the estimator mixture Mix (in place),
-// with forgetting as in run toward alt (or null); run.fadeof is not used.
+// with forgetting as in run toward alt (or null), and missing values as
+// run says; run.fadeof is not used.
 void mixeststep(mxArray* Mix, const RunSpec& run, const mxArray* alt = nullptr);
 
 // A run over the records selected by ndat (see dataopen) on Mix (in
@@ -65,11 +69,15 @@ bool isonestep(const mxArray* ndat);
 // Estimation of the type-21 mixture mix in place with forgetting frg (a
 // rate in (0, 1]) toward alt (or null): one step or the run ndat selects.
 // With weights, the component weights of every record are appended to it.
+// With missing, data vectors holding NaN or Inf are treated as it says,
+// and the factor records skipped are added to its count.
 void mixestimate(mxArray* mix, const mxArray* frg, const mxArray* ndat, const mxArray* alt,
-                 std::vector<double>* weights = nullptr);
+                 std::vector<double>* weights = nullptr, MissingOption* missing = nullptr);
 // An estimated copy of Mix (converted to type 21 when it is of another
-// estimator type): Mix = blendlearn(Mix, frg, ndat).
-ArrayPtr mixest(const mxArray* Mix, const mxArray* frg, const mxArray* ndat);
+// estimator type): Mix = blendlearn(Mix, frg, ndat), missing values as in
+// mixestimate.
+ArrayPtr mixest(const mxArray* Mix, const mxArray* frg, const mxArray* ndat,
+                MissingOption* missing = nullptr);
 
 }  // namespace dyad
 

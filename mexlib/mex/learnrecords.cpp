@@ -101,6 +101,11 @@ double factorlearnplus(mxArray* Fac, double alpha, double e, double zeta) {
   return factorlearnplus(factorview(Fac), datasource(), alpha, e, zeta);
 }
 
+bool factorcomplete(const mxArray* Fac) {
+  const FactorView v = factorview(Fac);
+  return datasource().fillfactorfinite(v.ychn, v.str, v.r - 1);
+}
+
 double factorlognorm(const mxArray* Fac) {
   return factorlognorm(factorview(Fac));
 }

@@ -24,6 +24,9 @@ double factorprobe(const mxArray* Fac, double w, double* scratch, std::size_t ca
 // workspace, written as a plain r x r array from its start).
 double factorprobe(const mxArray* Fac, double w, mxArray* scratch);
 double factorlearnplus(mxArray* Fac, double alpha, double e, double zeta);
+// Whether the factor's data vector at itime is finite (no NaN or Inf);
+// the range checks of the assembly apply as in the updates.
+bool factorcomplete(const mxArray* Fac);
 double factorlognorm(const mxArray* Fac);
 double factorlognormnext(const mxArray* Fac, double* scratch, std::size_t capacity);
 double factorlognormnext(const mxArray* Fac, mxArray* scratch);

@@ -305,6 +305,32 @@ void DataSource::fillvector(VectorPlan& p, double* out) {
     for (int k = 0; k < len; ++k) out[k] = psi[k];
     return;
   }
+  fillplanned(p, out);
+  for (int k = 0; k < p.r; ++k)
+    if (!std::isfinite(out[k])) fail(NOTFINITE);
+}
+
+bool DataSource::fillvectorfinite(VectorPlan& p, double* out) {
+  if (p.general) {
+    const bool finite = fillfactorfinite(p.ychn, p.str, p.r - 1);
+    for (int k = 0; k < p.r; ++k) out[k] = psi[k];
+    return finite;
+  }
+  fillplanned(p, out);
+  bool finite = true;
+  for (int k = 0; k < p.r; ++k) finite = finite && std::isfinite(out[k]);
+  return finite;
+}
+
+bool DataSource::fillfactorfinite(double ychn, const double* str, int k) {
+  const int len = fillfactorraw(std::trunc(ychn), str, k);
+  for (int j = 0; j < len; ++j)
+    if (!std::isfinite(psi[j])) return false;
+  return true;
+}
+
+// The planned assembly with its range checks; the values as they are.
+void DataSource::fillplanned(VectorPlan& p, double* out) {
   const long long t = itime, rows = m, cols = n;
   if (!(t >= 1 && t <= cols && p.ych <= rows)) fail(FACLIMIT);
   if (p.anydata && !(p.chhi <= rows && t - p.dhi >= 1 && t - p.dlo <= cols)) fail(FACLIMIT);
@@ -313,8 +339,6 @@ void DataSource::fillvector(VectorPlan& p, double* out) {
   out[0] = base[p.offset[0]];
   const long long* q = p.plan;
   for (int k = 1; k < p.r; ++k, q += 2) out[k] = q[0] == 0 ? p.str[2 * k - 1] : base[p.offset[k]];
-  for (int k = 0; k < p.r; ++k)
-    if (!std::isfinite(out[k])) fail(NOTFINITE);
 }
 
 double DataSource::value(int c, int d) const {

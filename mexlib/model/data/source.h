@@ -140,6 +140,12 @@ class DataSource {
   // The data vector of the plan at itime into out[0 .. r-1]: the values
   // fillfactor would give, with the same checks and messages.
   void fillvector(VectorPlan& p, double* out);
+  // The same with a NaN or Inf kept as it is (the range checks stay):
+  // returns whether every entry is finite.
+  bool fillvectorfinite(VectorPlan& p, double* out);
+  // The factor form with a NaN or Inf kept (fillfactorraw, ychn
+  // truncated): returns whether every entry of psi is finite.
+  bool fillfactorfinite(double ychn, const double* str, int n);
   // d when c = 0, else DATA(c, trunc(*time) - d); a value outside the data
   // is refused with "attempt to get data value outside of global DATA".
   double value(int c, int d) const;
@@ -156,6 +162,7 @@ class DataSource {
   void closefile();
   std::FILE* openandcount(const std::string& name, int* count);
   int finitevector(int len) const;
+  void fillplanned(VectorPlan& p, double* out);
   void regressors(const double* s, int k, double* out, bool factorform, const char* message) const;
 };
 

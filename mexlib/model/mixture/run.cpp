@@ -39,6 +39,8 @@ void RunTotals::write(bool witheps) {
 
 void runrecords(MixStep& step, RunTotals& totals, DataSource& src, int last, const RunSpec& run) {
   const bool forget = forgets(run);
+  step.skipmissing(run.skipmissing);
+  const long long skipped0 = step.skipped();
   double* time = src.time;
   *time = static_cast<double>(src.maxtd) + 1.0;
   if (static_cast<double>(last) < *time) src.warnnorecords(*time, last);
@@ -71,6 +73,7 @@ void runrecords(MixStep& step, RunTotals& totals, DataSource& src, int last, con
     *time += 1.0;
   }
   totals.write(run.status == 0);
+  if (run.skipped) *run.skipped += step.skipped() - skipped0;
 }
 
 }  // namespace dyad

@@ -7,6 +7,9 @@
 // log-likelihood of the data under the sequentially estimated mixture).
 // The source's time is set to maxtd + 1 first and left one past the last
 // record; a run that stops early leaves it at the record where it stopped.
+// When missing values are skipped, forgetting still follows the step of
+// every record, also one from which nothing was learnt: a gap in the data
+// does not stop the time the forgetting stands for.
 #ifndef DYAD_MODEL_MIXTURE_RUN_H
 #define DYAD_MODEL_MIXTURE_RUN_H
 
@@ -57,6 +60,11 @@ struct RunSpec {
   // When set, the component weights of every record are appended to it
   // (ncom values a record): nothing is kept when no one asks for them.
   std::vector<double>* weights = nullptr;
+  // Whether data vectors holding NaN or Inf are skipped (MixStep::
+  // skipmissing) instead of refused; when skipped is set, the factor
+  // records skipped by the run are added to it.
+  bool skipmissing = false;
+  long long* skipped = nullptr;
 };
 
 // Whether the run forgets after each step.

@@ -44,6 +44,10 @@ MixStep::MixStep(StepView view, DataSource& src) : m_(std::move(view)), src_(src
   at_.resize(v);
   xat_.resize(v);
   fills_.resize(v);
+  from_.resize(v);
+  gap_.assign(v, 0);
+  kept_.reserve(v);
+  keptat_.reserve(v);
   userat_.resize(v);
   std::size_t total = 0, regressors = 0;
   for (std::size_t k = 0; k < v; ++k) {
@@ -85,6 +89,7 @@ MixStep::MixStep(StepView view, DataSource& src) : m_(std::move(view)), src_(src
   for (std::size_t k = 0; k < v; ++k) {
     xat_[k] = at_[k];
     fills_[k] = 1;
+    from_[k] = k;
     const FactorView& a = m_.factor[k];
     const std::size_t bytes = 2 * (static_cast<std::size_t>(a.r) - 1) * sizeof(double);
     for (std::size_t j = 0; j < k; ++j) {
@@ -93,6 +98,7 @@ MixStep::MixStep(StepView view, DataSource& src) : m_(std::move(view)), src_(src
           (bytes == 0 || std::memcmp(b.str, a.str, bytes) == 0)) {
         xat_[k] = xat_[j];
         fills_[k] = 0;
+        from_[k] = j;
         break;
       }
     }
@@ -125,22 +131,49 @@ void MixStep::update(int status) {
   PivotGain* pg = pg_.data();
   char* closed = closed_.data();
   double* pivots = pivots_.data();
-  double* gains = gains_.data();
   ReductionChain* chains = chains_.data();
   // Every factor's reduced vector and the non-logarithmic part of its
   // prediction first, then the logarithms of all: each factor's work is a
   // chain of dependent operations, and the chains of different factors
-  // overlap only when they lie close together.
+  // overlap only when they lie close together. When missing values are
+  // skipped, a factor whose vector is not finite is marked in gap and left
+  // out from here on.
+  char* gap = gap_.data();
+  bool gaps = false;
   for (std::size_t k = 0; k < v; ++k) {
     const FactorView& f = view[k];
     double* xk = x + xat_[k];
     double* ck = pivots + at_[k];
-    if (fills_[k]) src.fillvector(plan_[k], xk);
+    if (skip_) {
+      gap[k] = fills_[k] ? !src.fillvectorfinite(plan_[k], xk) : gap[from_[k]];
+      if (gap[k]) {
+        gaps = true;
+        continue;
+      }
+    } else if (fills_[k]) {
+      src.fillvector(plan_[k], xk);
+    }
     ldpivots(f.LD, xk, ck, f.r);
     closed[k] = pivotgainprepare(ck, f.LD, *f.dfm, f.r, pg[k]);
   }
+  // The factors left out of this record, or null when there are none (a
+  // complete record takes the path it takes without skipping).
+  const char* left = gaps ? gap : nullptr;
+  if (left) {
+    std::size_t ngaps = 0;
+    for (std::size_t k = 0; k < v; ++k) ngaps += gap[k] ? 1 : 0;
+    skipped_ += static_cast<long long>(ngaps);
+    if (!anyevidence(left)) {
+      noevidence(status);
+      return;
+    }
+  }
   double hbseen = NAN, halfstep = 0.0;  // factors of one dfm in a row share it
   for (std::size_t k = 0; k < v; ++k) {
+    if (left && left[k]) {
+      ll[k] = 0.0;  // no evidence: the factor's channel is marginalised out
+      continue;
+    }
     if (closed[k]) {
       if (pg[k].rearranged && !(pg[k].hb == hbseen)) {
         hbseen = pg[k].hb;
@@ -198,8 +231,9 @@ void MixStep::update(int status) {
   // 6. Factor weights.
   for (std::size_t k = 0; k < v; ++k) {
     double w = 0.0;
-    for (const std::size_t *u = userix_.data() + userat_[k], *e = u + m_.nusers[k]; u < e; ++u)
-      w += comwgs[*u];
+    if (!(left && left[k]))
+      for (const std::size_t *u = userix_.data() + userat_[k], *e = u + m_.nusers[k]; u < e; ++u)
+        w += comwgs[*u];
     facwgs[static_cast<std::size_t>(facs[k]) - 1] = w;
   }
   writemixll();
@@ -208,7 +242,31 @@ void MixStep::update(int status) {
   // 8. Factor updates: the reductions of all factors side by side, the
   // new diagonals and the gains first, then the rows of L.
   for (std::size_t k = 0; k < v; ++k) chains[k].w = facwgs[static_cast<std::size_t>(facs[k]) - 1];
-  ldchains(chains, v);
+  if (left) {
+    updatekept(left);
+  } else {
+    ldchains(chains, v);
+    applygains();
+  }
+  for (std::size_t k = 0; k < v; ++k) {
+    std::size_t N = static_cast<std::size_t>(facs[k]);
+    if (left && left[k]) {
+      faceps[N - 1] = 0.0;
+      continue;
+    }
+    faceps[N - 1] = chains[k].err;
+    *view[k].dfm += facwgs[N - 1];
+  }
+  // 9. Dirichlet counts.
+  for (std::size_t c = 0; c < ncom; ++c) dfcs[c] += comwgs[c];
+}
+
+// The rows of L of every factor by the gains of its chain.
+void MixStep::applygains() {
+  const std::size_t v = m_.v;
+  const FactorView* view = m_.factor.data();
+  double* x = x_.data();
+  double* gains = gains_.data();
   for (std::size_t k = 0; k < v; ++k) {
     const FactorView& f = view[k];
     if (k + 1 < v && view[k + 1].r == f.r) {
@@ -220,13 +278,50 @@ void MixStep::update(int status) {
       ldapplygains(f.LD, x + xat_[k], gains + at_[k], f.r);
     }
   }
-  for (std::size_t k = 0; k < v; ++k) {
-    std::size_t N = static_cast<std::size_t>(facs[k]);
-    faceps[N - 1] = chains[k].err;
-    *view[k].dfm += facwgs[N - 1];
+}
+
+// Whether a factor named in coms is not left out of the record.
+bool MixStep::anyevidence(const char* gap) const {
+  for (const std::size_t k : members_)
+    if (!gap[k]) return true;
+  return false;
+}
+
+// A record in which no component has a factor with a finite data vector
+// carries no evidence: its results are 0 (what it adds to the totals of a
+// run) and nothing is learnt from it.
+void MixStep::noevidence(int status) {
+  for (std::size_t c = 0; c < m_.ncom; ++c) {
+    m_.comlls[c] = 0.0;
+    m_.comwgs[c] = 0.0;
   }
-  // 9. Dirichlet counts.
-  for (std::size_t c = 0; c < ncom; ++c) dfcs[c] += comwgs[c];
+  *m_.mixll = 0.0;
+  for (std::size_t k = 0; k < m_.v; ++k) {
+    const std::size_t N = static_cast<std::size_t>(m_.facs[k]);
+    m_.facwgs[N - 1] = 0.0;
+    if (status == 0) m_.faceps[N - 1] = 0.0;
+  }
+}
+
+// The updates of the factors not left out of the record: their chains
+// side by side (each chain's values do not depend on its neighbours),
+// then their rows of L.
+void MixStep::updatekept(const char* gap) {
+  const std::size_t v = m_.v;
+  kept_.clear();
+  keptat_.clear();
+  for (std::size_t k = 0; k < v; ++k)
+    if (!gap[k]) {
+      kept_.push_back(chains_[k]);
+      keptat_.push_back(k);
+    }
+  ldchains(kept_.data(), kept_.size());
+  for (std::size_t i = 0; i < kept_.size(); ++i) {
+    const std::size_t k = keptat_[i];
+    const FactorView& f = m_.factor[k];
+    chains_[k].err = kept_[i].err;
+    ldapplygains(f.LD, x_.data() + xat_[k], gains_.data() + at_[k], f.r);
+  }
 }
 
 }  // namespace dyad

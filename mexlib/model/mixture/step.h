@@ -61,7 +61,21 @@ class MixStep {
   // A data record for which no component weight can be formed (a NaN
   // component log-density, or none finite) is refused after comlls and
   // mixll are written and before any weight, factor or count changes.
+  //
+  // A data vector holding NaN or Inf is refused (fillvector's message),
+  // unless missing values are skipped (skipmissing): then a factor whose
+  // data vector is not finite is left out of the record, which is the
+  // record with that factor's channel marginalised out: its predictive
+  // log-density counts as 0 in its components' comlls, it is not updated,
+  // and its facwgs and faceps entries are 0 for the record. When no
+  // factor named in coms has a finite data vector, the record changes
+  // nothing: comlls, mixll, comwgs and the used factors' facwgs and
+  // faceps are 0, and no factor and no count changes.
   void update(int status);
+  // Whether data vectors holding NaN or Inf are skipped (default: refused).
+  void skipmissing(bool on) { skip_ = on; }
+  // The factor records skipped so far (one per used factor and record).
+  long long skipped() const { return skipped_; }
 
  private:
   StepView m_;
@@ -71,6 +85,7 @@ class MixStep {
   std::vector<std::size_t> at_;    // where its vectors start in pivots_, gains_
   std::vector<std::size_t> xat_;   // where its data vector starts in x_
   std::vector<char> fills_;        // the first factor of its channel and structure
+  std::vector<std::size_t> from_;  // the factor that fills its vector
   std::vector<long long> plans_;   // the integers of the plans
   std::vector<double> x_;          // every factor's data vector of the record
   std::vector<double> pivots_;     // every factor's reduced data vector
@@ -86,6 +101,18 @@ class MixStep {
   std::vector<char> closed_;
   std::vector<double> ex_;
   std::vector<double> tmp_, dn_;
+  // Skipping missing values: the mode, the count, and per record the
+  // factors left out and the chains of the others.
+  bool skip_ = false;
+  long long skipped_ = 0;
+  std::vector<char> gap_;
+  std::vector<ReductionChain> kept_;
+  std::vector<std::size_t> keptat_;
+
+  void applygains();
+  bool anyevidence(const char* gap) const;
+  void noevidence(int status);
+  void updatekept(const char* gap);
 };
 
 }  // namespace dyad
