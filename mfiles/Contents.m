@@ -33,6 +33,7 @@
 %   blendtopoint      - point form of a mixture (coefficients, covariances)
 %   blendsummary      - weights, coefficients, standard errors and noise variances
 %   blendproject      - predictor of chosen channels given others (projected mixture)
+%   blendforecast     - forecast of the modelled channels h samples past the data
 %
 % Matrix components (member)
 %   membercreatepoint - matrix ARX component in point form
