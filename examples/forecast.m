@@ -115,3 +115,19 @@ print(h, png, '-dpng');
 close(h);
 warning(oldwarn);
 printf('picture saved to %s\n', png);
+
+% Past the end of the record: from all 272 eruptions, the next five under
+% the same estimate (blendforecast). Both channels are forecast: the
+% duration of each coming eruption and the wait after it, with their 90 %
+% intervals (step 1 exact; later steps from simulated paths of the
+% mixture). Short and long eruptions mix, so the intervals are wide.
+ahead = 5;
+Fc = blendforecast(Est, ahead, 'Level', 0.9);
+printf('\nforecast past the end of the data (eruptions %d-%d), 90%% intervals:\n', ...
+       Fc.time(1), Fc.time(end));
+printf('%-9s %22s %24s\n', 'eruption', 'duration (min)', 'waiting time (min)');
+for k = 1:ahead
+  printf('%-9d %6.2f [%5.2f, %5.2f] %9.1f [%5.1f, %5.1f]\n', Fc.time(k), ...
+         Fc.mean(1, k), Fc.lower(1, k), Fc.upper(1, k), ...
+         Fc.mean(2, k), Fc.lower(2, k), Fc.upper(2, k));
+end
