@@ -1,9 +1,10 @@
 // blendrefine: iterative estimation by passes of blendlearn over the same
 // data, flattened between passes by the schedule of blendwidenset, with the
 // noise scale of every factor held at its value in the given prior.
+#include <algorithm>
 #include <cmath>
-
 #include <cstdio>
+#include <vector>
 
 #include "mex/args.h"
 #include "mex/formsconvert.h"
@@ -68,6 +69,13 @@ void monitor(mxArray* P, const mxArray* prior, int pass) {
   dyad::callhost("iterplot", 4, in);
 }
 
+// The values as a 1 x n row.
+dyad::ArrayPtr rowof(const std::vector<double>& v) {
+  dyad::ArrayPtr r = dyad::newmatrix(1, v.size());
+  std::copy(v.begin(), v.end(), mxGetPr(r.get()));
+  return r;
+}
+
 }  // namespace
 
 DYAD_COMMAND(blendrefine) {
@@ -109,7 +117,9 @@ DYAD_COMMAND(blendrefine) {
   }
   int N = datacount(ndat);
 
-  ArrayPtr mll = newmatrix(1, static_cast<std::size_t>(n));
+  // The log-likelihood of every pass, kept only when it is asked for and
+  // grown as the passes run: a large pass count costs nothing up front.
+  std::vector<double> mll;
   ArrayPtr prior;   // the prior of the current pass from pass 2 on
   ArrayPtr state;   // the flattening schedule's state
   double lastll = 0;
@@ -119,7 +129,7 @@ DYAD_COMMAND(blendrefine) {
     ArrayPtr P = mixest(from, frg, ndat, &missing);
     const mxArray* llfield = field(field(P.get(), MIX_STATES), ST_MIXLL);
     double ll = scalar(llfield, "invalid mixture states");
-    if (nlhs == 2) mxGetPr(mll.get())[k - 1] = ll;
+    if (nlhs == 2) mll.push_back(ll);
     // Passes that fit worse and worse mostly mean a prior whose noise
     // scale is off: it is held through the passes. Said once per call.
     if (k > 1 && ll < lastll && !warned) {
@@ -136,7 +146,7 @@ DYAD_COMMAND(blendrefine) {
     if (n == 1) {
       warnmissing(missing.skipped, "update");
       plhs[0] = P.release();
-      if (nlhs == 2) plhs[1] = mll.release();
+      if (nlhs == 2) plhs[1] = rowof(mll).release();
       return;
     }
     if (debug > 1) monitor(P.get(), from, k);
@@ -155,5 +165,5 @@ DYAD_COMMAND(blendrefine) {
   // Every pass skips the same records: the count is over all passes.
   warnmissing(missing.skipped, "update");
   plhs[0] = prior.release();
-  if (nlhs == 2) plhs[1] = mll.release();
+  if (nlhs == 2) plhs[1] = rowof(mll).release();
 }

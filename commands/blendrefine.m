@@ -29,13 +29,16 @@
 %     Mix    prior mixture; a type other than 21 is converted to type 21
 %     frg    forgetting factor of every pass (0.999999)
 %     ndat   data selection of every pass, as for blendlearn ([]: all DATA)
-%     niter  number of passes, at least 1 (1)
+%     niter  number of passes, at least 1 and below 2^31 (1); nothing is
+%            allocated for the passes before they run, so a large count
+%            costs only the time of its passes (Ctrl-C ends them)
 %
 %   Outputs
 %     Mix    niter = 1: the estimate of the pass; niter >= 2: the last
 %            estimate flattened (a prior for further passes), with dfm0 and
 %            dfcs0 of the given prior
-%     mll    1 x niter: log-likelihood (states.mixll) of every pass
+%     mll    1 x niter: log-likelihood (states.mixll) of every pass, kept
+%            only when it is asked for
 %
 %   Option ('Missing', any case, after the positional inputs, which keep
 %   their defaults when absent: blendrefine(Mix, 'Missing', 'skip'))

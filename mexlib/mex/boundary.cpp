@@ -61,6 +61,14 @@ bool hostinterrupt() {
 
 const bool probeinstalled = (setinterruptprobe(hostinterrupt), true);
 
+// The text after every leading "<name>: " of `text` (null reads as "").
+const char* withoutprefix(const char* text, const char* name) {
+  if (!text) return "";
+  const std::size_t n = std::strlen(name);
+  while (n && std::strncmp(text, name, n) == 0 && text[n] == ':' && text[n + 1] == ' ') text += n + 2;
+  return text;
+}
+
 // Exit hooks of the running command. A fixed table: registering a hook
 // allocates nothing, and a command registers only a few.
 constexpr int MAXHOOKS = 8;
@@ -374,8 +382,12 @@ void runcommand(const char* name, CommandBody body, int nlhs, mxArray* plhs[], i
     failed = true;
   } catch (const std::exception& e) {
     // Nothing of the library throws these on purpose (a container's length
-    // error, say); they still end the command cleanly, never the host.
-    std::snprintf(message, sizeof message, "%s: %s", name, e.what());
+    // error, say); they still end the command cleanly, never the host. The
+    // host's own errors raised inside the command come this way too (GNU
+    // Octave's "<name>: failed to allocate ..." when an array cannot be
+    // made) and already carry the command's name: the host's error call
+    // below puts it in front once, so it is taken off here.
+    std::snprintf(message, sizeof message, "%s", withoutprefix(e.what(), name));
     failed = true;
   }
   if (!failed) {

@@ -10,6 +10,8 @@
 //       listed in `at` records the window DATA and itime; with stopat the
 //       run ends with the error "stopped" before that sample.
 //   open = dyadprobe('fileopen')                           data file still open?
+//   A = dyadprobe('allocate', n)   an n x 1 array made by the host (an
+//       allocation the host cannot serve shows the wrapper's message)
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -77,6 +79,13 @@ DYAD_COMMAND(dyadprobe) {
   if (what == "stream") return stream(nlhs, plhs, nrhs, prhs);
   if (what == "fileopen") {
     plhs[0] = dyad::newscalar(dyad::datafileopen()).release();
+    return;
+  }
+  if (what == "allocate") {
+    if (nrhs < 2) dyad::fail("a count is expected");
+    double n = dyad::scalar(prhs[1], "a count is expected");
+    if (!(n >= 0 && n < 1e18)) dyad::fail("a count is expected");
+    plhs[0] = dyad::newmatrix(static_cast<std::size_t>(n), 1).release();
     return;
   }
   dyad::fail("unknown probe");
