@@ -61,6 +61,11 @@
 %     "predicted channel as channel in condition"
 %     "channels must be given as a real numeric row"
 %     "mixture expected"
+%     "factor <k>: the statistics are not positive definite (<entry> = <v>)"
+%                   an LD with a diagonal entry that is not positive or an
+%                   entry that is not finite (LD(i,j)), and in the point
+%                   form a noise variance (cove) or a diagonal entry of Cth
+%                   (Cth(i,i)) that is not positive and finite
 %     "the mixture's states do not hold its modelled channels"
 %     "Facs of the mixture must be a cell of factors"
 %     "coms of the mixture must list a factor of Facs for every component"

@@ -46,5 +46,6 @@ DYAD_COMMAND(blendtopoint) {
   }
   const mxArray* states = field(mix, "states");
   if (!states || !mxIsStruct(states)) fail("Mix.states must be a structure (see blendbuild)");
+  checkdefinite(mix, false);
   plhs[0] = mix2mix(mix, predictor ? 122 : 22).release();
 }

@@ -36,6 +36,10 @@
 %     Mix.Coms must be a cell row of components
 %     Mix.coms must name factors of Mix.Facs
 %     Mix.states must be a structure (see blendbuild)
+%     factor <k>: the statistics are not positive definite (LD(<i>,<j>) = <v>)
+%                   (component <k>: ... for a component-based mixture) an
+%                   LD with a diagonal entry that is not positive or an
+%                   entry that is not finite
 %     and the messages of the conversion: " 1 invalid components",
 %     "invalid dfcs", "copyfield: target is not double", "not a mixture",
 %     "mixed conversions not supported"

@@ -41,6 +41,12 @@ function S = blendsummary(Mix)
   %     "blendsummary: Mix must be a mixture of type 21 to 24"
   %     "blendsummary: invalid factor <k>: the fields ychn, str, dfm, cove,
   %      Eth and Cth are expected"
+  %     "blendsummary: invalid factor <k>: Eth, Cth and cove must be real
+  %      numeric arrays"
+  %     "blendsummary: invalid factor <k>: Cth must be <n> x <n>, one row and
+  %      column per coefficient of Eth (it is <size>)"
+  %     "blendsummary: invalid factor <k>: the statistics are not positive
+  %      definite (Cth(<i>,<i>) = <value>)"   (or "(cove = <value>)")
   %     and the errors of blendtopoint.
   %
   %   See also blendtopoint, termtopoint, blendlearn, blendrefine.
@@ -86,17 +92,47 @@ function f = factorsummary(Facs, k)
     error('dyad:blendsummary', ['blendsummary: invalid factor %d: the fields ychn, ' ...
            'str, dfm, cove, Eth and Cth are expected'], k);
   end
+  Eth = fac.Eth; Cth = fac.Cth; cove = fac.cove;
+  real = @(x) isnumeric(x) && isreal(x) && ! issparse(x);
+  if ! (real(Eth) && real(Cth) && real(cove) && ! isempty(cove))
+    error('dyad:blendsummary', ['blendsummary: invalid factor %d: Eth, Cth and cove must be ' ...
+           'real numeric arrays'], k);
+  end
+  n = numel(Eth);
+  if ! (ndims(Cth) == 2 && rows(Cth) == n && columns(Cth) == n)
+    error('dyad:blendsummary', ['blendsummary: invalid factor %d: Cth must be %d x %d, one ' ...
+           'row and column per coefficient of Eth (it is %s)'], k, n, n, ...
+          strjoin(arrayfun(@num2str, size(Cth), 'UniformOutput', false), ' x '));
+  end
+  % The packed Cth stands for L'*diag(d)*L with L unit lower triangular:
+  % positive definite exactly when every d is positive; the noise variance
+  % must be positive too, or the standard errors are not real.
+  d = double(diag(Cth));
+  bad = find(! (d > 0 & isfinite(d)), 1);
+  if ! isempty(bad)
+    error('dyad:blendsummary', ['blendsummary: invalid factor %d: the statistics are not ' ...
+           'positive definite (Cth(%d,%d) = %g)'], k, bad, bad, d(bad));
+  end
+  [i, j] = find(! isfinite(tril(double(Cth), -1)), 1);
+  if ! isempty(i)
+    error('dyad:blendsummary', ['blendsummary: invalid factor %d: the statistics are not ' ...
+           'positive definite (Cth(%d,%d) = %g)'], k, i, j, Cth(i, j));
+  end
+  v = double(cove(1));
+  if ! (v > 0 && isfinite(v))
+    error('dyad:blendsummary', ['blendsummary: invalid factor %d: the statistics are not ' ...
+           'positive definite (cove = %g)'], k, v);
+  end
   f.factor = k;
   f.channel = fac.ychn;
   f.regressors = fac.str;
-  f.coefficients = fac.Eth;
-  Cth = fac.Cth;
-  if isempty(Cth)
+  f.coefficients = Eth;
+  if n == 0
     f.stderr = zeros(1, 0);
   else
-    L = tril(Cth, -1) + eye(rows(Cth));
-    C = L' * diag(diag(Cth)) * L;
-    f.stderr = sqrt(fac.cove(1) * diag(C))';
+    L = tril(double(Cth), -1) + eye(n);
+    C = L' * diag(d) * L;
+    f.stderr = sqrt(v * diag(C))';
   end
   f.noisevar = fac.cove;
   f.dfm = fac.dfm;

@@ -6,6 +6,8 @@
 // what is dispatched here is the kind of record, the cells, and the
 // mixtures, which are built anew by the mixture construction.
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "formsconvert.h"
@@ -411,6 +413,77 @@ ArrayPtr tofactors(const mxArray* mix, int e0) {
 int mixformof(const mxArray* mix) {
   if (!mxIsStruct(mix)) fail(NOTMIX);
   return forms::recordtype(mix, NOTMIX);
+}
+
+namespace {
+
+// The 1-based place of the first entry of the square array `a` that spoils
+// positive definiteness (a diagonal entry that is not positive, an entry
+// that is not finite; only the diagonal when `diagonal`), or 0.
+std::size_t firstindefinite(const mxArray* a, bool diagonal, std::size_t* row, std::size_t* col) {
+  if (!isrealdouble(a)) return 0;
+  const std::size_t n = rows(a);
+  if (n == 0 || numel(a) != n * n) return 0;
+  const double* v = mxGetPr(a);
+  for (std::size_t j = 0; j < n; ++j)
+    for (std::size_t i = diagonal ? j : 0; i < (diagonal ? j + 1 : n); ++i) {
+      const double x = v[i + j * n];
+      if (i == j ? !(x > 0 && std::isfinite(x)) : !std::isfinite(x)) {
+        *row = i + 1;
+        *col = j + 1;
+        return i + j * n + 1;
+      }
+    }
+  return 0;
+}
+
+// A number as GNU Octave prints it with %g (NaN, Inf and -Inf so spelt).
+std::string shown(double v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "Inf" : "-Inf";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+void checkparts(const mxArray* parts, const char* kind, bool point) {
+  if (!parts || !mxIsCell(parts)) return;
+  for (std::size_t k = 0; k < numel(parts); ++k) {
+    const mxArray* e = mxGetCell(parts, k);
+    if (!e || !mxIsStruct(e)) continue;
+    std::size_t r = 0, c = 0;
+    if (!point) {
+      const mxArray* ld = field(e, "LD");
+      if (ld && firstindefinite(ld, false, &r, &c))
+        failf("%s %zu: the statistics are not positive definite (LD(%zu,%zu) = %s)", kind, k + 1, r,
+              c, shown(mxGetPr(ld)[(r - 1) + (c - 1) * rows(ld)]).c_str());
+      continue;
+    }
+    const mxArray* cove = field(e, "cove");
+    if (cove && isrealdouble(cove) && numel(cove) > 0) {
+      const double v = mxGetPr(cove)[0];
+      if (!(v > 0 && std::isfinite(v)))
+        failf("%s %zu: the statistics are not positive definite (cove = %s)", kind, k + 1,
+              shown(v).c_str());
+    }
+    const mxArray* cth = field(e, "Cth");
+    if (cth && firstindefinite(cth, true, &r, &c))
+      failf("%s %zu: the statistics are not positive definite (Cth(%zu,%zu) = %s)", kind, k + 1, r,
+            c, shown(mxGetPr(cth)[(r - 1) + (c - 1) * rows(cth)]).c_str());
+  }
+}
+
+}  // namespace
+
+void checkdefinite(const mxArray* mix, bool points) {
+  if (!mix || !mxIsStruct(mix) || numel(mix) != 1) return;
+  const mxArray* t = field(mix, "type");
+  if (!t || !isrealdouble(t) || numel(t) == 0 || !std::isfinite(mxGetPr(t)[0])) return;
+  double type = std::trunc(mxGetPr(t)[0]);
+  if (type > 100) type -= 100;
+  if (type == 21) checkparts(field(mix, "Facs"), "factor", false);
+  if (type == 23) checkparts(field(mix, "Coms"), "component", false);
+  if (type == 22 && points) checkparts(field(mix, "Facs"), "factor", true);
 }
 
 ArrayPtr mix2mix(const mxArray* mix, double ev) {

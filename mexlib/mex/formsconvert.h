@@ -49,6 +49,15 @@ ArrayPtr mix2mix(const mxArray* mix, double type);
 // none (mix2mix checks its record so, before it reads the type asked for).
 int mixformof(const mxArray* mix);
 
+// Refuses a mixture whose statistics are not positive definite, naming the
+// first factor (or component) at fault, 1-based, and the entry: in the
+// statistics forms (types 21, 23, 121, 123) every LD must hold finite
+// numbers with a positive diagonal; with `points`, in the factor-based
+// point form (22, 122) too, every factor's cove and the diagonal of its Cth
+// must be positive and finite. Records whose parts are missing or malformed
+// are left to the conversions, which name them.
+void checkdefinite(const mxArray* mix, bool points);
+
 }  // namespace dyad
 
 #endif

@@ -206,9 +206,11 @@ ArrayPtr mix2pro(const mxArray* mix, const mxArray* pchns, const mxArray* cchns)
   int type = toint(std::trunc(scalar(realnamed(mix, "type", NOTMIXTURE), NOTMIXTURE)), NOTMIXTURE);
   ArrayPtr converted;
   const mxArray* work = mix;
+  checkdefinite(mix, true);
   if (type != 22 && type != 122) {
     converted = mix2mix(mix, type >= 100 ? 122.0 : 22.0);
     work = converted.get();
+    checkdefinite(work, true);
   }
   const mxArray* facs = field(work, "Facs");
   if (!facs || !mxIsCell(facs)) fail(BADFACS);
