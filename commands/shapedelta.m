@@ -4,8 +4,12 @@
 %
 %   The elements of a that are not among the elements of b, in the order of
 %   a and with the repetitions of a kept, as a 1 x k row (1 x 0 when none is
-%   left). Every element of a and b is read, in column-major order.
-%   Exactly one output must be asked for (d = ...).
+%   left). Every element of a and b is read, in column-major order. An
+%   element is among those of b when it equals (==) one of them: a NaN of a
+%   is always kept, and -0 and 0 are the same. The time grows as
+%   (numel(a) + numel(b)) log numel(b), and Ctrl-C ends a long call with
+%   "shapedelta: interrupted". Exactly one output must be asked for
+%   (d = ...).
 %
 %   Inputs
 %     a, b   real numeric arrays ([] is the empty set)
@@ -20,6 +24,7 @@
 %     "one output required!"        not exactly one output
 %     "two inputs required!"        not exactly two inputs
 %     "inputs must be real numeric arrays"
+%     "interrupted"                 Ctrl-C
 %
 %   See also blendproject.
 

@@ -2,6 +2,8 @@
 // leaving nothing behind; with none pending the same calls complete.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "support.h"
 
 namespace {
@@ -46,6 +48,37 @@ TEST_F(Interrupt, NothingPendingNothingEnds) {
   Array L0 = dt::mat(2, 2, {1, 0, 0, 1}), d0 = dt::mat(2, 1, {1e-3, 1e-3}), nu0 = dt::scalar(1);
   dt::Outcome o = dt::run("termselect", 1, {L.get(), d.get(), nu.get(), L0.get(), d0.get(), nu0.get()});
   EXPECT_TRUE(o.r.ok) << o.r.message;
+}
+
+// The ordered set difference over arrays long enough for several polls in
+// the sort of b and in the scan of a.
+TEST_F(Interrupt, EndsTheSetDifference) {
+  const std::size_t n = 200000;
+  Array a(mxCreateDoubleMatrix(1, n, mxREAL)), b(mxCreateDoubleMatrix(1, n, mxREAL));
+  for (std::size_t i = 0; i < n; ++i) {
+    mxGetPr(a.get())[i] = static_cast<double>((i * 7919) % n);
+    mxGetPr(b.get())[i] = static_cast<double>((i * 104729) % (2 * n));
+  }
+  for (long after : {1L, 200L, 1000L}) {
+    dyadhost::setinterrupt(after);
+    dt::Outcome o = dt::run("shapedelta", 1, {a.get(), b.get()});
+    EXPECT_FALSE(o.r.ok) << after;
+    EXPECT_EQ(o.r.message, "interrupted");
+    EXPECT_EQ(o.r.id, "dyad:shapedelta");
+    EXPECT_EQ(o.r.leakedArrays, 0);
+    EXPECT_EQ(o.r.leakedBlocks, 0);
+  }
+  dyadhost::setinterrupt(-1);
+  dt::Outcome o = dt::run("shapedelta", 1, {a.get(), b.get()});
+  ASSERT_TRUE(o.r.ok) << o.r.message;
+  // Against a direct look-up table of the values of b.
+  std::vector<bool> inb(2 * n, false);
+  for (std::size_t i = 0; i < n; ++i) inb[static_cast<std::size_t>(mxGetPr(b.get())[i])] = true;
+  std::vector<double> want;
+  for (std::size_t i = 0; i < n; ++i)
+    if (!inb[static_cast<std::size_t>(mxGetPr(a.get())[i])]) want.push_back(mxGetPr(a.get())[i]);
+  ASSERT_EQ(mxGetNumberOfElements(o[0]), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) ASSERT_EQ(mxGetPr(o[0])[i], want[i]) << i;
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 // evaluation of a projected component on one variable vector.
 #include "projection.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "../../core/error.h"
+#include "../../core/interrupt.h"
 
 namespace dyad {
 namespace project {
@@ -31,12 +34,61 @@ std::size_t position(double p, std::size_t n) {
 
 }  // namespace
 
+namespace {
+
+// Sorts v ascending (no NaN in it) and answers interrupts as it goes: runs
+// of RUN values are sorted, then merged pairwise, polling between runs and
+// within merges, so that even a long sort ends promptly on Ctrl-C.
+void sortpolled(std::vector<double>& v, InterruptPoll& poll) {
+  constexpr std::size_t RUN = 4096;
+  const std::size_t n = v.size();
+  for (std::size_t s = 0; s < n; s += RUN) {
+    std::sort(v.begin() + static_cast<std::ptrdiff_t>(s),
+              v.begin() + static_cast<std::ptrdiff_t>(std::min(s + RUN, n)));
+    poll(RUN);
+  }
+  if (n <= RUN) return;
+  std::vector<double> w(n);
+  for (std::size_t width = RUN; width < n; width *= 2) {
+    for (std::size_t lo = 0; lo < n; lo += 2 * width) {
+      const std::size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
+      std::size_t i = lo, j = mid, k = lo;
+      while (i < mid && j < hi) {
+        w[k++] = v[j] < v[i] ? v[j++] : v[i++];
+        if (k % RUN == 0) poll(RUN);
+      }
+      std::copy(v.begin() + static_cast<std::ptrdiff_t>(i), v.begin() + static_cast<std::ptrdiff_t>(mid),
+                w.begin() + static_cast<std::ptrdiff_t>(k));
+      k += mid - i;
+      std::copy(v.begin() + static_cast<std::ptrdiff_t>(j), v.begin() + static_cast<std::ptrdiff_t>(hi),
+                w.begin() + static_cast<std::ptrdiff_t>(k));
+      poll(hi - lo);
+    }
+    v.swap(w);
+  }
+}
+
+}  // namespace
+
 std::vector<double> setdelta(const double* a, std::size_t na, const double* b, std::size_t nb) {
+  // An element of a is kept unless it equals (==) an element of b: NaN
+  // equals nothing, so a NaN of a is always kept and a NaN of b removes
+  // nothing, and -0 and 0 are equal. The values of b, NaN left out, are
+  // sorted once and each element of a is looked up by bisection.
+  InterruptPoll poll;
+  std::vector<double> keys;
+  keys.reserve(nb);
+  for (std::size_t j = 0; j < nb; ++j) {
+    if (!std::isnan(b[j])) keys.push_back(b[j]);
+    poll();
+  }
+  sortpolled(keys, poll);
   std::vector<double> out;
   for (std::size_t i = 0; i < na; ++i) {
-    bool found = false;
-    for (std::size_t j = 0; j < nb && !found; ++j) found = a[i] == b[j];
-    if (!found) out.push_back(a[i]);
+    const double x = a[i];
+    const bool found = !std::isnan(x) && std::binary_search(keys.begin(), keys.end(), x);
+    if (!found) out.push_back(x);
+    poll();
   }
   return out;
 }

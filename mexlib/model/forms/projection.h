@@ -22,7 +22,9 @@ namespace project {
 constexpr double COEFTINY = 2.22045e-16;
 
 // The elements of a[0 .. na-1] that are not among b[0 .. nb-1], in the order
-// of a, repetitions of a kept.
+// of a, repetitions of a kept; "among" is equality (==), so a NaN of a is
+// always kept. Takes O((na + nb) log nb) and ends with "interrupted" on a
+// pending interrupt.
 std::vector<double> setdelta(const double* a, std::size_t na, const double* b, std::size_t nb);
 
 // A re-triangularised canonical form: ny equations over ncol variables,
