@@ -24,13 +24,20 @@
 %   xxx (a copy of modelled), sortcoms, facs, maxtd, strc and outs (the
 %   output channels); a rearranged mixture has modelled, notmodelled,
 %   predicted (the channels in position order), incondition, zerodelayed,
-%   comaux, strc, outs. Every factor carries states.pEth: the position in
+%   comaux, strc, outs. After them come, by name, the fields of the design
+%   with their defaults for the ncom components: comconst = zeros(1, ncom),
+%   ufc = [] (planweights: one weight per component; its columns, when
+%   set, give the length of the weights planweights proposes), comkern =
+%   ncom zero d x d kernels, kern = zeros(d), kernconst = 0, reserved = []
+%   and idealchns = outs. Every factor carries states.pEth: the position in
 %   strc of each of its regressors. Mix is not changed.
 %
-%   Before planjoint or planbasic the caller adds to the states record
-%   comconst, a tenth field, comkern, kern, kernconst, a fourteenth field and
-%   idealchns (see planjoint). An ideal is prepared the same way, with the
-%   advisory mixture's strc as the third input.
+%   The design commands read every field by name, so the caller sets any
+%   of them by name, in any order (aMix.states.idealchns = [1 2]); records
+%   built by position in the order above still work. planideal lays the
+%   user's ideal out on the same state (or prepare it with plantarget and
+%   the advisory mixture's strc as the third input). See planjoint for a
+%   whole design.
 %
 %   Example
 %     Fy = termcreatepoint(1, [2 1; 0 1]); Fy.Eth = [0.5 0.8]; Fy.cove = 0.3;

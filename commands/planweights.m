@@ -12,10 +12,15 @@
 %   constants q(c) accumulate over the steps; the recursion stops after
 %   1000 steps, or once the constants settle (their largest change below
 %   1e-5 of the largest constant, after at least 11 steps), or once a
-%   constant exceeds 1e30, which prints "iter: N".
+%   constant exceeds 1e30, which warns "iter: N (...)" with the identifier
+%   dyad:planweights:iterationsuntildivergence (N: the iterations run until
+%   a constant passed 1e30).
 %
-%   ufc is a row of as many elements as the tenth field of aMixu.states has
-%   columns: 1 for every component whose constant q(c) satisfies
+%   ufc is a row of as many elements as aMixu.states.ufc has columns (one
+%   per component when ufc is empty, as plantarget and planideal leave it,
+%   or missing; in a record built by position without that name, the
+%   columns of its tenth field): 1 for every component whose constant q(c)
+%   satisfies
 %   q(c) - min(q) <= 100*min(q), 0 for the others and beyond the last
 %   component. The inputs are not changed; the result is returned even
 %   when no output is asked for.
@@ -30,9 +35,10 @@
 %            1..s with an ideal factor)
 %     aMixu  ideal: Facs (the ideal factor of position i at entry i) and
 %            states with comconst (starting values of the convergence test,
-%            one per component), a tenth field (its columns: the length of
-%            ufc, at least the number of components) and comkern (a cell of
-%            the d x d starting UD kernels)
+%            one per component), comkern (a cell of the d x d starting UD
+%            kernels) and, optionally, ufc (its columns: the length of the
+%            result, at least the number of components); planideal makes
+%            such a record, every field by name
 %
 %   Example
 %     F = struct('Eth', [0.5 0], 'cove', 1, 'states', struct('pEth', [2 3]));
@@ -40,9 +46,8 @@
 %     I = struct('Eth', [0 0], 'cove', 1, 'states', struct('pEth', [2 3]));
 %     st = struct('xxx', 1, 'strc', [1 1 0; 0 1 1], 'idealchns', 1);
 %     aMix = struct('Facs', {{F, G}}, 'coms', [1; 2], 'dfcs', [1 1], 'states', st);
-%     v = {[], [], [], [], [], [], [], [], [0 0], [0 0], {zeros(3), zeros(3)}};
-%     f = {'f1', 'f2', 'f3', 'f4', 'f5', 'f6', 'f7', 'f8', 'comconst', 'f10', 'comkern'};
-%     aMixu = struct('Facs', {{I}}, 'states', cell2struct(v, f, 2));
+%     aMixu = struct('Facs', {{I}}, 'states', ...
+%                    struct('comconst', [0 0], 'comkern', {{zeros(3), zeros(3)}}));
 %     ufc = planweights(aMix, aMixu)   % [1 0]: the second component's
 %                                      % offset 10 costs far more
 %
@@ -65,7 +70,7 @@
 %     aMixu.states.comconst has N elements, fewer than the M components
 %     aMixu.states.comkern must be a cell of at least M kernels
 %     aMixu.states.comkern{c} must be a real d x d matrix
-%     aMixu.states has no tenth field (its columns give the length of ufc)
+%     aMixu.states.ufc has N columns, fewer than the M components
 %     the tenth field of aMixu.states has N columns, fewer than the M components
 %     and the messages of plancostmean and plancost for the factors of
 %     aMix.Facs, aMix.coms and aMixu.Facs

@@ -66,6 +66,7 @@
 %
 % Advisory design (plan)
 %   plantarget        - lay a mixture out on one state vector for the design
+%   planideal         - lay the user's ideal out on the state of an advisory mixture
 %   planjoint         - advisory strategy of a mixture with inputs (Riccati)
 %   planbasic         - loss kernels of an advisory mixture without inputs
 %   planweights       - propose the user's component weights for the strategy design

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -193,6 +194,25 @@ int channel(double v, int s, const std::string& what) {
 
 }  // namespace
 
+namespace {
+
+// The names of the fields of the design's states records.
+const char* const DESIGNFIELDS[] = {
+    "modelled", "notmodelled", "xxx",      "predicted", "sortcoms", "incondition", "facs",
+    "zerodelayed", "maxtd",    "comaux",   "strc",      "outs",     "comconst",    "ufc",
+    "comkern",  "kern",        "kernconst", "reserved", "idealchns"};
+
+}  // namespace
+
+const mxArray* oldtenthfield(const mxArray* states) {
+  if (!states || !mxIsStruct(states) || mxGetNumberOfFields(states) < 10) return nullptr;
+  const char* name = mxGetFieldNameByNumber(states, 9);
+  if (!name) return nullptr;
+  for (const char* known : DESIGNFIELDS)
+    if (std::strcmp(name, known) == 0) return nullptr;
+  return fieldat(states, 9);
+}
+
 void readweights(const mxArray* aMix, const mxArray* aMixu, WeightsInputs& in) {
   in = WeightsInputs();
 
@@ -233,15 +253,19 @@ void readweights(const mxArray* aMix, const mxArray* aMixu, WeightsInputs& in) {
   const mxArray* comkern = needfieldbyname(ustates, "comkern", "aMixu.states");
   if (!mxIsCell(comkern) || numel(comkern) < ncom)
     failf("aMixu.states.comkern must be a cell of at least %zu kernels", ncom);
-  // The tenth field has no name of its own: its number of columns is the
-  // length of the result.
-  if (mxGetNumberOfFields(ustates) < 10)
-    fail("aMixu.states has no tenth field (its columns give the length of ufc)");
-  const mxArray* tenth = fieldat(ustates, 9);
-  std::size_t nout = tenth ? cols(tenth) : 0;
+  // The length of the result: the columns of states.ufc (empty: one
+  // weight per component); in a record built in the old order without
+  // that name, of its tenth field; else one weight per component.
+  std::size_t nout = ncom;
+  const char* lenfield = "aMixu.states.ufc";
+  if (const mxArray* u = field(ustates, "ufc")) {
+    if (!mxIsEmpty(u)) nout = cols(u);
+  } else if (const mxArray* tenth = oldtenthfield(ustates)) {
+    nout = cols(tenth);
+    lenfield = "the tenth field of aMixu.states";
+  }
   if (nout < ncom)
-    failf("the tenth field of aMixu.states has %zu columns, fewer than the %zu components",
-                nout, ncom);
+    failf("%s has %zu columns, fewer than the %zu components", lenfield, nout, ncom);
 
   WeightsProblem& P = in.problem;
   P.ncom = static_cast<int>(ncom);

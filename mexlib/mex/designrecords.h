@@ -68,6 +68,11 @@ struct WeightsInputs {
 };
 void readweights(const mxArray* aMix, const mxArray* aMixu, WeightsInputs& in);
 
+// The tenth field of a states record built by position in the order the
+// design once read it (field 10 unnamed there): the field at position 10
+// when its name is none of the design's named fields, else null.
+const mxArray* oldtenthfield(const mxArray* states);
+
 // The modelled channels of an advisory mixture's states in position order:
 // states.xxx, or states.predicted in a mixture that had to be rearranged;
 // refused when neither is there or it is not a real matrix.

@@ -88,6 +88,27 @@ ArrayPtr matvcat(const mxArray* A, const mxArray* B) {
 
 // ------------------------------------------------------------------ plantarget
 
+namespace {
+
+// The fields of the design that the caller fills in, by name after the
+// layout's: per-component constants and kernels, the mixed kernel and its
+// constant zero, ufc and reserved empty (an empty ufc: planweights gives
+// one weight per component), and idealchns the output channels.
+void writedesignfields(mxArray* states, std::size_t ncom, std::size_t d,
+                       const std::vector<double>& outs) {
+  setnamed(states, "comconst", newmatrix(1, ncom));
+  setnamed(states, "ufc", newmatrix(0, 0));
+  ArrayPtr kernels = newcell(1, ncom);
+  for (std::size_t c = 0; c < ncom; ++c) setcell(kernels.get(), c, newmatrix(d, d));
+  setnamed(states, "comkern", std::move(kernels));
+  setnamed(states, "kern", newmatrix(d, d));
+  setnamed(states, "kernconst", newscalar(0.0));
+  setnamed(states, "reserved", newmatrix(0, 0));
+  setnamed(states, "idealchns", rowarray(outs));
+}
+
+}  // namespace
+
 ArrayPtr plantarget(const mxArray* Mix, const mxArray* uchns, const mxArray* strcin) {
   if (!Mix || !mxIsStruct(Mix) || mxIsEmpty(Mix)) fail("Mix must be a mixture structure");
   const mxArray* type = field(Mix, "type");
@@ -186,6 +207,7 @@ ArrayPtr plantarget(const mxArray* Mix, const mxArray* uchns, const mxArray* str
   mxArray* rs = field(R.get(), "states");
   if (!rs || !mxIsStruct(rs)) fail("the prepared mixture has no states record");
   setnamed(rs, "outs", rowarray(outs));
+  writedesignfields(rs, rows(field(R.get(), "coms")), cols(strc.get()), outs);
   return R;
 }
 

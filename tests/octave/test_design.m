@@ -565,9 +565,17 @@ function check_planweights_divergence
   [ufc2, q2, iter2, div2] = denseweights(aMix, aMixu);
   assert(div && div2 && iter == iter2 && iter == 7, 'stopped after %d (dense %d)', iter, iter2);
   assert(max(q) > 1e30 && isequal(ufc, ufc2));
+  % A warning, not a printed line, whose identifier says what 7 counts.
+  lastwarn('');
   out = evalc('u = planweights(aMix, aMixu);');
-  assert(strcmp(out, sprintf('iter: %i \n', 7)), 'printed "%s"', out);
+  [msg, id] = lastwarn();
+  assert(strcmp(id, 'dyad:planweights:iterationsuntildivergence'), id);
+  assert(strcmp(msg, ['planweights: iter: 7 (the iterations run until a kernel constant passed 1e30; ' ...
+                      'the weights come from the constants reached)']), msg);
   assert(isequal(u, ufc));
+  warning('off', id);
+  assert(isempty(evalc('planweights(aMix, aMixu);')));
+  warning('on', id);
 end
 
 function a = a_unstable
@@ -602,7 +610,6 @@ function check_planweights_errors
     2, setfield(aMixu, 'states', setfield(aMixu.states, 'comkern', zeros(5))), 'aMixu.states.comkern must be a cell of at least 2 kernels'
     2, setfield(aMixu, 'states', setfield(aMixu.states, 'comkern', {zeros(5), zeros(4)})), 'aMixu.states.comkern{2} must be a real 5 x 5 matrix'
     2, setfield(aMixu, 'states', setfield(aMixu.states, 'x10', 1)), 'the tenth field of aMixu.states has 1 columns, fewer than the 2 components'
-    2, setfield(aMixu, 'states', ust9), 'aMixu.states has no tenth field (its columns give the length of ufc)'
     2, setfield(aMixu, 'Facs', aMixu.Facs(1)), 'aMixu.Facs has no ideal factor for position 2 (it holds 1)'
   };
   for k = 1:rows(cases)
@@ -612,6 +619,8 @@ function check_planweights_errors
     dyad_expect_error(@() one(@planweights, args), 'planweights', cases{k, 3});
     assert_unchanged(snapshot, args);
   end
+  % Without a tenth field (nor ufc): one weight per component.
+  assert(isequal(size(planweights(aMix, setfield(aMixu, 'states', ust9))), [1 2]));
   dyad_expect_error(@() one(@planweights, {aMix}), 'planweights', 'not enough arguments');
   dyad_expect_error(@() two(@planweights, {aMix, aMixu}), 'planweights', 'planweights gives one output, ufc');
   % Without idealchns no ideal factor is read.

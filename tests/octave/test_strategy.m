@@ -3,9 +3,12 @@ function checks = test_strategy
   % input is the same at every step: a closed form), the offsets of two
   % inputs against a least-squares (LQ) recursion over the whole state
   % written here, and systems with delayed positions designed exactly as
-  % the table kept in data/delayed_designs.bin says.
+  % the table kept in data/delayed_designs.bin says. The design records
+  % are read by name: filled in any order, or built by position in the
+  % order the commands once read them, they design the same.
   checks = {@check_static_one_input, @check_static_two_by_two, @check_static_basic_weights, ...
-            @check_two_input_offsets, @check_delayed_as_before};
+            @check_two_input_offsets, @check_delayed_as_before, @check_records_by_name, ...
+            @check_records_in_the_old_order};
 end
 
 % ------------------------------------------------------------------ helpers
@@ -208,4 +211,93 @@ function check_delayed_as_before
       assert_near(a, b, 1e-9, now{k, 1});
     end
   end
+end
+
+% ------------------------------------------------------------------ records
+
+% A two-component system of output 1 and input 2 with delay 1, prepared
+% by plantarget and planideal, every field filled by name.
+function [aMix, aMixu] = namedproblem()
+  randn('state', 71); rand('state', 71);
+  Facs = {};
+  for c = 1:2
+    Facs = [Facs, {pf(1, [2 1 2 0; 0 1 1 1], 0.4 * randn(1, 4), 0.2 + rand()), ...
+                   pf(2, [1 0; 1 1], 0.3 * randn(1, 2), 0.5 + rand())}];
+  end
+  aMix = plantarget(blendbuild(Facs, [1 2; 3 4], [1 2]), 2);
+  aMix.states.idealchns = [1 2];
+  aMixu = planideal(aMix, {pf(2, [0; 1], 0.5, 2), pf(1, [1 0; 1 1], [0.3 1], 0.1)});
+  aMixu.states.comconst = [0.5 -0.2];
+  d = columns(aMix.states.strc);
+  for c = 1:2
+    A = triu(0.3 * randn(d), 1) + diag(0.1 * rand(d, 1)); A(d, :) = 0; A(:, d) = 0;
+    aMixu.states.comkern{c} = A;
+  end
+end
+
+% The numbers a design reads off: results and designed factors.
+function v = results(R)
+  st = R.states;
+  v = {st.comconst, st.comkern, st.kern};
+  for k = 1:numel(R.Facs)
+    v(end+1:end+3) = {R.Facs{k}.Eth, R.Facs{k}.cove, R.Facs{k}.states.pEth};
+  end
+end
+
+function s = reversed(s)
+  s = orderfields(s, numfields(s):-1:1);
+end
+
+function check_records_by_name
+  [aMix, aMixu] = namedproblem();
+  % plantarget wrote every field the design reads, by name.
+  st = aMix.states;
+  assert(all(isfield(st, {'comconst', 'ufc', 'comkern', 'kern', 'kernconst', 'reserved', 'idealchns'})));
+  R0 = planjoint(aMix, aMixu, [1 2], [20 1]);
+  B0 = planbasic(aMix, aMixu, [1 2], [3 2]);
+  W0 = planweights(aMix, aMixu);
+  assert(isequal(size(W0), [1 2]));
+  % Every record with its fields in the reverse order, the factors too.
+  A = reversed(aMix); A.states = reversed(A.states);
+  U = reversed(aMixu); U.states = reversed(U.states);
+  for k = 1:numel(A.Facs)
+    A.Facs{k} = reversed(A.Facs{k}); A.Facs{k}.states = reversed(A.Facs{k}.states);
+  end
+  for k = 1:numel(U.Facs)
+    U.Facs{k} = reversed(U.Facs{k});
+  end
+  assert(! strcmp(fieldnames(A.states){10}, 'ufc'));
+  assert(isequal(results(planjoint(A, U, [1 2], [20 1])), results(R0)));
+  assert(isequal(results(planbasic(A, U, [1 2], [3 2])), results(B0)));
+  assert(isequal(planweights(A, U), W0));
+  % ufc by name sets the length of the proposed weights; without it (and
+  % a named field tenth) there is one per component.
+  U.states.ufc = zeros(1, 4);
+  assert(isequal(planweights(A, U), [W0 0 0]));
+  U.states = rmfield(U.states, 'ufc');
+  assert(isequal(planweights(A, U), W0));
+  U.states.ufc = 1;
+  dyad_expect_error(@() planweights(A, U), 'planweights', ...
+                    'aMixu.states.ufc has 1 columns, fewer than the 2 components');
+end
+
+function check_records_in_the_old_order
+  % Records built by position: the names read by name, two fields
+  % without a meaning of their own at positions 10 and 14; the tenth
+  % gives the length of planweights' result.
+  [aMix, aMixu] = namedproblem();
+  R0 = planjoint(aMix, aMixu, [1 2], [20 1]);
+  W0 = planweights(aMix, aMixu);
+  names = {'modelled', 'notmodelled', 'xxx', 'sortcoms', 'facs', 'maxtd', 'strc', 'outs', ...
+           'comconst', 'f10', 'comkern', 'kern', 'kernconst', 'f14', 'idealchns'};
+  old = @(st, f10) cell2struct({st.modelled, st.notmodelled, st.xxx, st.sortcoms, st.facs, st.maxtd, ...
+                                st.strc, st.outs, st.comconst, f10, st.comkern, st.kern, st.kernconst, ...
+                                [], st.idealchns}, names, 2);
+  A = aMix; A.states = old(aMix.states, []);
+  U = aMixu; U.states = old(aMixu.states, zeros(1, 3));
+  assert(isequal(results(planjoint(A, U, [1 2], [20 1])), results(R0)));
+  assert(isequal(planweights(A, U), [W0 0]));
+  U.states.f10 = 1;
+  dyad_expect_error(@() planweights(A, U), 'planweights', ...
+                    'the tenth field of aMixu.states has 1 columns, fewer than the 2 components');
 end

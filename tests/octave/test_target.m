@@ -86,7 +86,8 @@ function check_target_layout
   assert(isequal(A.states.strc, [1 2 1 2 0; 0 0 1 1 1]));
   assert(isequal(A.states.outs, [1 2]));
   assert(isequal(A.states.xxx, M.states.modelled) && isequal(A.states.modelled, M.states.modelled));
-  assert(isequal(fieldnames(A.states)', {'modelled', 'notmodelled', 'xxx', 'sortcoms', 'facs', 'maxtd', 'strc', 'outs'}));
+  assert(isequal(fieldnames(A.states)', {'modelled', 'notmodelled', 'xxx', 'sortcoms', 'facs', 'maxtd', 'strc', 'outs', ...
+                                          'comconst', 'ufc', 'comkern', 'kern', 'kernconst', 'reserved', 'idealchns'}));
   assert(A.states.maxtd == 1);
   assert(isequal(A.states.sortcoms, M.states.sortcoms) && isequal(A.states.facs, M.states.facs));
   assert(isequal(A.coms, M.coms));
@@ -113,7 +114,8 @@ function check_target_rearranged
   assert(isequal(A.states.strc, [2 1 2 1 0; 0 0 1 1 1]));
   assert(isequal(A.states.outs, 2));
   assert(isequal(fieldnames(A.states)', {'modelled', 'notmodelled', 'predicted', 'incondition', ...
-                                          'zerodelayed', 'comaux', 'strc', 'outs'}));
+                                          'zerodelayed', 'comaux', 'strc', 'outs', 'comconst', 'ufc', ...
+                                          'comkern', 'kern', 'kernconst', 'reserved', 'idealchns'}));
   for c = 1:2
     assert(isequal(cellfun(@(F) F.ychn, A.Facs(A.coms(c, :))), [2 1]));
   end
