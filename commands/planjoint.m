@@ -44,15 +44,18 @@
 %   the one the least-squares (LQ) recursion over the whole state gives.
 %
 %   Inputs
-%     aMix      advisory mixture from plantarget with these states fields
-%               added: comconst, comkern, kern, kernconst (the results are
-%               written there; missing ones are added) and idealchns (the
-%               channels with an ideal factor, each one of states.xxx)
-%     aMixu     ideal: Facs (entry i: the ideal point-form factor of state
-%               position i, with states.pEth, for every flagged output and
-%               every input position), states with comconst (one offset per
-%               component), comkern (d x d kernels, one per component),
-%               and, for fromideal = 1, kern and kernconst
+%     aMix      advisory mixture from plantarget; of its states fields
+%               (all read by name, in any order) the caller sets
+%               idealchns (the channels with an ideal factor, each one of
+%               states.xxx; plantarget's default: the outputs); comconst,
+%               comkern, kern, kernconst receive the results (missing
+%               ones are added)
+%     aMixu     ideal, as planideal makes it: Facs (entry i: the ideal
+%               point-form factor of state position i, with states.pEth,
+%               for every flagged output and every input position), states
+%               with comconst (one offset per component), comkern (d x d
+%               kernels, one per component), and, for fromideal = 1, kern
+%               and kernconst
 %     ufc       the user's component weights, at least one per component,
 %               not all zero; divided by their sum (planweights proposes
 %               them)
@@ -65,18 +68,45 @@
 %   Printed: "ufc not set correctly" at a period end where every weight
 %   ufc(c)*exp(...) is 0; the weights then come from the kernels alone.
 %
-%   Example
-%     Fy = termcreatepoint(1, [2 1; 0 1]); Fy.Eth = [0.5 0.8]; Fy.cove = 0.3;
-%     Fu = termcreatepoint(2, [0; 1]); Fu.Eth = 0; Fu.cove = 1;
-%     aMix = plantarget(blendbuild({Fy, Fu}, [1 2], 1), 2);
-%     d = columns(aMix.states.strc);
-%     Iy = termcreatepoint(1, [0; 1]); Iy.Eth = 0; Iy.cove = 0.1;  % y near 0
-%     Iu = termcreatepoint(2, [0; 1]); Iu.Eth = 0; Iu.cove = 2;    % u spread
-%     aMixu = plantarget(blendbuild({Iy, Iu}, [1 2], 1), 2, aMix.states.strc);
-%     aMixu.states.comconst = 0; aMixu.states.comkern = {zeros(d)};
-%     aMix.states.idealchns = [1 2];
-%     R = planjoint(aMix, aMixu, 1);
-%     R.Facs{2}.Eth     % u(t) = -1.355*y(t-1): the LQ feedback
+%   Example: one complete design, from an estimated mixture to the loop
+%     % 1. Estimate: y (channel 1) in two regimes, recorded with a random u
+%     global DATA TIME
+%     randn('state', 4); rand('state', 4);
+%     N = 600; k = 1 + mod(floor((1:N) / 50), 2);     % the regime of t
+%     a = [0.9 0.5]; b = [0.5 1.2]; c0 = [1 -0.5];
+%     sys = @(y1, u, t) a(k(t)) * y1 + b(k(t)) * u + c0(k(t)) + 0.3 * randn();
+%     u = randn(1, N); y = zeros(1, N);
+%     for t = 2:N, y(t) = sys(y(t-1), u(t), t); end
+%     DATA = [y; u]; TIME = 1;
+%     Est = blendfit({termcreate(1, [2 1 0; 0 1 1]), termcreate(2, [0; 1])}, 2, 'Seed', 1);
+%     % 2. Point form, then the layout: channel 2 is the input; the state
+%     %    is y(t) u(t) y(t-1) u(t-1) 1; the design fields come by name
+%     P = blendtopoint(Est);
+%     aMix = plantarget(P, 2);
+%     aMix.states.idealchns = [1 2];           % channels with an ideal
+%     % 3. The ideal: y near 2 (variance 0.05), u near 0 with spread 5
+%     Iy = termcreatepoint(1, [0; 1]); Iy.Eth = 2; Iy.cove = 0.05;
+%     Iu = termcreatepoint(2, [0; 1]); Iu.Eth = 0; Iu.cove = 25;
+%     aMixu = planideal(aMix, {Iy, Iu});
+%     % 4. The weights, 5. the strategy
+%     ufc = planweights(aMix, aMixu);          % [1 1]: both worth it
+%     Adv = planjoint(aMix, aMixu, ufc);
+%     % 6. The designed input law of component c, read off its factor:
+%     %    u(t) = F.Eth * [y(t-1); u(t-1); 1] (the columns of F.str),
+%     %    spread sqrt(F.cove)
+%     F = Adv.Facs{Adv.coms(1, 2)};
+%     F.str, F.Eth, F.cove
+%     % 7. The closed loop: at every step the law of the component most
+%     %    probable for the last record (blendtally)
+%     yc = zeros(1, N); uc = zeros(1, N); DATA = zeros(2, N); c = 1;
+%     for t = 2:N
+%       F = Adv.Facs{Adv.coms(c, 2)};
+%       uc(t) = F.Eth * [yc(t-1); uc(t-1); 1];
+%       yc(t) = sys(yc(t-1), uc(t), t);
+%       DATA(:, t) = [yc(t); uc(t)]; TIME = t;
+%       W = blendtally(Est); [~, c] = max(W.states.comwgs);
+%     end
+%     [mean(yc(50:end)), mean(y(50:end))]     % 1.84 near 2; 3.07 with random u
 %
 %   Messages ("planjoint: " and one of; identifier dyad:planjoint)
 %     "ufc was not correcly set, define it as a vector
@@ -117,8 +147,27 @@
 %   See also planbasic, planweights, plantarget, plancost.
 
 %!test
-%! % The example against the finite-horizon Riccati recursion of the scalar
-%! % system y(t) = b u(t) + a y(t-1) + e with the losses q y^2 and r u^2,
+%! % The walk-through of the help, as written, and what it must show: the
+%! % designed laws on y(t-1), u(t-1) and 1, and the closed loop's output
+%! % near the wanted level, nearer than with the random input.
+%! h = strsplit(help('planjoint'), "\n");
+%! at = find(! cellfun(@isempty, regexp(h, '^\s*Example')), 1);
+%! stop = find(! cellfun(@isempty, regexp(h, '^\s*Messages')), 1);
+%! evalc(strjoin(h(at+1:stop-1), "\n"));
+%! for c = 1:2
+%!   G = Adv.Facs{Adv.coms(c, 2)};
+%!   assert(G.ychn == 2 && isequal(G.str, [1 2 0; 1 1 1]));
+%!   assert(G.Eth(1) < 0 && G.cove > 0);     % y too high: less input
+%! end
+%! assert(isequal(ufc, [1 1]));
+%! assert(isequal(Adv.Facs{Adv.coms(1, 1)}, aMix.Facs{aMix.coms(1, 1)}));
+%! assert(abs(mean(yc(50:end)) - 2) < 0.3);
+%! assert(mean((yc(50:end) - 2).^2) < mean((y(50:end) - 2).^2));
+%! clear -global DATA TIME
+
+%!test
+%! % A scalar system against the finite-horizon Riccati recursion of
+%! % y(t) = b u(t) + a y(t-1) + e with the losses q y^2 and r u^2,
 %! % q and r the inverse variances of the ideal, over the 200 default steps.
 %! Fy = termcreatepoint(1, [2 1; 0 1]); Fy.Eth = [0.5 0.8]; Fy.cove = 0.3;
 %! Fu = termcreatepoint(2, [0; 1]); Fu.Eth = 0; Fu.cove = 1;

@@ -7,15 +7,17 @@
 %   regime 1: y(t) = 0.9 y(t-1) + 0.5 u(t) + 1.0 + e,  sd(e) = 0.3
 %   regime 2: y(t) = 0.6 y(t-1) + 1.2 u(t) - 0.5 + e,  sd(e) = 0.5
 % First the system is run with a white-noise input and a two-component
-% mixture is estimated from the record (blendlearn). plantarget prepares it
-% for the design (input channel 2); the user's ideal asks for the output
-% near the level 2 (variance 0.05) and the input near 0 with the spread
-% sd 5; planweights proposes the component weights and planjoint designs,
+% mixture is estimated from the record (blendlearn). blendtopoint and
+% plantarget prepare it for the design (input channel 2); the user's ideal
+% (planideal) asks for the output near the level 2 (variance 0.05) and the
+% input near 0 with the spread sd 5; planweights proposes the component
+% weights and planjoint designs,
 % for each component, the input as a feedback on y(t-1), u(t-1) and the
 % constant. The loop is then closed: at every step the input comes from
 % the designed factor of the component most probable for the last record
-% (blendtally). Prints the output's mean and spread with and without the
-% advice and saves a PNG beside the build.
+% (blendtally), its law u(t) = F.Eth * [y(t-1); u(t-1); 1] read off the
+% factor F = Adv.Facs{Adv.coms(c, 2)}. Prints the output's mean and spread
+% with and without the advice and saves a PNG beside the build.
 here = fileparts(mfilename('fullpath'));
 bindir = getenv('DYAD_BINARY_DIR');     % the build folder (default: build)
 if isempty(bindir)
@@ -55,20 +57,16 @@ end
 Est = blendlearn(blendbuild(Facs, coms, [10 10]), 1, []);
 
 % ---- the advisory mixture, the user's ideal, the weights, the strategy
-aMix = plantarget(Est, 2);                % positions: y(t) u(t) y(t-1) u(t-1) 1
-strc = aMix.states.strc;
-d = columns(strc);
+% (the road of help planjoint): the point estimates, the layout on one
+% state (positions y(t) u(t) y(t-1) u(t-1) 1; plantarget writes every
+% design field by name), the ideal laid out on it, the weights, the design
+P = blendtopoint(Est);
+aMix = plantarget(P, 2);                  % channel 2 is the input
+aMix.states.idealchns = [1 2];            % both channels have an ideal
 ylevel = 2; yvar = 0.05; uspread = 5;
 Iy = termcreatepoint(1, [0; 1]); Iy.Eth = ylevel; Iy.cove = yvar;
 Iu = termcreatepoint(2, [0; 1]); Iu.Eth = 0;      Iu.cove = uspread^2;
-aMixu = plantarget(blendbuild({Iy, Iu}, [1 2], 1), 2, strc);
-% the design fields, in the order the commands expect (fields 9 to 15)
-design = struct('comconst', zeros(1, 2), 'x10', zeros(1, 2), 'comkern', {{zeros(d), zeros(d)}}, ...
-                'kern', zeros(d), 'kernconst', 0, 'x14', [], 'idealchns', [1 2]);
-for f = fieldnames(design)'
-  aMix.states.(f{1}) = design.(f{1});
-  aMixu.states.(f{1}) = design.(f{1});
-end
+aMixu = planideal(aMix, {Iy, Iu});
 ufc = planweights(aMix, aMixu);
 Adv = planjoint(aMix, aMixu, ufc);
 
