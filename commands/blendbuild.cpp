@@ -12,6 +12,7 @@ DYAD_COMMAND(blendbuild) {
   }
   double maxtd = 0.0;
   dyad::ArrayPtr mix = dyad::blendbuildfactors(prhs[0], prhs[1], prhs[2], &maxtd);
+  dyad::checkfactorsofcomponents(mix.get());
   dyad::ArrayPtr td;
   if (nlhs == 2) td = dyad::newscalar(maxtd);
   plhs[0] = mix.release();

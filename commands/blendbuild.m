@@ -45,12 +45,25 @@
 %     "invalid type of a component"
 %     "invalid ychns of a component"
 %     "invalid str of a component"
-%     "invalid dfcs"
+%     "invalid dfcs: dfcs is <m> x <n>, expected 1 x <ncom> (...)"; and
+%       "invalid dfcs: dfcs(<c>) = <value>, expected a positive finite count"
 %     "factor <f>: a mixture's factors are all of statistics form or all of point form"
 %     "factor <f>: dfm must be a number not below 0"
 %     "factor <f>: LD(1,1), the noise statistic of the prior, must be positive"
 %     "MAXCHN exceeded. See mexlib\n"
-%     " 1 invalid components"
+%     " 1 invalid components: coms(<r>,<c>) = <value> names no factor; coms
+%       holds factor indices 1 to <nfac> (Facs has <nfac>)"
+%     " 1 invalid components: coms(<r>,<j>) = <f> and coms(<r>,<k>) = <g> are
+%       two factors of channel <y> in component <r>; a component holds one
+%       factor of each modelled channel" (the same factor named twice is
+%       allowed: it counts twice)
+%     "1) components does not cover the same set of channels: component <c>
+%       (coms row <c>) models channels [...], component 1 models [...]; ..."
+%     "factor <f> (Facs{<f>}): invalid structure: str(:,<j>) and str(:,<k>)
+%       are the same regressor (channel <c>, delay <d>); each regressor
+%       appears once in str"
+%   A row coms ([1 2]) is one component of two factors; the messages say
+%   so where it was likely meant as a column ([1; 2]).
 %
 %   See also termcreate, termcreatepoint, termorder, blendlearn.
 

@@ -64,7 +64,8 @@ DYAD_COMMAND(blenddivergence) {
   for (double r = 0; T + r < n; r += 1) {
     poll();
     double t = t0 + r;
-    if (!(t >= 1 && t <= static_cast<double>(N_DATA))) fail("data pointer outside limits");
+    if (!(t >= 1 && t <= static_cast<double>(N_DATA)))
+      failf("data pointer outside limits: TIME = %.0f, DATA has %d samples", t, N_DATA);
     itime = static_cast<int>(t);
     facsforecast(mix, ell.data(), nfac, work.data(), work.size());
     for (std::size_t c = 0; c < ncom; ++c) {

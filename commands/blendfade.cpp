@@ -9,7 +9,7 @@
 
 DYAD_COMMAND(blendfade) {
   using namespace dyad;
-  if (nlhs == 0) fail("in-place changes are not available");
+  if (nlhs == 0) fail("in-place changes are not available: write Mix = blendfade(Mix, rate, ...)");
   if (nrhs < 2 || nrhs > 4) fail("use: blendfade(Mix, rate[, rate1])");
   // The result shares every part of the input that forgetting does not
   // write (mex/shared.h).

@@ -28,7 +28,7 @@
 %
 %   Messages ("blendfade: " and one of; identifier dyad:blendfade)
 %     "use: blendfade(Mix, rate[, rate1])"
-%     "in-place changes are not available"
+%     "in-place changes are not available: write Mix = blendfade(Mix, rate, ...)"
 %     "invalid mixture"
 %     "blendfade is designed for mixture estimator only"
 %     "blendfade: the 1st argument is an estimator"

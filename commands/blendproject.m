@@ -52,8 +52,8 @@
 %     Pro.Facs{1}                             % regresses on (2, 0) too
 %
 %   Messages ("blendproject: " and one of; identifier dyad:blendproject)
-%     "use: Mix = mix2pro(Mix, pchns, cchns)"   no input, more than three,
-%                                                or more than one output
+%     "use: Pro = blendproject(Mix, pchns, cchns)"   no input, more than
+%                                          three, or more than one output
 %     "predicted channels are not unique"
 %     "invalid predicted channel"
 %     "channels in condition are not unique"

@@ -15,7 +15,7 @@
 
 namespace {
 
-const char* const USAGE = "use: mixestqb(Mix, frg, ndat, niter)";
+const char* const USAGE = "use: [Mix, mll] = blendrefine(Mix, frg, ndat, niter)";
 const char* const BADFAC = "invalid mixture: every factor needs LD and dfm";
 
 // The debug level: the global DEBUG truncated toward zero, 0 when it is

@@ -65,7 +65,7 @@
 %     blendsummary(Est)
 %
 %   Messages ("blendrefine: " and one of; identifier dyad:blendrefine)
-%     "use: mixestqb(Mix, frg, ndat, niter)"
+%     "use: [Mix, mll] = blendrefine(Mix, frg, ndat, niter)"
 %     "not a mixture"
 %     "invalid forgetting"
 %     "niter must be a number"
@@ -79,7 +79,7 @@
 %     "invalid mixture: coms names a factor that is not used"
 %     "invalid mixture: states.maxtd is missing or not a number"
 %     "the global DEBUG must be a number"
-%     "invalid sample size"
+%     "invalid sample size: ndat = <n>, DATA has <N> samples"
 %     "ndat must have 2 cells"
 %     "the file name in ndat must be text"
 %     "file not found"

@@ -69,7 +69,7 @@
 %     "invalid mixture: a factor-based estimator mixture is expected"
 %     "invalid mixture: coms names a factor that is not used"
 %     "invalid mixture: states.maxtd is missing or not a number"
-%     "invalid sample size"
+%     "invalid sample size: ndat = <n>, DATA has <N> samples"
 %     "ndat must have 2 cells"
 %     "the file name in ndat must be text"
 %     "file not found"

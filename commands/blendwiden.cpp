@@ -17,7 +17,7 @@ bool given(int nrhs, const mxArray* prhs[], int i) {
 
 DYAD_COMMAND(blendwiden) {
   using namespace dyad;
-  if (nlhs == 0) fail("update in-place is not more available");
+  if (nlhs == 0) fail("update in-place is not more available: write Mix = blendwiden(Mix, ...)");
   if (nrhs < 1 || nrhs > 4) fail("use: blendwiden(Mix[, frate[, crate[, Alt]]])");
   // The result shares every part of the input that flattening does not
   // write (mex/shared.h).

@@ -31,7 +31,7 @@
 %
 %   Messages ("blendwiden: " and one of; identifier dyad:blendwiden)
 %     "use: blendwiden(Mix[, frate[, crate[, Alt]]])"
-%     "update in-place is not more available"
+%     "update in-place is not more available: write Mix = blendwiden(Mix, ...)"
 %     "invalid mixture"
 %     "invalid states of a mixture"
 %     "invalid alternative mixture"

@@ -9,7 +9,7 @@
 
 DYAD_COMMAND(blendwidenset) {
   using namespace dyad;
-  if (nlhs == 0) fail("in place changes not allowed");
+  if (nlhs == 0) fail("in place changes not allowed: write [Mix, S] = blendwidenset(Mix, ...)");
   if (nrhs < 2) fail("invalid call");
   // The result shares every part of the input that flattening does not
   // write (mex/shared.h); the state's reference mixture is a copy of its

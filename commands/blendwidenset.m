@@ -33,7 +33,7 @@
 %
 %   Messages ("blendwidenset: " and one of; identifier dyad:blendwidenset)
 %     "invalid call"
-%     "in place changes not allowed"
+%     "in place changes not allowed: write [Mix, S] = blendwidenset(Mix, ...)"
 %     "invalid mixture"
 %     "invalid flattening state"
 %     "invalid number of passes: n = 1 leaves no pass to flatten toward"

@@ -90,7 +90,8 @@
 %     "time parameter is referencing data above the top of DATA matrix"
 %     "parameter Pre must be the structure"
 %     "parameter Pre must be a 1x1 structure"
-%     "is missing in structure Pre" (after the printed "Field <name> ...")
+%     "is missing in structure Pre: field <name> (help feedclean lists the
+%       fields of Pre)" (after the printed "Field <name> ...")
 %     "startup_period must be scalar"
 %     "inconsistent number of channels and size of m"
 %     "level must be scalar"

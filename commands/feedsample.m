@@ -22,7 +22,10 @@
 %   A structure whose delays are all at least 1 may be asked for at
 %   TIME = columns(DATA) + 1: it gives the regressors of the next sample.
 %   Errors: "data pointer outside limits" (factor), "attempt to get data
-%   vector outside of global DATA" (structure).
+%   vector outside of global DATA" (structure), each followed by what
+%   reaches outside: "TIME = 501, DATA has 500 samples", "ychn = 3, DATA
+%   has 2 channels (rows)", or the regressor, its channel and delay and the
+%   sample it reaches.
 %
 %   Example
 %     global DATA TIME

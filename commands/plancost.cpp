@@ -5,7 +5,7 @@
 #include "model/design/riccati.h"
 
 DYAD_COMMAND(plancost) {
-  if (nrhs < 8) dyad::fail("not enough inputs in call to ricshift");
+  if (nrhs < 8) dyad::fail("not enough inputs in call to plancost: use [LD, lin, cst] = plancost(LD, lin, cst, c, i, Mix, aMixu, d)");
   if (nlhs == 0) return;
   if (nlhs > 3) dyad::fail("at most three outputs: LD, lin, cst");
   dyad::KernelArgs k = dyad::readkernelargs(prhs[0], prhs[1], prhs[2], prhs[3], prhs[4], prhs[7]);

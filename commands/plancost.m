@@ -27,7 +27,8 @@
 %     % LD(2,2) = 0.09, lin = [0 0.12], cst = 0.04 + log(2) + 0.5
 %
 %   Messages ("plancost: " and one of; identifier dyad:plancost)
-%     not enough inputs in call to ricshift      (fewer than 8 inputs)
+%     not enough inputs in call to plancost: use [LD, lin, cst] =
+%       plancost(LD, lin, cst, c, i, Mix, aMixu, d)    (fewer than 8 inputs)
 %     at most three outputs: LD, lin, cst
 %     the messages of plancostmean for LD, lin, cst, c, i, d and Mix (not
 %     "In place change is not allowed.": with no output nothing is checked),

@@ -23,7 +23,8 @@
 %     % LD = [1 0; 0 0], lin = 0, cst = log(1) = 0
 %
 %   Messages ("plancostinput: " and one of; identifier dyad:plancostinput)
-%     not enough inputs in call to ricshift      (fewer than 8 inputs)
+%     not enough inputs in call to plancostinput: use [LD, lin, cst] =
+%       plancostinput(LD, lin, cst, c, i, Mix, aMixu, d)  (fewer than 8 inputs)
 %     at most three outputs: LD, lin, cst
 %     the messages of plancostmean for LD, lin, cst, c, i and d
 %     Mix must be a structure; Mix has no field Facs (coms)

@@ -5,8 +5,8 @@
 #include "model/design/riccati.h"
 
 DYAD_COMMAND(plancostmean) {
-  if (nlhs == 0) dyad::fail("In place change is not allowed.");
-  if (nrhs < 7) dyad::fail("not enough inputs in call to ricshift");
+  if (nlhs == 0) dyad::fail("In place change is not allowed. Write [LD, lin, cst] = plancostmean(LD, lin, cst, c, i, Mix, d)");
+  if (nrhs < 7) dyad::fail("not enough inputs in call to plancostmean: use [LD, lin, cst] = plancostmean(LD, lin, cst, c, i, Mix, d)");
   if (nlhs > 3) dyad::fail("at most three outputs: LD, lin, cst");
   dyad::KernelArgs k = dyad::readkernelargs(prhs[0], prhs[1], prhs[2], prhs[3], prhs[4], prhs[6]);
   dyad::DesignFactor S = dyad::readmixfactor(prhs[5], k.c, k.i, k.d, "Mix");

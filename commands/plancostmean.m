@@ -41,8 +41,10 @@
 %     % (0.8*Psi_2 + 0.2 + e)^2
 %
 %   Messages ("plancostmean: " and one of; identifier dyad:plancostmean)
-%     In place change is not allowed.            (no output asked for)
-%     not enough inputs in call to ricshift      (fewer than 7 inputs)
+%     In place change is not allowed. Write [LD, lin, cst] = plancostmean(LD,
+%       lin, cst, c, i, Mix, d)                  (no output asked for)
+%     not enough inputs in call to plancostmean: use [LD, lin, cst] =
+%       plancostmean(LD, lin, cst, c, i, Mix, d)  (fewer than 7 inputs)
 %     at most three outputs: LD, lin, cst
 %     d must be a number; d = N: a kernel needs at least 2 state positions
 %     LD must be a real N x N matrix (d = N)

@@ -34,10 +34,14 @@
 %
 %   Messages ("termcreate: " and one of; identifier dyad:termcreate)
 %     "use: termcreate(ychn, str, default)"
-%     "invalid output channel: it as to be natural number"
+%     "invalid output channel: it as to be natural number: ychn = <value>, ..."
 %     "invalid structure: a real matrix is expected"
-%     "invalid structure: two rows are expected"
-%     "invalid structure: time delays must be non-negative"
+%     "invalid structure: two rows are expected: str is <m> x <n> (...)"
+%     "invalid structure: time delays must be non-negative: str(<i>,<k>) =
+%       <value>; row <i> holds ..." (a negative channel or delay)
+%     "invalid structure: str(:,<j>) and str(:,<k>) are the same regressor
+%       (channel <c>, delay <d>); each regressor appears once in str" (also
+%       two constants of one value)
 %     "invalid default type: a letter is expected"
 %     "unknown default type"
 %     "Markov factor not implemented yet"

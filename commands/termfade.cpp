@@ -4,7 +4,7 @@
 #include "mex/boundary.h"
 
 DYAD_COMMAND(termfade) {
-  if (nlhs == 0) dyad::fail("in-place changes are not available");
+  if (nlhs == 0) dyad::fail("in-place changes are not available: write Fac = termfade(Fac, lambda, ...)");
   if (nrhs != 2 && nrhs != 3) dyad::fail("termfade needs 2 or 3 arguments");
   const double lambda = dyad::onescalar(prhs[1], "invalid factor forgetting rate");
   dyad::ArrayPtr fac = dyad::deepcopy(prhs[0]);

@@ -24,7 +24,7 @@
 %
 %   Messages ("termfade: " and one of; identifier dyad:termfade)
 %     "termfade needs 2 or 3 arguments"
-%     "in-place changes are not available"
+%     "in-place changes are not available: write Fac = termfade(Fac, lambda, ...)"
 %     "termfade works with estimators"
 %     "invalid LD of a factor"
 %     "invalid factor forgetting rate"

@@ -7,7 +7,7 @@
 #include "mex/boundary.h"
 
 DYAD_COMMAND(termlearn) {
-  if (nlhs < 1) dyad::fail("update in-place is not available more");
+  if (nlhs < 1) dyad::fail("update in-place is not available more: write Fac = termlearn(Fac, ...)");
   if (nrhs < 1) dyad::fail("use: [Fac, err] = termlearn(Fac, w)");
   dyad::MissingOption missing;
   const int npos = dyad::missingoption(nrhs, prhs, &missing);

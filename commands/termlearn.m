@@ -35,7 +35,7 @@
 %
 %   Messages ("termlearn: " and one of; identifier dyad:termlearn)
 %     "use: [Fac, err] = termlearn(Fac, w)"
-%     "update in-place is not available more"
+%     "update in-place is not available more: write Fac = termlearn(Fac, ...)"
 %     "invalid factor: a structure with fields ychn, str, dfm, type, LD is expected"
 %     "invalid structure: two rows are expected"
 %     "invalid factor: LD must be square with one row more than str has columns"

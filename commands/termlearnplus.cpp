@@ -8,7 +8,7 @@
 #include "mex/boundary.h"
 
 DYAD_COMMAND(termlearnplus) {
-  if (nlhs < 1) dyad::fail("update in-place is not available more");
+  if (nlhs < 1) dyad::fail("update in-place is not available more: write Fac = termlearnplus(Fac, ...)");
   if (nrhs < 1) dyad::fail("use: [Fac, e2] = termlearnplus(Fac, alpha, e, zeta)");
   dyad::MissingOption missing;
   const int npos = dyad::missingoption(nrhs, prhs, &missing);

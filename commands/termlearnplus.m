@@ -41,7 +41,7 @@
 %
 %   Messages ("termlearnplus: " and one of; identifier dyad:termlearnplus)
 %     "use: [Fac, e2] = termlearnplus(Fac, alpha, e, zeta)"
-%     "update in-place is not available more"
+%     "update in-place is not available more: write Fac = termlearnplus(Fac, ...)"
 %     "invalid factor: a structure with fields ychn, str, dfm, type, LD is expected"
 %     "invalid structure: two rows are expected"
 %     "invalid factor: LD must be square with one row more than str has columns"

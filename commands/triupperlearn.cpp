@@ -7,7 +7,7 @@
 #include "mex/ldarrays.h"
 
 DYAD_COMMAND(triupperlearn) {
-  if (nlhs == 0) dyad::fail("in-place changes are not available");
+  if (nlhs == 0) dyad::fail("in-place changes are not available: write UD = triupperlearn(UD, x, w)");
   if (nrhs != 3) dyad::fail("three input arguments required in triupperlearn");
   if (nlhs > 1) dyad::fail("too many output arguments in triupperlearn");
   const char* bad = "Invalid inputs into triupperlearn";

@@ -12,7 +12,7 @@
 %   Messages ("triupperlearn: " and one of; identifier dyad:triupperlearn)
 %     "three input arguments required in triupperlearn"
 %     "too many output arguments in triupperlearn"
-%     "in-place changes are not available"
+%     "in-place changes are not available: write UD = triupperlearn(UD, x, w)"
 %     "Invalid inputs into triupperlearn"
 %
 %   See also triupper, trifromupper.

@@ -28,6 +28,8 @@ std::string filename(const mxArray* ndat) {
 // The last sample of a run over a number or an empty ndat.
 int countofnumber(const DataSource& s, const mxArray* ndat) {
   if (!ndat || mxIsEmpty(ndat)) return s.n;
+  if (!isrealdouble(ndat))
+    failf("%s: ndat must be a number of samples, [] (all of DATA) or {filename, []}", BADSIZE);
   return s.lastof(scalar(ndat, BADSIZE));
 }
 

@@ -106,6 +106,7 @@ ArrayPtr termcreate(const mxArray* ychnin, const mxArray* str, const mxArray* de
   double yv = scalar(ychnin, BADCHANNEL);
   Matrix s = readmatrix(str, BADSTR);
   int ychn = checkfactorargs(yv, s);
+  checkdistinctregressors(s);
   Defaults d = readdefaults(deflt);
   return writefactor(createfactor(ychn, s, d));
 }

@@ -16,7 +16,7 @@ const mxArray* prefield(const mxArray* Pre, const char* name) {
   int k = mxGetFieldNumber(Pre, name);
   if (k < 0) {
     mexPrintf("Field %s ...", name);
-    fail("is missing in structure Pre");
+    failf("is missing in structure Pre: field %s (help feedclean lists the fields of Pre)", name);
   }
   const mxArray* v = mxGetFieldByNumber(Pre, 0, k);
   if (!v) fail("this should not happen: correct fieldnumber points to incorrect field in structure Pre");

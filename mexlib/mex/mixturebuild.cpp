@@ -1,11 +1,14 @@
 #include "mixturebuild.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "../core/limits.h"
 #include "factorrecords.h"
 #include "../ld/ldalgebra.h"
+#include "../model/factor/create.h"
 #include "boundary.h"
 #include "structs.h"
 
@@ -47,6 +50,24 @@ ArrayPtr rowof(const std::vector<double>& v) {
   double* p = mxGetPr(r.get());
   for (std::size_t i = 0; i < v.size(); ++i) p[i] = v[i];
   return r;
+}
+
+// "[1 3]": a set of channels as Octave shows a row.
+std::string rowtext(const std::vector<double>& v) {
+  std::string t = "[";
+  char b[32];
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    std::snprintf(b, sizeof b, i ? " %g" : "%g", v[i]);
+    t += b;
+  }
+  return t + "]";
+}
+
+// The entry of coms that names no factor: its place, its value and what is
+// expected.
+[[noreturn]] void badentry(std::size_t ncom, std::size_t i, double x, std::size_t nfac) {
+  failf("%s: coms(%zu,%zu) = %g names no factor; coms holds factor indices 1 to %zu (Facs has %zu)",
+        BADCOMS, i % ncom + 1, i / ncom + 1, x, nfac, nfac);
 }
 
 bool contains(const std::vector<double>& v, double x) {
@@ -113,7 +134,8 @@ ArrayPtr sortcoms(const mxArray* mix) {
   const mxArray* cell = field(mix, MIX_FACS);
   const mxArray* coms = field(mix, MIX_COMS);
   if (!cell || !mxIsCell(cell)) fail("invalid array of factors");
-  if (!isrealdouble(coms) || mxIsEmpty(coms)) fail(BADCOMS);
+  if (!isrealdouble(coms) || mxIsEmpty(coms))
+    failf("%s: coms must be a non-empty real matrix of factor indices, one row per component", BADCOMS);
   std::size_t ncom = rows(coms), nf = cols(coms), nfac = numel(cell);
   ArrayPtr out = deepcopy(coms);
   if (nf == 1) return out;
@@ -125,7 +147,7 @@ ArrayPtr sortcoms(const mxArray* mix) {
   for (std::size_t r = 0; r < ncom; ++r) {
     for (std::size_t j = 0; j < nf; ++j) {
       double x = c[r + j * ncom];
-      if (!(x >= 1.0 && x <= static_cast<double>(nfac))) fail(BADCOMS);
+      if (!(x >= 1.0 && x <= static_cast<double>(nfac))) badentry(ncom, r + j * ncom, x, nfac);
       row[j] = mxGetCell(cell, static_cast<mwIndex>(x) - 1);
     }
     termorder(row.data(), nf, pos.data());
@@ -143,13 +165,14 @@ ArrayPtr blendbuildfactors(const mxArray* facsin, const mxArray* coms, const mxA
   ArrayPtr cell = ascell(facsin, "invalid array of factors");
   std::size_t nfac = numel(cell.get());
   // 2. Factor indices, kept 0-based.
-  if (!isrealdouble(coms) || mxIsEmpty(coms)) fail(BADCOMS);
+  if (!isrealdouble(coms) || mxIsEmpty(coms))
+    failf("%s: coms must be a non-empty real matrix of factor indices, one row per component", BADCOMS);
   std::size_t ncom = rows(coms), nf = cols(coms);
   const double* cv = mxGetPr(coms);
   std::vector<std::size_t> idx(ncom * nf);
   std::vector<double> used(ncom * nf);
   for (std::size_t i = 0; i < ncom * nf; ++i) {
-    if (!(cv[i] >= 1.0 && cv[i] <= static_cast<double>(nfac))) fail(BADCOMS);
+    if (!(cv[i] >= 1.0 && cv[i] <= static_cast<double>(nfac))) badentry(ncom, i, cv[i], nfac);
     used[i] = std::trunc(cv[i]);
     idx[i] = static_cast<std::size_t>(used[i]) - 1;
   }
@@ -175,8 +198,11 @@ ArrayPtr blendbuildfactors(const mxArray* facsin, const mxArray* coms, const mxA
   std::size_t m = 0;
   double maxtd = 0.0;
   for (std::size_t c = 0; c < ncom; ++c) {
-    if (channelsof(cell.get(), idx, ncom, nf, c) != modelled)
-      fail("1) components does not cover the same set of channels");
+    std::vector<double> own = channelsof(cell.get(), idx, ncom, nf, c);
+    if (own != modelled)
+      failf("1) components does not cover the same set of channels: component %zu (coms row %zu) models "
+            "channels %s, component 1 models %s; every component needs one factor of each modelled channel",
+            c + 1, c + 1, rowtext(own).c_str(), rowtext(modelled).c_str());
     for (std::size_t j = 0; j < nf; ++j) {
       std::size_t n;
       const double* s = facstr(mxGetCell(cell.get(), idx[c + j * ncom]), &n);
@@ -222,9 +248,19 @@ ArrayPtr blendbuildfactors(const mxArray* facsin, const mxArray* coms, const mxA
   }
   // 8. dfcs: positive counts (a count of 0 or below gives no weight or a
   // negative one).
-  if (!isrealdouble(dfcs) || rows(dfcs) != 1 || cols(dfcs) != ncom) fail(BADDFCS);
+  if (!isrealdouble(dfcs)) failf("%s: dfcs must be a real row of %zu counts, one per row of coms", BADDFCS, ncom);
+  if (rows(dfcs) != 1 || cols(dfcs) != ncom) {
+    // A row coms meant as one-factor components shows as a dfcs of its length.
+    std::string hint;
+    if (ncom == 1 && nf > 1 && numel(dfcs) == nf)
+      hint = "; coms is a row: one component of " + std::to_string(nf) +
+             " factors (for components of one factor each give coms as a column)";
+    failf("%s: dfcs is %zu x %zu, expected 1 x %zu (one count per row of coms, one row per component)%s",
+          BADDFCS, rows(dfcs), cols(dfcs), ncom, hint.c_str());
+  }
   for (std::size_t c = 0; c < ncom; ++c)
-    if (!(mxGetPr(dfcs)[c] > 0.0) || !std::isfinite(mxGetPr(dfcs)[c])) fail(BADDFCS);
+    if (!(mxGetPr(dfcs)[c] > 0.0) || !std::isfinite(mxGetPr(dfcs)[c]))
+      failf("%s: dfcs(%zu) = %g, expected a positive finite count", BADDFCS, c + 1, mxGetPr(dfcs)[c]);
   // 9. mapping: the components that name each factor.
   ArrayPtr mapping = newcell(1, nfac);
   for (std::size_t f = 0; f < nfac; ++f) {
@@ -282,13 +318,56 @@ ArrayPtr blendbuildfactors(const mxArray* facsin, const mxArray* coms, const mxA
   return mix;
 }
 
+void checkfactorsofcomponents(const mxArray* mix) {
+  const mxArray* cell = field(mix, MIX_FACS);
+  const mxArray* coms = field(mix, MIX_COMS);
+  if (!cell || !mxIsCell(cell) || !isrealdouble(coms)) fail("invalid array of factors");
+  std::size_t ncom = rows(coms), nf = cols(coms), nfac = numel(cell);
+  const double* cv = mxGetPr(coms);
+  // One factor per channel in a component: a second factor of a channel
+  // would model its value twice. (A component that names one factor twice
+  // counts it twice, as the update step defines.)
+  for (std::size_t r = 0; r < ncom; ++r)
+    for (std::size_t k = 1; k < nf; ++k)
+      for (std::size_t j = 0; j < k; ++j) {
+        double a = std::trunc(cv[r + j * ncom]), b = std::trunc(cv[r + k * ncom]);
+        if (a == b) continue;
+        double ya = facychn(mxGetCell(cell, static_cast<mwIndex>(a) - 1));
+        double yb = facychn(mxGetCell(cell, static_cast<mwIndex>(b) - 1));
+        if (std::trunc(ya) != std::trunc(yb)) continue;
+        std::string hint;
+        if (ncom == 1)
+          hint = "; coms is a row: one component of " + std::to_string(nf) +
+                 " factors (for components of one factor each give coms as a column)";
+        failf("%s: coms(%zu,%zu) = %g and coms(%zu,%zu) = %g are two factors of channel %g in component %zu; "
+              "a component holds one factor of each modelled channel%s",
+              BADCOMS, r + 1, j + 1, a, r + 1, k + 1, b, std::trunc(ya), r + 1, hint.c_str());
+      }
+  // Every used factor names each of its regressors once.
+  std::vector<bool> seen(nfac, false);
+  for (std::size_t i = 0; i < ncom * nf; ++i) {
+    std::size_t f = static_cast<std::size_t>(std::trunc(cv[i])) - 1;
+    if (seen[f]) continue;
+    seen[f] = true;
+    std::size_t n = 0;
+    const double* st = facstr(mxGetCell(cell, static_cast<mwIndex>(f)), &n);
+    if (n < 2) continue;
+    try {
+      checkdistinctregressors(Matrix(2, n, st));
+    } catch (const Error& e) {
+      failf("factor %zu (Facs{%zu}): %s", f + 1, f + 1, e.what());
+    }
+  }
+}
+
 ArrayPtr blendbuildcomponents(const mxArray* comsin, const mxArray* dfcs) {
   ArrayPtr cell = ascell(comsin, "invalid array of components");
   std::size_t ncom = cols(cell.get());
-  if (!isrealdouble(dfcs) || cols(dfcs) != ncom) fail(BADDFCS);
+  if (!isrealdouble(dfcs) || cols(dfcs) != ncom)
+    failf("%s: dfcs must be a real row of %zu counts, one per component", BADDFCS, ncom);
   const double* dv = mxGetPr(dfcs);
   for (std::size_t i = 0; i < numel(dfcs); ++i)
-    if (!(dv[i] >= 0.0)) fail(BADDFCS);
+    if (!(dv[i] >= 0.0)) failf("%s: dfcs(%zu) = %g, expected a count of 0 or more", BADDFCS, i + 1, dv[i]);
   const mxArray* first = numel(cell.get()) ? mxGetCell(cell.get(), 0) : nullptr;
   if (!first || !mxIsStruct(first) || mxIsEmpty(first)) fail(NOSTRUCTS);
   const mxArray* t = field(first, COM_TYPE);

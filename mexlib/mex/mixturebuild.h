@@ -21,6 +21,12 @@ namespace dyad {
 ArrayPtr blendbuildfactors(const mxArray* facs, const mxArray* coms, const mxArray* dfcs,
                 double* maxtd = nullptr);
 
+// The checks the command blendbuild adds to the factor-based build, on the
+// mixture it built: no component holds two factors of one channel, and no
+// used factor names a regressor twice in its str. Each refusal names the
+// entries of coms or str and what is expected.
+void checkfactorsofcomponents(const mxArray* mix);
+
 // The component-based build: a new mixture from a cell of components (or a
 // single component structure) and their counts dfcs.
 ArrayPtr blendbuildcomponents(const mxArray* coms, const mxArray* dfcs);

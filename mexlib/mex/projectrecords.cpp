@@ -28,7 +28,7 @@ const char* const PRONAMES[] = {"modelled",    "notmodelled", "predicted",
                                 "incondition", "zerodelayed", "comaux"};
 const char* const PREDNAMES[] = {"ychns", "str", "dfm", "type", "cove", "Eth", "Cth", "states"};
 
-const char* const USAGE = "use: Mix = mix2pro(Mix, pchns, cchns)";
+const char* const USAGE = "use: Pro = blendproject(Mix, pchns, cchns)";
 const char* const NOTMIXTURE = "mixture expected";
 const char* const NOSTATES = "the mixture's states do not hold its modelled channels";
 const char* const BADFACS = "Facs of the mixture must be a cell of factors";

@@ -128,8 +128,8 @@ function check_edges
   same(M.states.notmodelled, []);
   same(M.states.workspace, 0);
   same(M.states.maxtd, 0);
-  % A constant regressor (channel 0) counts toward the workspace only.
-  G = termcreate(3, [0 0 0; 5 5 5]);
+  % Constant regressors (channel 0) count toward the workspace only.
+  G = termcreate(3, [0 0 0; 5 6 7]);
   [M, td] = blendbuild(G, 1, 1);
   same(td, 0);
   same(M.states.notmodelled, []);
@@ -137,9 +137,9 @@ function check_edges
   % Counts that are not positive are refused: they would give no weight
   % or a negative one, and every estimation step would then fail.
   e = @(f, msg) dyad_expect_error(f, 'blendbuild', msg);
-  e(@() blendbuild(G, 1, -1), 'invalid dfcs');
-  e(@() blendbuild({G, G}, [1; 1], [0 0]), 'invalid dfcs');
-  e(@() blendbuild({G, G}, [1; 1], [1 NaN]), 'invalid dfcs');
+  e(@() blendbuild(G, 1, -1), 'invalid dfcs: dfcs(1) = -1, expected a positive finite count');
+  e(@() blendbuild({G, G}, [1; 1], [0 0]), 'invalid dfcs: dfcs(1) = 0, expected a positive finite count');
+  e(@() blendbuild({G, G}, [1; 1], [1 NaN]), 'invalid dfcs: dfcs(2) = nan, expected a positive finite count');
   % and so are priors that would silently get no weight, and factors of
   % both forms in one mixture
   B = G; B.dfm = -2;
@@ -147,7 +147,7 @@ function check_edges
   B = G; B.LD(1, 1) = 0;
   e(@() blendbuild({G, B}, [1; 2], [1 1]), ...
     'factor 2: LD(1,1), the noise statistic of the prior, must be positive');
-  P = termcreatepoint(3, [0 0 0; 5 5 5]);
+  P = termcreatepoint(3, [0 0 0; 5 6 7]);
   e(@() blendbuild({G, P}, [1; 2], [1 1]), ...
     'factor 2: a mixture''s factors are all of statistics form or all of point form');
   % Fractional indices are truncated.
@@ -180,21 +180,21 @@ function check_errors
   e(@() blendbuild(F, 1, 1, 1), 'two or three input arguments required in blendbuild');
   e(@() three_outputs(F), 'one or two output arguments required in blendbuild');
   e(@() blendbuild(7, 1, 1), 'invalid array of factors');
-  e(@() blendbuild({F}, 2, 1), ' 1 invalid components');
-  e(@() blendbuild({F, F}, 2.5, 1), ' 1 invalid components');
-  e(@() blendbuild({F}, 0, 1), ' 1 invalid components');
-  e(@() blendbuild({F}, NaN, 1), ' 1 invalid components');
-  e(@() blendbuild({F}, [], 1), ' 1 invalid components');
-  e(@() blendbuild({F}, 'a', 1), ' 1 invalid components');
+  e(@() blendbuild({F}, 2, 1), ' 1 invalid components: coms(1,1) = 2 names no factor; coms holds factor indices 1 to 1 (Facs has 1)');
+  e(@() blendbuild({F, F}, 2.5, 1), ' 1 invalid components: coms(1,1) = 2.5 names no factor; coms holds factor indices 1 to 2 (Facs has 2)');
+  e(@() blendbuild({F}, 0, 1), ' 1 invalid components: coms(1,1) = 0 names no factor; coms holds factor indices 1 to 1 (Facs has 1)');
+  e(@() blendbuild({F}, NaN, 1), ' 1 invalid components: coms(1,1) = nan names no factor; coms holds factor indices 1 to 1 (Facs has 1)');
+  e(@() blendbuild({F}, [], 1), ' 1 invalid components: coms must be a non-empty real matrix of factor indices, one row per component');
+  e(@() blendbuild({F}, 'a', 1), ' 1 invalid components: coms must be a non-empty real matrix of factor indices, one row per component');
   e(@() blendbuild({F, 3}, [1 2], 1), '1st argument does not contain structures');
   e(@() blendbuild({3, F}, [1 2], 1), '1st argument does not contain structures');
   % Sets {1} and {1, 2}: one contains the other, still refused.
   e(@() blendbuild({F, G}, [1 1; 1 2], [1 1]), ...
-    '1) components does not cover the same set of channels');
-  e(@() blendbuild({F, G}, [1; 2], [1 1]), '1) components does not cover the same set of channels');
-  e(@() blendbuild({F, F}, [1; 2], [1; 1]), 'invalid dfcs');
-  e(@() blendbuild({F, F}, [1; 2], 1), 'invalid dfcs');
-  e(@() blendbuild({F}, 1, {1}), 'invalid dfcs');
+    '1) components does not cover the same set of channels: component 2 (coms row 2) models channels [1 2], component 1 models [1]; every component needs one factor of each modelled channel');
+  e(@() blendbuild({F, G}, [1; 2], [1 1]), '1) components does not cover the same set of channels: component 2 (coms row 2) models channels [2], component 1 models [1]; every component needs one factor of each modelled channel');
+  e(@() blendbuild({F, F}, [1; 2], [1; 1]), 'invalid dfcs: dfcs is 2 x 1, expected 1 x 2 (one count per row of coms, one row per component)');
+  e(@() blendbuild({F, F}, [1; 2], 1), 'invalid dfcs: dfcs is 1 x 1, expected 1 x 2 (one count per row of coms, one row per component)');
+  e(@() blendbuild({F}, 1, {1}), 'invalid dfcs: dfcs must be a real row of 1 counts, one per row of coms');
   e(@() blendbuild({F}, ones(1, 500), 1), 'termorder(269): MAXCOM exceeded, see mexlib.');
   M = blendbuild({F}, ones(1, 499), 1);   % 499 factors per component still fit
   same(M.states.sortcoms, ones(1, 499));
@@ -215,9 +215,9 @@ function check_errors
 
   C = struct('ychns', 1, 'str', [2; 1], 'dfm', 1, 'type', 14);
   e(@() blendbuild(7, 1), 'invalid array of components');
-  e(@() blendbuild({C, C}, [1 -1]), 'invalid dfcs');
-  e(@() blendbuild({C, C}, [1 NaN]), 'invalid dfcs');
-  e(@() blendbuild({C, C}, 1), 'invalid dfcs');
+  e(@() blendbuild({C, C}, [1 -1]), 'invalid dfcs: dfcs(2) = -1, expected a count of 0 or more');
+  e(@() blendbuild({C, C}, [1 NaN]), 'invalid dfcs: dfcs(2) = nan, expected a count of 0 or more');
+  e(@() blendbuild({C, C}, 1), 'invalid dfcs: dfcs must be a real row of 2 counts, one per component');
   e(@() blendbuild({}, zeros(1, 0)), '1st argument does not contain structures');
   e(@() blendbuild({1}, 1), '1st argument does not contain structures');
   % 99 distinct channels fit the list, 100 do not.

@@ -40,12 +40,12 @@ end
 function check_feedsample_errors
   e = @(f, msg) dyad_expect_error(f, 'feedsample', msg);
   setdata(3, 6, 1);
-  e(@() feedsample(fac(2, [1 0; 1 1])), 'data pointer outside limits');
-  e(@() feedsample(fac(1, [2; 1])), 'data pointer outside limits');
-  e(@() feedsample(fac(4, [1; 0])), 'data pointer outside limits');
-  e(@() feedsample(fac(1, [1; NaN])), 'data pointer outside limits');
-  e(@() feedsample([1; 1]), 'attempt to get data vector outside of global DATA');
-  e(@() feedsample([4; 0]), 'attempt to get data vector outside of global DATA');
+  e(@() feedsample(fac(2, [1 0; 1 1])), 'data pointer outside limits: regressor 1 (str(:,1): channel 1, delay 1) at TIME = 1 reaches sample 0, DATA has samples 1 to 6');
+  e(@() feedsample(fac(1, [2; 1])), 'data pointer outside limits: regressor 1 (str(:,1): channel 2, delay 1) at TIME = 1 reaches sample 0, DATA has samples 1 to 6');
+  e(@() feedsample(fac(4, [1; 0])), 'data pointer outside limits: ychn = 4, DATA has 3 channels (rows)');
+  e(@() feedsample(fac(1, [1; NaN])), 'data pointer outside limits: regressor 1 (str(:,1): channel 1, delay nan) at TIME = 1 reaches sample nan, DATA has samples 1 to 6');
+  e(@() feedsample([1; 1]), 'attempt to get data vector outside of global DATA: regressor 1 (str(:,1): channel 1, delay 1) at TIME = 1 reaches sample 0, DATA has samples 1 to 6');
+  e(@() feedsample([4; 0]), 'attempt to get data vector outside of global DATA: str(1,1) = 4 names channel 4, DATA has 3 channels (rows)');
   e(@() feedsample([1 1 1]'), 'invalid structure: two rows are expected');
   e(@() feedsample(zeros(2, 501)), 'data vector longer than MAXPSI, see mexlib');
   e(@() feedsample(fac(1, zeros(2, 500))), 'data vector longer than MAXPSI, see mexlib');
@@ -140,7 +140,7 @@ function check_stream_stops
   assert(openfiles(), fds);
   dyad_expect_error(@() probe('stream', mix(1), {file}, []), 'dyadprobe', 'ndat must have 2 cells');
   dyad_expect_error(@() probe('stream', mix(1), {[file 'x'], 0}, []), 'dyadprobe', 'file not found');
-  dyad_expect_error(@() probe('stream', mix(1), 11, []), 'dyadprobe', 'invalid sample size');
+  dyad_expect_error(@() probe('stream', mix(1), 11, []), 'dyadprobe', 'invalid sample size: ndat = 11, DATA has 3 samples');
   delete(file);
 end
 

@@ -261,7 +261,7 @@ function check_kernel_outputs
   assert(isempty(out) && ! exist('ans', 'var'));
   out = evalc('plancostinput(LD, lin, cst, 1, 1, Mix, aMixu, 4);');
   assert(isempty(out) && ! exist('ans', 'var'));
-  dyad_expect_error(@() nooutput_mean(), 'plancostmean', 'In place change is not allowed.');
+  dyad_expect_error(@() nooutput_mean(), 'plancostmean', 'In place change is not allowed. Write [LD, lin, cst] = plancostmean(LD, lin, cst, c, i, Mix, d)');
   % One or two outputs: the first of LD, lin, cst.
   [LD1] = plancost(LD, lin, cst, 1, 1, Mix, aMixu, 4);
   [LD2, lin2] = plancost(LD, lin, cst, 1, 1, Mix, aMixu, 4);
@@ -366,9 +366,12 @@ function check_kernel_errors
     end
     assert_unchanged(snapshot, args);
   end
-  dyad_expect_error(@() one(@plancost, base(1:7)), 'plancost', 'not enough inputs in call to ricshift');
-  dyad_expect_error(@() one(@plancostinput, base(1:7)), 'plancostinput', 'not enough inputs in call to ricshift');
-  dyad_expect_error(@() one(@plancostmean, base(1:6)), 'plancostmean', 'not enough inputs in call to ricshift');
+  dyad_expect_error(@() one(@plancost, base(1:7)), 'plancost', ...
+    'not enough inputs in call to plancost: use [LD, lin, cst] = plancost(LD, lin, cst, c, i, Mix, aMixu, d)');
+  dyad_expect_error(@() one(@plancostinput, base(1:7)), 'plancostinput', ...
+    'not enough inputs in call to plancostinput: use [LD, lin, cst] = plancostinput(LD, lin, cst, c, i, Mix, aMixu, d)');
+  dyad_expect_error(@() one(@plancostmean, base(1:6)), 'plancostmean', ...
+    'not enough inputs in call to plancostmean: use [LD, lin, cst] = plancostmean(LD, lin, cst, c, i, Mix, d)');
   % plancostinput does not read the system factor, only its index.
   [L2] = plancostinput(LD, lin, cst, 2, 2, setfield(Mix, 'Facs', {nopeth, nopeth}), aMixu, d);
   assert(isequal(L2, plancostinput(LD, lin, cst, 2, 2, Mix, aMixu, d)));
@@ -778,7 +781,7 @@ function check_planhalt_errors
   end
   % Without x: the record must lie inside DATA and match the statistics.
   setglobals(zeros(1, 4), 1);
-  dyad_expect_error(@() planhalt(F), 'planhalt', 'data pointer outside limits');
+  dyad_expect_error(@() planhalt(F), 'planhalt', 'data pointer outside limits: regressor 1 (str(:,1): channel 1, delay 1) at TIME = 1 reaches sample 0, DATA has samples 1 to 4');
   setglobals(zeros(1, 4), 3);
   dyad_expect_error(@() planhalt(setfield(F, 'str', [1 1; 1 2])), 'planhalt', ...
                     'Fac.str must have 2 rows and one column less than Fac.LD has rows');

@@ -39,12 +39,12 @@ function check_learn_errors
     e(@() assert(isstruct(blendlearn(M, frg{1}, []))), 'invalid forgetting');
   end
   e(@() blendlearn(pointmix(), 1), 'by in place, mix must by of type 21');
-  e(@() assert(isstruct(blendlearn(M, 1, 51))), 'invalid sample size');
+  e(@() assert(isstruct(blendlearn(M, 1, 51))), 'invalid sample size: ndat = 51, DATA has 50 samples');
   e(@() assert(isstruct(blendlearn(M, 1, {'x'}))), 'ndat must have 2 cells');
   e(@() assert(isstruct(blendlearn(M, 1, {tempname(), []}))), 'file not found');
   % a failed run leaves TIME and the input as they were
   TIME = 7;
-  e(@() assert(isstruct(blendlearn(M, 1, 51))), 'invalid sample size');
+  e(@() assert(isstruct(blendlearn(M, 1, 51))), 'invalid sample size: ndat = 51, DATA has 50 samples');
   assert(TIME, 7);
   assert(isequal(M, dyad_twocomp()));
   % the bindings
@@ -60,9 +60,9 @@ function check_learn_errors
   DATA = D;
   % a record outside DATA
   TIME = 1;
-  e(@() assert(isstruct(blendlearn(M, 1))), 'data pointer outside limits');
+  e(@() assert(isstruct(blendlearn(M, 1))), 'data pointer outside limits: regressor 1 (str(:,1): channel 1, delay 1) at TIME = 1 reaches sample 0, DATA has samples 1 to 50');
   TIME = 51;
-  e(@() assert(isstruct(blendlearn(M, 1))), 'data pointer outside limits');
+  e(@() assert(isstruct(blendlearn(M, 1))), 'data pointer outside limits: TIME = 51, DATA has 50 samples');
 end
 
 function check_learn_onestep
@@ -194,12 +194,12 @@ function check_refine_errors
   setdata(50);
   M = dyad_twocomp();
   e = @(f, msg) dyad_expect_error(f, 'blendrefine', msg);
-  e(@() blendrefine(), 'use: mixestqb(Mix, frg, ndat, niter)');
+  e(@() blendrefine(), 'use: [Mix, mll] = blendrefine(Mix, frg, ndat, niter)');
   for n = {0, -3, 0.5}
     e(@() assert(isstruct(blendrefine(M, 1, [], n{1}))), 'niter must be at least 1');
   end
   e(@() assert(isstruct(blendrefine(M, 1, [], 'x'))), 'niter must be a number');
-  e(@() assert(isstruct(blendrefine(M, 1, 51, 2))), 'invalid sample size');
+  e(@() assert(isstruct(blendrefine(M, 1, 51, 2))), 'invalid sample size: ndat = 51, DATA has 50 samples');
   e(@() assert(isstruct(blendrefine(M, 2, [], 2))), 'invalid forgetting');
   % a type other than 21 goes through the conversion, whose messages pass
   P = M; P.type = 121;
@@ -323,7 +323,7 @@ function check_tally
   e(@() assert(isstruct(blendtally(pointmix(), []))), 'blendtally for estimator only');
   e(@() assert(isstruct(blendtally(7))), 'blendtally for estimator only');
   e(@() assert(isstruct(blendtally())), 'use: Mix = blendtally(Mix[, ndat])');
-  e(@() assert(isstruct(blendtally(M, 51))), 'invalid sample size');
+  e(@() assert(isstruct(blendtally(M, 51))), 'invalid sample size: ndat = 51, DATA has 50 samples');
   % one record: the predictions of blendlearn's step, nothing learnt
   TIME = 10;
   A = blendtally(M); B = blendtally(A);
@@ -473,7 +473,7 @@ function check_divergence
   e(@() blenddivergence(M), 'use: D = blenddivergence(Mix, n)');
   e(@() blenddivergence(M, 'x'), 'use: D = blenddivergence(Mix, n)');
   TIME = 1;
-  e(@() blenddivergence(M, 200), 'data pointer outside limits');
+  e(@() blenddivergence(M, 200), 'data pointer outside limits: TIME = 41, DATA has 40 samples');
 end
 
 function check_help

@@ -98,14 +98,14 @@ function check_file_closed
     % not hold, an invalid forgetting factor, a window too small to move
     Bad = blendbuild({termcreate(3, [1; 1])}, 1, 1);
     dyad_expect_error(@() blendlearn(Bad, 1, {file, 0}), 'blendlearn', ...
-                      'data pointer outside limits');
+                      'data pointer outside limits: ychn = 3, DATA has 2 channels (rows)');
     assert(openfiles(), n0);
     Deep = blendbuild({termcreate(1, [1; 45])}, 1, 1);
     dyad_expect_error(@() blendlearn(Deep, 1, {file, 0}), 'blendlearn', ...
         'the window of DATA cannot move: maxtd must lie below the number of columns of DATA');
     assert(openfiles(), n0);
     dyad_expect_error(@() blendtally(Bad, {file, 0}), 'blendtally', ...
-                      'data pointer outside limits');
+                      'data pointer outside limits: ychn = 3, DATA has 2 channels (rows)');
     assert(openfiles(), n0);
     % a run of no records from a file: ndat selects the file, the mixture's
     % maxtd lies beyond its last sample

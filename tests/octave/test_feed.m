@@ -153,8 +153,8 @@ function check_clean_errors
     @() feedclean(101, [1 NaN], P), 'time parameter is referencing data above the top of DATA matrix'
     @() feedclean(101, 1, 5), 'parameter Pre must be the structure'
     @() feedclean(101, 1, [P P]), 'parameter Pre must be a 1x1 structure'
-    @() feedclean(101, 1, rmfield(P, 'c')), 'is missing in structure Pre'
-    @() feedclean(101, 1, rmfield(P, 'window_size')), 'is missing in structure Pre'
+    @() feedclean(101, 1, rmfield(P, 'c')), 'is missing in structure Pre: field c (help feedclean lists the fields of Pre)'
+    @() feedclean(101, 1, rmfield(P, 'window_size')), 'is missing in structure Pre: field window_size (help feedclean lists the fields of Pre)'
     @() feedclean(101, 1, pre('startup_period', [1 2])), 'startup_period must be scalar'
     @() feedclean(101, 1, pre('m', [0 0])), 'inconsistent number of channels and size of m'
     @() feedclean(101, 1, pre('level', [])), 'level must be scalar'
@@ -202,11 +202,11 @@ function check_clean_order_of_checks
   global DATA
   DATA = [1 2 3];
   % m is fetched before startup_period is tested
-  e(@() feedclean(101, 1, rmfield(pre('startup_period', [1 2]), 'm')), 'is missing in structure Pre');
+  e(@() feedclean(101, 1, rmfield(pre('startup_period', [1 2]), 'm')), 'is missing in structure Pre: field m (help feedclean lists the fields of Pre)');
   % startup_period before the size of m
   e(@() feedclean(101, 1, pre('startup_period', [1 2], 'm', [1 2])), 'startup_period must be scalar');
   % data_memory is fetched before window_size is tested
-  e(@() feedclean(101, 1, rmfield(pre('window_size', 0), 'data_memory')), 'is missing in structure Pre');
+  e(@() feedclean(101, 1, rmfield(pre('window_size', 0), 'data_memory')), 'is missing in structure Pre: field data_memory (help feedclean lists the fields of Pre)');
   % the window size before the rows of data_memory
   e(@() feedclean(101, 1, pre('window_size', 0, 'data_memory', [1; 2])), 'incorrect window size');
   % the method before time, time before Pre

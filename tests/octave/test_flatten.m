@@ -62,7 +62,7 @@ function check_factor_errors
   e('termwiden', @() termwiden(F), 'invalid number of argumensts');
   e('termwiden', @() termwiden(F, 0.5, termcreate(1, [])), ...
     'the target factor''s LD is smaller than the factor''s');
-  e('termfade', @() termfade(F, 0.5), 'in-place changes are not available');
+  e('termfade', @() termfade(F, 0.5), 'in-place changes are not available: write Fac = termfade(Fac, lambda, ...)');
   e('termfade', @() one_output(@termfade, F), 'termfade needs 2 or 3 arguments');
   e('termfade', @() one_output(@termfade, termcreatepoint(1, [1; 1]), 0.5), ...
     'termfade works with estimators');
@@ -220,7 +220,7 @@ end
 function check_mixture_errors
   M = estimated();
   e = @(cmd, f, msg) dyad_expect_error(f, cmd, msg);
-  e('blendfade', @() blendfade(M, 0.5), 'in-place changes are not available');
+  e('blendfade', @() blendfade(M, 0.5), 'in-place changes are not available: write Mix = blendfade(Mix, rate, ...)');
   e('blendfade', @() one_output(@blendfade, M), 'use: blendfade(Mix, rate[, rate1])');
   e('blendfade', @() one_output(@blendfade, 7, 0.5), 'blendfade: the 1st argument is an estimator');
   P = blendbuild(termcreatepoint(1, [1; 1]), 1, 1);
@@ -229,8 +229,8 @@ function check_mixture_errors
   e('blendfade', @() one_output(@blendfade, M, NaN), 'invalid factor forgetting rate');
   e('blendfade', @() one_output(@blendfade, M, 0.5, 1.5), 'invalid component-weights forgetting rate');
   e('blendfade', @() one_output(@blendfade, M, 0.5, NaN), 'invalid component-weights forgetting rate');
-  e('blendwiden', @() blendwiden(M, 0.5), 'update in-place is not more available');
-  e('blendwidenset', @() blendwidenset(M, 3, 1, 1), 'in place changes not allowed');
+  e('blendwiden', @() blendwiden(M, 0.5), 'update in-place is not more available: write Mix = blendwiden(Mix, ...)');
+  e('blendwidenset', @() blendwidenset(M, 3, 1, 1), 'in place changes not allowed: write [Mix, S] = blendwidenset(Mix, ...)');
   e('blendwidenset', @() one_output(@blendwidenset, M, 3, 1), 'invalid call');
   e('blendwidenset', @() one_output(@blendwidenset, M, 1, 1, 1), ...
     'invalid number of passes: n = 1 leaves no pass to flatten toward');

@@ -93,7 +93,7 @@ function check_forecast_errors
   e(@() termforecast(M), ...
     'invalid factor: LD must be square with one row more than str has columns');
   TIME = 1;
-  e(@() termforecast(mixture(Facs, 2)), 'data pointer outside limits');
+  e(@() termforecast(mixture(Facs, 2)), 'data pointer outside limits: regressor 1 (str(:,1): channel 1, delay 1) at TIME = 1 reaches sample 0, DATA has samples 1 to 60');
 end
 
 function check_termscore

@@ -175,7 +175,7 @@ function check_errors
   e(@() trireorder(eye(2), 1), 'trireorder', 'one or two output arguments required in trireorder');
   e(@() trireshape(eye(2), [1; 1], [1; 1]), 'trireshape', ...
     'one output argument required, usage: LD = trireshape(LD, strs, strt)');
-  e(@() triupperlearn(1, 2, 1), 'triupperlearn', 'in-place changes are not available');
+  e(@() triupperlearn(1, 2, 1), 'triupperlearn', 'in-place changes are not available: write UD = triupperlearn(UD, x, w)');
 end
 
 function out1(f)

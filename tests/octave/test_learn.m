@@ -115,19 +115,19 @@ function check_termlearn_errors
   G = F; G.dfm = [];
   e(@() one(termlearn(G)), 'invalid factor: dfm must be a number');
   TIME = 1;
-  e(@() one(termlearn(F)), 'data pointer outside limits');
+  e(@() one(termlearn(F)), 'data pointer outside limits: regressor 1 (str(:,1): channel 2, delay 1) at TIME = 1 reaches sample 0, DATA has samples 1 to 41');
   % A call with no output asked for.
   try
     termlearn(F);
     error('expected a failure');
   catch err
-    assert(err.message, 'termlearn: update in-place is not available more');
+    assert(err.message, 'termlearn: update in-place is not available more: write Fac = termlearn(Fac, ...)');
   end
   try
     termlearnplus(F);
     error('expected a failure');
   catch err
-    assert(err.message, 'termlearnplus: update in-place is not available more');
+    assert(err.message, 'termlearnplus: update in-place is not available more: write Fac = termlearnplus(Fac, ...)');
   end
   dyad_expect_error(@() one(termlearnplus()), 'termlearnplus', ...
                     'use: [Fac, e2] = termlearnplus(Fac, alpha, e, zeta)');

@@ -343,7 +343,7 @@ function check_messages
   global DATA TIME
   Mix = twochannel();
   m = 'blendproject';
-  dyad_expect_error(@() blendproject(), m, 'use: Mix = mix2pro(Mix, pchns, cchns)');
+  dyad_expect_error(@() blendproject(), m, 'use: Pro = blendproject(Mix, pchns, cchns)');
   dyad_expect_error(@() blendproject(Mix, [1 1]), m, 'predicted channels are not unique');
   dyad_expect_error(@() blendproject(Mix, 5), m, 'invalid predicted channel');
   dyad_expect_error(@() blendproject(Mix, 1, [2 2]), m, 'channels in condition are not unique');

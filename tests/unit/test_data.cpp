@@ -155,8 +155,8 @@ TEST(Dataopen, RunLengthFromNumberEmptyOrCell) {
     const char* msg;
   } cases[] = {
       {zero.get(), 0, ""}, {six.get(), 6, ""}, {neg.get(), -4, ""}, {e.get(), 6, ""},
-      {nullptr, 6, ""},    {seven.get(), 0, "invalid sample size"},
-      {nan.get(), 0, "invalid sample size"},
+      {nullptr, 6, ""},    {seven.get(), 0, "invalid sample size: ndat = 7, DATA has 6 samples"},
+      {nan.get(), 0, "invalid sample size: ndat = nan, DATA has 6 samples"},
   };
   for (const Case& c : cases) {
     int got = -99;
@@ -189,7 +189,7 @@ TEST(Dataopen, Refusals) {
             "the file name in ndat must be text");
   EXPECT_EQ(errorof([&] { dyad::dataopen(mix.get(), missing.get()); }), "file not found");
   EXPECT_EQ(errorof([&] { dyad::datacount(missing.get()); }), "file not found");
-  EXPECT_EQ(errorof([&] { dyad::dataopen(mix.get(), textndat.get()); }), "invalid sample size");
+  EXPECT_EQ(errorof([&] { dyad::dataopen(mix.get(), textndat.get()); }), "invalid sample size: ndat must be a number of samples, [] (all of DATA) or {filename, []}");
   EXPECT_EQ(errorof([&] { dyad::dataopen(nomaxtd.get(), one.get()); }),
             "invalid mixture: states.maxtd is missing or not a number");
   EXPECT_EQ(errorof([&] { dyad::dataopen(one.get(), one.get()); }),
@@ -376,15 +376,15 @@ TEST(Psifill, RefusalsAreMadeBeforeAnyRead) {
     const mxArray* a;
     const char* msg;
   } cases[] = {
-      {1, f.get(), "data pointer outside limits"},
-      {1, f21.get(), "data pointer outside limits"},
-      {7, f.get(), "data pointer outside limits"},
-      {0, fch.get(), "data pointer outside limits"},
-      {2, fch.get(), "data pointer outside limits"},
-      {3, fnan.get(), "data pointer outside limits"},
-      {3, fbadch.get(), "data pointer outside limits"},
-      {7, s21.get(), "attempt to get data vector outside of global DATA"},
-      {1, s21.get(), "attempt to get data vector outside of global DATA"},
+      {1, f.get(), "data pointer outside limits: regressor 1 (str(:,1): channel 1, delay 1) at TIME = 1 reaches sample 0, DATA has samples 1 to 6"},
+      {1, f21.get(), "data pointer outside limits: regressor 1 (str(:,1): channel 2, delay 1) at TIME = 1 reaches sample 0, DATA has samples 1 to 6"},
+      {7, f.get(), "data pointer outside limits: TIME = 7, DATA has 6 samples"},
+      {0, fch.get(), "data pointer outside limits: TIME = 0, DATA has 6 samples"},
+      {2, fch.get(), "data pointer outside limits: ychn = 4, DATA has 3 channels (rows)"},
+      {3, fnan.get(), "data pointer outside limits: regressor 1 (str(:,1): channel 1, delay nan) at TIME = 3 reaches sample nan, DATA has samples 1 to 6"},
+      {3, fbadch.get(), "data pointer outside limits: str(1,1) = 7 names channel 7, DATA has 3 channels (rows)"},
+      {7, s21.get(), "attempt to get data vector outside of global DATA: TIME = 7, DATA has 6 samples"},
+      {1, s21.get(), "attempt to get data vector outside of global DATA: regressor 1 (str(:,1): channel 2, delay 1) at TIME = 1 reaches sample 0, DATA has samples 1 to 6"},
       {3, s3.get(), "invalid structure: two rows are expected"},
       {3, s1.get(), "invalid structure: two rows are expected"},
       {3, cell.get(), "invalid factor: a structure with fields ychn, str, dfm, type, LD is expected"},
@@ -420,9 +420,18 @@ TEST(Datavalue, ConstantsValuesAndRefusals) {
               EXPECT_EQ(dyad::itime, 99);
             }),
             "");
-  for (auto cd : std::vector<std::pair<int, int>>{{4, 0}, {-1, 0}, {1, 4}, {1, -3}})
-    EXPECT_EQ(errorof([&] { dyad::datavalue(cd.first, cd.second); }),
-              "attempt to get data value outside of global DATA");
+  // TIME 4.5 reads sample 4 - d.
+  struct Case {
+    int c, d;
+    const char* message;
+  };
+  const std::string start = "attempt to get data value outside of global DATA: ";
+  for (const Case& k : std::vector<Case>{
+           {4, 0, "channel 4 at sample 4, DATA has 3 channels and 6 samples"},
+           {-1, 0, "channel -1 at sample 4, DATA has 3 channels and 6 samples"},
+           {1, 4, "channel 1 at sample 0, DATA has 3 channels and 6 samples"},
+           {1, -3, "channel 1 at sample 7, DATA has 3 channels and 6 samples"}})
+    EXPECT_EQ(errorof([&] { dyad::datavalue(k.c, k.d); }), start + k.message);
 }
 
 // ------------------------------------------------------------------ feedsample
@@ -450,13 +459,13 @@ TEST(Feedsample, CommandVariantAndGlobalsUnchanged) {
   EXPECT_CLEAN(next);
   EXPECT_EQ(rowof(next[0]), (std::vector<double>{26}));
   EXPECT_FAILS_WITH(run("feedsample", 1, {s10.get()}),
-                    "attempt to get data vector outside of global DATA");
-  EXPECT_FAILS_WITH(run("feedsample", 1, {f.get()}), "data pointer outside limits");
+                    "attempt to get data vector outside of global DATA: regressor 1 (str(:,1): channel 1, delay 0) at TIME = 7 reaches sample 7, DATA has samples 1 to 6");
+  EXPECT_FAILS_WITH(run("feedsample", 1, {f.get()}), "data pointer outside limits: TIME = 7, DATA has 6 samples");
   EXPECT_EQ(errorof([&] {
               dyad::dataglobals();
               dyad::psifill(s21.get());
             }),
-            "attempt to get data vector outside of global DATA");
+            "attempt to get data vector outside of global DATA: TIME = 7, DATA has 6 samples");
   // Empty structures.
   setdata(3, 6, 3);
   Array e = empty(), fe = factor(1, empty());

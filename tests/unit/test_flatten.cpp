@@ -158,7 +158,7 @@ TEST(Termwiden, Refusals) {
       {"termwiden", 1, {num.get(), half.get()}, "invalid factor: a structure is expected"},
       {"termwiden", 1, {notsquare.get(), half.get()}, "invalid LD of a factor"},
       {"termwiden", 0, {nodfm.get(), half.get()}, "invalid dfm of a factor"},
-      {"termfade", 0, {f.get(), half.get()}, "in-place changes are not available"},
+      {"termfade", 0, {f.get(), half.get()}, "in-place changes are not available: write Fac = termfade(Fac, lambda, ...)"},
       {"termfade", 1, {f.get()}, "termfade needs 2 or 3 arguments"},
       {"termfade", 1, {point.get(), half.get()}, "termfade works with estimators"},
       {"termfade", 1, {num.get(), half.get()}, "termfade works with estimators"},

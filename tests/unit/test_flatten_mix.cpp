@@ -82,7 +82,7 @@ TEST(Blendflatten, Refusals) {
     std::vector<const mxArray*> in;
     const char* message;
   } cases[] = {
-      {"blendfade", 0, {m.get(), half.get()}, "in-place changes are not available"},
+      {"blendfade", 0, {m.get(), half.get()}, "in-place changes are not available: write Mix = blendfade(Mix, rate, ...)"},
       {"blendfade", 1, {m.get()}, "use: blendfade(Mix, rate[, rate1])"},
       {"blendfade", 1, {num.get(), half.get()}, "blendfade: the 1st argument is an estimator"},
       {"blendfade", 1, {m.get(), zero.get()}, "invalid factor forgetting rate"},
@@ -91,7 +91,7 @@ TEST(Blendflatten, Refusals) {
       {"blendfade", 1, {badfac.get(), half.get()}, "invalid LD of a factor"},
       {"blendfade", 1, {badidx.get(), half.get()}, "invalid states of a mixture"},
       {"blendfade", 1, {m.get(), half.get(), half.get(), num.get()}, "invalid alternative mixture"},
-      {"blendwiden", 0, {m.get()}, "update in-place is not more available"},
+      {"blendwiden", 0, {m.get()}, "update in-place is not more available: write Mix = blendwiden(Mix, ...)"},
       {"blendwiden", 1, {}, "use: blendwiden(Mix[, frate[, crate[, Alt]]])"},
       {"blendwiden", 1, {m.get(), half.get(), half.get(), m.get(), m.get()},
        "use: blendwiden(Mix[, frate[, crate[, Alt]]])"},
@@ -99,7 +99,7 @@ TEST(Blendflatten, Refusals) {
       {"blendwiden", 1, {m.get(), half.get(), half.get(), smallalt.get()},
        "the target factor's LD is smaller than the factor's"},
       {"blendwiden", 1, {badfac.get(), half.get(), half.get()}, "invalid LD of a factor"},
-      {"blendwidenset", 0, {m.get(), half.get(), one.get(), one.get()}, "in place changes not allowed"},
+      {"blendwidenset", 0, {m.get(), half.get(), one.get(), one.get()}, "in place changes not allowed: write [Mix, S] = blendwidenset(Mix, ...)"},
       {"blendwidenset", 2, {m.get()}, "invalid call"},
       {"blendwidenset", 2, {m.get(), badstate.get(), one.get()}, "invalid call"},
       {"blendwidenset", 2, {m.get(), n1.get(), one.get(), one.get()},

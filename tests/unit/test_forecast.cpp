@@ -171,7 +171,7 @@ TEST(Termforecast, Errors) {
     EXPECT_FAILS_WITH(run("termforecast", 1, {m}),
                       "invalid mixture: states.facs names a factor outside Facs");
   setdata(1);
-  EXPECT_FAILS_WITH(run("termforecast", 1, {early.get()}), "data pointer outside limits");
+  EXPECT_FAILS_WITH(run("termforecast", 1, {early.get()}), "data pointer outside limits: regressor 1 (str(:,1): channel 1, delay 1) at TIME = 1 reaches sample 0, DATA has samples 1 to 6");
   // A predictor of the same layout is read as well.
   setdata(4);
   Outcome p = run("termforecast", 1, {mixture({2}, 3, 121).get()});

@@ -275,7 +275,7 @@ TEST(Triupperlearn, AddsAWeightedVector) {
     std::vector<const mxArray*> in;
     const char* msg;
   } errs[] = {
-      {0, {UD.get(), x.get(), w.get()}, "in-place changes are not available"},
+      {0, {UD.get(), x.get(), w.get()}, "in-place changes are not available: write UD = triupperlearn(UD, x, w)"},
       {1, {UD.get(), x.get()}, "three input arguments required in triupperlearn"},
       {1, {UD.get(), x4.get(), w.get()}, "Invalid inputs into triupperlearn"},
       {1, {rect.get(), x3.get(), w.get()}, "Invalid inputs into triupperlearn"},

@@ -182,8 +182,8 @@ TEST(Termlearn, Errors) {
     std::vector<const mxArray*> in;
     const char* msg;
   } cases[] = {
-      {"termlearn", 0, {F.get()}, "update in-place is not available more"},
-      {"termlearnplus", 0, {F.get()}, "update in-place is not available more"},
+      {"termlearn", 0, {F.get()}, "update in-place is not available more: write Fac = termlearn(Fac, ...)"},
+      {"termlearnplus", 0, {F.get()}, "update in-place is not available more: write Fac = termlearnplus(Fac, ...)"},
       {"termlearn", 1, {}, "use: [Fac, err] = termlearn(Fac, w)"},
       {"termlearnplus", 1, {}, "use: [Fac, e2] = termlearnplus(Fac, alpha, e, zeta)"},
       {"termlearn", 1, {F.get(), nan.get()}, "invalid weight: a finite number is expected"},
@@ -197,8 +197,8 @@ TEST(Termlearn, Errors) {
       {"termlearn", 1, {nonsquare.get()}, BADLD},
       {"termlearn", 1, {nodfm.get()}, "invalid factor: dfm must be a number"},
       {"termlearn", 1, {badstr.get()}, "invalid structure: two rows are expected"},
-      {"termlearn", 1, {late.get()}, "data pointer outside limits"},
-      {"termlearnplus", 1, {late.get()}, "data pointer outside limits"},
+      {"termlearn", 1, {late.get()}, "data pointer outside limits: regressor 1 (str(:,1): channel 1, delay 9) at TIME = 7 reaches sample -2, DATA has samples 1 to 8"},
+      {"termlearnplus", 1, {late.get()}, "data pointer outside limits: regressor 1 (str(:,1): channel 1, delay 9) at TIME = 7 reaches sample -2, DATA has samples 1 to 8"},
       {"termlearnplus", 1, {badld.get()}, BADLD},
   };
   for (const Case& c : cases) EXPECT_FAILS_WITH(run(c.cmd, c.nlhs, c.in), c.msg);

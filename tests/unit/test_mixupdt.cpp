@@ -19,6 +19,20 @@ struct Col {
   double ch, delay;
 };
 
+// A random regressor that str does not hold yet (a factor names each
+// regressor once): channel 0 to 4 (0: a constant of value 1 to 6) at delay
+// 1 or 2.
+Col newregressor(const std::vector<Col>& str, std::mt19937& g) {
+  std::uniform_int_distribution<int> pick(0, 1000);
+  for (;;) {
+    int c = pick(g) % 5;
+    Col x{static_cast<double>(c), c == 0 ? 1.0 + pick(g) % 6 : 1.0 + pick(g) % 2};
+    bool held = false;
+    for (const Col& y : str) held = held || (y.ch == x.ch && y.delay == x.delay);
+    if (!held) return x;
+  }
+}
+
 // A factor as the dense check sees it.
 struct DenseFac {
   int ychn;
@@ -216,10 +230,7 @@ TEST(Mixupdt, MatchesDenseStepOnRandomMixtures) {
         DenseFac F;
         F.ychn = ch;
         int ncols = pick(g) % 4;
-        for (int k = 0; k < ncols; ++k) {
-          int c = pick(g) % 5;  // 0: a constant regressor
-          F.str.push_back({static_cast<double>(c), c == 0 ? 1.0 : 1.0 + pick(g) % 2});
-        }
+        for (int k = 0; k < ncols; ++k) F.str.push_back(newregressor(F.str, g));
         std::vector<double> ld = randomld(F.r(), g);
         F.V = ldexpand(ld.data(), F.r());
         F.nu = 2.0 + pick(g) % 9;
@@ -472,10 +483,7 @@ TEST(Mixupdt, RunOnTheResolvedStepEqualsStepByStepBitForBit) {
   for (int k = 0; k < 8; ++k) {
     DenseFac F;
     F.ychn = ychn[k];
-    for (int j = 1; j < sizes[k]; ++j) {
-      int c = pick(g) % 5;
-      F.str.push_back({static_cast<double>(c), c == 0 ? 1.0 : 1.0 + pick(g) % 2});
-    }
+    for (int j = 1; j < sizes[k]; ++j) F.str.push_back(newregressor(F.str, g));
     std::vector<double> ld = randomld(F.r(), g);
     F.V = ldexpand(ld.data(), F.r());
     F.nu = k % 2 ? 40.0 : 3.0;

@@ -66,10 +66,10 @@ TEST(DataSource, BindsReadsAndCopiesWithoutWritingTheMatrix) {
   EXPECT_EQ(src.psi[1], 13.0);
   EXPECT_EQ(src.psi[2], 22.0);
   EXPECT_EQ(src.psi[3], 1.0);
-  EXPECT_EQ(failure([&] { src.fillfactor(3, str, 3); }), "data pointer outside limits");
+  EXPECT_EQ(failure([&] { src.fillfactor(3, str, 3); }), "data pointer outside limits: ychn = 3, DATA has 2 channels (rows)");
   *src.time = 1;
   src.place();
-  EXPECT_EQ(failure([&] { src.fillfactor(2, str, 3); }), "data pointer outside limits");
+  EXPECT_EQ(failure([&] { src.fillfactor(2, str, 3); }), "data pointer outside limits: regressor 1 (str(:,1): channel 1, delay 1) at TIME = 1 reaches sample 0, DATA has samples 1 to 6");
   EXPECT_TRUE(src.timechanged());
   // The private copy is written; the bound matrix never is.
   double* w = src.writable();
@@ -78,7 +78,7 @@ TEST(DataSource, BindsReadsAndCopiesWithoutWritingTheMatrix) {
   ASSERT_NE(src.owncopy(), nullptr);
   EXPECT_EQ((*src.owncopy())[0], -1.0);
   EXPECT_EQ(src.data, w);
-  EXPECT_EQ(failure([&] { src.lastof(7); }), "invalid sample size");
+  EXPECT_EQ(failure([&] { src.lastof(7); }), "invalid sample size: ndat = 7, DATA has 6 samples");
   EXPECT_EQ(src.lastof(5.9), 5);
   EXPECT_EQ(src.lastof(-1e300), -2147483647);
   src.unbind();

@@ -155,9 +155,9 @@ TEST(ModelFactor, CreationAndOrder) {
   EXPECT_EQ(p.cove.v[0], 1.0);
   Matrix neg(2, 1);
   neg.v = {1, -1};
-  EXPECT_EQ(errorof([&] { dyad::checkfactorargs(1, neg); }), "invalid structure: time delays must be non-negative");
+  EXPECT_EQ(errorof([&] { dyad::checkfactorargs(1, neg); }), "invalid structure: time delays must be non-negative: str(2,1) = -1; row 2 holds the regressors' delays in samples, each 0 or more");
   EXPECT_EQ(errorof([&] { dyad::checkfactorargs(0.9, str); }),
-            "invalid output channel: it as to be natural number");
+            "invalid output channel: it as to be natural number: ychn = 0.9, expected a channel 1, 2, ... (a row of DATA)");
   std::string m = "m";
   EXPECT_EQ(errorof([&] { dyad::creationdefaults(&m); }), "Markov factor not implemented yet");
 

@@ -3,8 +3,10 @@
 #include "source.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "../../core/error.h"
@@ -31,6 +33,23 @@ int timeindex(double t) {
 }
 
 bool inside(double v, int hi) { return v >= 1.0 && v <= static_cast<double>(hi); }
+
+// Where the current sample stands, for a message: the sample itself, or
+// its column in the window of a streaming run.
+std::string where(const DataSource& s) {
+  char b[120];
+  if (s.fromdisk)
+    std::snprintf(b, sizeof b, "column %d of the window DATA (TIME = %.0f)", s.itime, s.time ? *s.time : 0.0);
+  else
+    std::snprintf(b, sizeof b, "TIME = %d", s.itime);
+  return b;
+}
+
+[[noreturn]] void timeoutside(const char* message, const DataSource& s) {
+  if (s.fromdisk)
+    failf("%s: %s, DATA has %d columns", message, where(s).c_str(), s.n);
+  failf("%s: TIME = %d, DATA has %d samples", message, s.itime, s.n);
+}
 
 }  // namespace
 
@@ -75,6 +94,7 @@ void DataSource::unbind() {
   own_.clear();
   own_.shrink_to_fit();
   warnedpartial_ = false;
+  warnedshape_ = false;
   time = nullptr;
   data = nullptr;
 }
@@ -119,7 +139,7 @@ void DataSource::startrun(int td) {
 
 int DataSource::lastof(double v) const {
   v = std::trunc(v);
-  if (!(v <= static_cast<double>(n))) fail(BADSIZE);
+  if (!(v <= static_cast<double>(n))) failf("%s: ndat = %g, DATA has %d samples", BADSIZE, v, n);
   // No lower bound: anything at or below 0 is a run of no samples.
   if (v < -2147483647.0) v = -2147483647.0;
   return static_cast<int>(v);
@@ -179,6 +199,17 @@ void DataSource::warnnorecords(double first, double lastsample) const {
   warnid(":norecords", text);
 }
 
+void DataSource::warnshape() {
+  if (warnedshape_) return;
+  warnedshape_ = true;
+  char text[300];
+  std::snprintf(text, sizeof text,
+                "DATA has %d rows and %d columns: more channels than samples; DATA holds one channel per "
+                "row and one sample per column (give DATA = DATA' if its samples are rows)",
+                m, n);
+  warnid("dyad:datashape", text);
+}
+
 // ------------------------------------------------------------------ vectors
 
 // Statistics updated or evaluated with a NaN or an infinite value would be
@@ -206,14 +237,18 @@ void DataSource::regressors(const double* s, int k, double* out, bool factorform
     }
     double t = factorform ? static_cast<double>(itime) - std::trunc(d)
                           : std::trunc(static_cast<double>(itime) - d);
-    if (!inside(c, m) || !inside(t, n)) fail(message);
+    if (!inside(c, m))
+      failf("%s: str(1,%d) = %g names channel %g, DATA has %d channels (rows)", message, j + 1, s[2 * j], c, m);
+    if (!inside(t, n))
+      failf("%s: regressor %d (str(:,%d): channel %g, delay %g) at %s reaches sample %g, DATA has %s %d",
+            message, j + 1, j + 1, c, d, where(*this).c_str(), t, fromdisk ? "columns 1 to" : "samples 1 to", n);
     out[j] = data[static_cast<std::size_t>(c) - 1 + (static_cast<std::size_t>(t) - 1) * rows];
   }
 }
 
 int DataSource::fillstructure(const double* str, int k, bool checktime, bool finite) {
   if (k < 0 || k > MAXPSI) fail(TOOLONG);
-  if (checktime && !inside(itime, n)) fail(STRLIMIT);
+  if (checktime && !inside(itime, n)) timeoutside(STRLIMIT, *this);
   regressors(str, k, psi, false, STRLIMIT);
   return finite ? finitevector(k) : k;
 }
@@ -238,7 +273,8 @@ int DataSource::fillregressors(const double* str, int k) {
 
 int DataSource::fillfactorraw(double ychn, const double* str, int k) {
   if (k + 1 > MAXPSI) fail(TOOLONG);
-  if (!inside(itime, n) || !inside(ychn, m)) fail(FACLIMIT);
+  if (!inside(itime, n)) timeoutside(FACLIMIT, *this);
+  if (!inside(ychn, m)) failf("%s: ychn = %g, DATA has %d channels (rows)", FACLIMIT, ychn, m);
   regressors(str, k, psi + 1, true, FACLIMIT);
   std::size_t yi = static_cast<std::size_t>(ychn) - 1;
   std::size_t ti = static_cast<std::size_t>(itime) - 1;
@@ -332,8 +368,13 @@ bool DataSource::fillfactorfinite(double ychn, const double* str, int k) {
 // The planned assembly with its range checks; the values as they are.
 void DataSource::fillplanned(VectorPlan& p, double* out) {
   const long long t = itime, rows = m, cols = n;
-  if (!(t >= 1 && t <= cols && p.ych <= rows)) fail(FACLIMIT);
-  if (p.anydata && !(p.chhi <= rows && t - p.dhi >= 1 && t - p.dlo <= cols)) fail(FACLIMIT);
+  // A vector that reaches outside the data takes the general assembly,
+  // which fails with the message that names the entry.
+  if (!(t >= 1 && t <= cols && p.ych <= rows) ||
+      (p.anydata && !(p.chhi <= rows && t - p.dhi >= 1 && t - p.dlo <= cols))) {
+    fillfactor(p.ychn, p.str, p.r - 1);
+    fail(FACLIMIT);
+  }
   if (p.m != rows) planoffsets(p, rows);
   const double* base = data + t * rows;
   out[0] = base[p.offset[0]];
@@ -344,7 +385,10 @@ void DataSource::fillplanned(VectorPlan& p, double* out) {
 double DataSource::value(int c, int d) const {
   if (c == 0) return static_cast<double>(d);
   double t = std::trunc(*time) - static_cast<double>(d);
-  if (!inside(c, m) || !inside(t, n)) fail("attempt to get data value outside of global DATA");
+  if (!inside(c, m) || !inside(t, n))
+    failf("attempt to get data value outside of global DATA: channel %d at sample %g, DATA has %d channels "
+          "and %d samples",
+          c, t, m, n);
   std::size_t ci = static_cast<std::size_t>(c) - 1;
   std::size_t ti = static_cast<std::size_t>(t) - 1;
   return data[ci + ti * static_cast<std::size_t>(m)];

@@ -114,6 +114,10 @@ class DataSource {
   // `last` covers no record, saying why: the run ends before it starts, or
   // the data holds its samples as rows.
   void warnnorecords(double first, double last) const;
+  // Warns ("dyad:datashape") that the data holds more channels than
+  // samples, as data given with its samples as rows would; once per
+  // binding (blendrefine runs its passes on one binding).
+  void warnshape();
 
   // ---------------------------------------------------------------- vectors
   // The factor form on a factor's raw fields (ychn truncated, its 2 x n
@@ -158,6 +162,7 @@ class DataSource {
   std::vector<double> own_;  // the private copy of the data
   std::FILE* file_ = nullptr;
   bool warnedpartial_ = false;  // the partial-sample warning was given
+  bool warnedshape_ = false;    // the data-shape warning was given
 
   void closefile();
   std::FILE* openandcount(const std::string& name, int* count);

@@ -60,14 +60,45 @@ void checkregressors(int ychn, const Matrix& str) {
 
 int checkfactorargs(double yv, const Matrix& str) {
   if (!str.empty()) {
-    if (str.rows != 2) fail("invalid structure: two rows are expected");
-    for (double s : str.v)
-      if (!(s >= 0.0)) fail("invalid structure: time delays must be non-negative");
+    if (str.rows != 2)
+      failf("invalid structure: two rows are expected: str is %zu x %zu (row 1 channels, row 2 delays)",
+            str.rows, str.cols);
+    for (std::size_t k = 0; k < str.cols; ++k)
+      for (std::size_t i = 0; i < 2; ++i)
+        if (!(str(i, k) >= 0.0))
+          failf("invalid structure: time delays must be non-negative: str(%zu,%zu) = %g; %s", i + 1, k + 1,
+                str(i, k),
+                i == 0 ? "row 1 holds the regressors' channels (0 for a constant), each 0 or more"
+                       : "row 2 holds the regressors' delays in samples, each 0 or more");
   }
-  int ychn = truncint(yv, BADCHANNEL);
-  if (ychn < 1) fail(BADCHANNEL);
+  double t = std::trunc(yv);
+  if (!(t >= 1.0 && t < 2147483648.0))
+    failf("%s: ychn = %g, expected a channel 1, 2, ... (a row of DATA)", BADCHANNEL, yv);
+  int ychn = static_cast<int>(t);
   checkregressors(ychn, str);
   return ychn;
+}
+
+void checkdistinctregressors(const Matrix& str) {
+  if (str.empty() || str.rows != 2) return;
+  // A regressor is its channel and, for a data channel, its whole delay
+  // (the data vector truncates both); a constant is its value.
+  auto same = [&](std::size_t j, std::size_t k) {
+    double cj = std::trunc(str(0, j)), ck = std::trunc(str(0, k));
+    if (cj != ck) return false;
+    return cj == 0.0 ? str(1, j) == str(1, k) : std::trunc(str(1, j)) == std::trunc(str(1, k));
+  };
+  for (std::size_t k = 1; k < str.cols; ++k)
+    for (std::size_t j = 0; j < k; ++j)
+      if (same(j, k)) {
+        if (std::trunc(str(0, k)) == 0.0)
+          failf("invalid structure: str(:,%zu) and str(:,%zu) are the same regressor (the constant %g); "
+                "each regressor appears once in str",
+                j + 1, k + 1, str(1, k));
+        failf("invalid structure: str(:,%zu) and str(:,%zu) are the same regressor (channel %g, delay %g); "
+              "each regressor appears once in str",
+              j + 1, k + 1, std::trunc(str(0, k)), std::trunc(str(1, k)));
+      }
 }
 
 Factor adoptfactor(int ychn, Matrix str, Matrix LD, double dfm) {

@@ -33,6 +33,11 @@ int truncint(double v, const char* message);
 // channel.
 int checkfactorargs(double ychn, const Matrix& str);
 
+// Two columns of str that name the same regressor (channel and whole
+// delay, or a constant of the same value) are refused with a message that
+// names both: their coefficients could not be told apart.
+void checkdistinctregressors(const Matrix& str);
+
 // What learning would refuse later is refused when a factor is made: more
 // regressors than the data vector holds, and the factor's own channel at
 // delay 0.

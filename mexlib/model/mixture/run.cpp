@@ -43,7 +43,10 @@ void runrecords(MixStep& step, RunTotals& totals, DataSource& src, int last, con
   const long long skipped0 = step.skipped();
   double* time = src.time;
   *time = static_cast<double>(src.maxtd) + 1.0;
-  if (static_cast<double>(last) < *time) src.warnnorecords(*time, last);
+  if (static_cast<double>(last) < *time)
+    src.warnnorecords(*time, last);
+  else if (!src.fromdisk && src.m > src.n)
+    src.warnshape();
   if (run.weights) {
     run.weights->clear();
     if (static_cast<double>(last) >= *time)
