@@ -341,7 +341,14 @@ void DataSource::fillvector(VectorPlan& p, double* out) {
     for (int k = 0; k < len; ++k) out[k] = psi[k];
     return;
   }
-  fillplanned(p, out);
+  const long long t = itime, rows = m, cols = n;
+  if (!(t >= 1 && t <= cols && p.ych <= rows)) fail(FACLIMIT);
+  if (p.anydata && !(p.chhi <= rows && t - p.dhi >= 1 && t - p.dlo <= cols)) fail(FACLIMIT);
+  if (p.m != rows) planoffsets(p, rows);
+  const double* base = data + t * rows;
+  out[0] = base[p.offset[0]];
+  const long long* q = p.plan;
+  for (int k = 1; k < p.r; ++k, q += 2) out[k] = q[0] == 0 ? p.str[2 * k - 1] : base[p.offset[k]];
   for (int k = 0; k < p.r; ++k)
     if (!std::isfinite(out[k])) fail(NOTFINITE);
 }
@@ -365,7 +372,8 @@ bool DataSource::fillfactorfinite(double ychn, const double* str, int k) {
   return true;
 }
 
-// The planned assembly with its range checks; the values as they are.
+// The planned assembly with its range checks; the values as they are
+// (fillvector makes the same assembly inline, for its speed).
 void DataSource::fillplanned(VectorPlan& p, double* out) {
   const long long t = itime, rows = m, cols = n;
   // A vector that reaches outside the data takes the general assembly,

@@ -140,21 +140,29 @@ void MixStep::update(int status) {
   // out from here on.
   char* gap = gap_.data();
   bool gaps = false;
-  for (std::size_t k = 0; k < v; ++k) {
-    const FactorView& f = view[k];
-    double* xk = x + xat_[k];
-    double* ck = pivots + at_[k];
-    if (skip_) {
+  if (!skip_) {
+    for (std::size_t k = 0; k < v; ++k) {
+      const FactorView& f = view[k];
+      double* xk = x + xat_[k];
+      double* ck = pivots + at_[k];
+      if (fills_[k]) src.fillvector(plan_[k], xk);
+      ldpivots(f.LD, xk, ck, f.r);
+      closed[k] = pivotgainprepare(ck, f.LD, *f.dfm, f.r, pg[k]);
+    }
+  } else {
+    for (std::size_t k = 0; k < v; ++k) {
+      const FactorView& f = view[k];
+      double* xk = x + xat_[k];
+      double* ck = pivots + at_[k];
       gap[k] = fills_[k] ? !src.fillvectorfinite(plan_[k], xk) : gap[from_[k]];
       if (gap[k]) {
         gaps = true;
+        closed[k] = 0;  // the left-out factors are met on the rare path below
         continue;
       }
-    } else if (fills_[k]) {
-      src.fillvector(plan_[k], xk);
+      ldpivots(f.LD, xk, ck, f.r);
+      closed[k] = pivotgainprepare(ck, f.LD, *f.dfm, f.r, pg[k]);
     }
-    ldpivots(f.LD, xk, ck, f.r);
-    closed[k] = pivotgainprepare(ck, f.LD, *f.dfm, f.r, pg[k]);
   }
   // The factors left out of this record, or null when there are none (a
   // complete record takes the path it takes without skipping).
@@ -170,16 +178,16 @@ void MixStep::update(int status) {
   }
   double hbseen = NAN, halfstep = 0.0;  // factors of one dfm in a row share it
   for (std::size_t k = 0; k < v; ++k) {
-    if (left && left[k]) {
-      ll[k] = 0.0;  // no evidence: the factor's channel is marginalised out
-      continue;
-    }
     if (closed[k]) {
       if (pg[k].rearranged && !(pg[k].hb == hbseen)) {
         hbseen = pg[k].hb;
         halfstep = gammalnhalfstep(hbseen);
       }
       ll[k] = pivotgainvalue(pg[k], halfstep) - HALFLNPI;
+      continue;
+    }
+    if (left && left[k]) {
+      ll[k] = 0.0;  // no evidence: the factor's channel is marginalised out
       continue;
     }
     // The trial diagonal itself (with the reduction's warnings).
@@ -231,11 +239,13 @@ void MixStep::update(int status) {
   // 6. Factor weights.
   for (std::size_t k = 0; k < v; ++k) {
     double w = 0.0;
-    if (!(left && left[k]))
-      for (const std::size_t *u = userix_.data() + userat_[k], *e = u + m_.nusers[k]; u < e; ++u)
-        w += comwgs[*u];
+    for (const std::size_t *u = userix_.data() + userat_[k], *e = u + m_.nusers[k]; u < e; ++u)
+      w += comwgs[*u];
     facwgs[static_cast<std::size_t>(facs[k]) - 1] = w;
   }
+  if (left)
+    for (std::size_t k = 0; k < v; ++k)
+      if (left[k]) facwgs[static_cast<std::size_t>(facs[k]) - 1] = 0.0;
   writemixll();
   // 7. Predictions only.
   if (status != 0) return;
