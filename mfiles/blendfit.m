@@ -71,6 +71,23 @@ function [Mix, info] = blendfit(Template, K, varargin)
   %     'Display'     'off' (default), 'final' (one line per K) or 'iter'
   %                   (one line per pass and replicate: pass, log-likelihood
   %                   and its change)
+  %     'Missing'     'error' (default): a record whose data vector holds
+  %                   NaN or Inf ends the call; 'skip': a factor whose data
+  %                   vector at a record is not finite is left out of that
+  %                   record, as blendlearn(..., 'Missing', 'skip') does:
+  %                   its statistics take nothing from the record, and the
+  %                   record's component weights use only the factors whose
+  %                   data vectors are complete (the others are marginalised
+  %                   out). A record with no complete factor changes
+  %                   nothing (no count, no statistic, no log-likelihood).
+  %                   The seeding fills a missing value with the mean of
+  %                   its column. The skipped factor updates of the result
+  %                   (each of its factors at each record it leaves out:
+  %                   K per factor of the template and record) are counted
+  %                   in info.skipped and given in the warning dyad:missing,
+  %                   "blendfit: N factor updates skipped: their data vectors
+  %                   hold NaN or Inf"; the states of the result are those
+  %                   of blendtally(Mix, Data, 'Missing', 'skip')
   %
   %   Outputs
   %     Mix   type-21 estimate with the chosen number of components
@@ -86,6 +103,8 @@ function [Mix, info] = blendfit(Template, K, varargin)
   %                   the warning dyad:blendfit:maxpasses)
   %       replicates  number of replicates of every K
   %       seed        the seed used
+  %       skipped     factor updates skipped for missing values (0 unless
+  %                   'Missing' is 'skip')
   %       time        seconds taken
   %
   %   TIME is left one past the last record, as after a blendlearn run; an
@@ -117,9 +136,11 @@ function [Mix, info] = blendfit(Template, K, varargin)
   %     "channel <c> is not a row of DATA"
   %     "the data (<n> samples) are shorter than the structure's delays (<d>) plus a record"
   %     "the data hold NaN or Inf in the records used"
+  %     "no record holds a finite data vector of any factor"
   %     "K = <k> is more than the <n> records"
   %     "ndat must have 2 cells", "file not found" and the data messages
-  %     of blendlearn; the warning dyad:blendfit:maxpasses
+  %     of blendlearn; the warnings dyad:blendfit:maxpasses and
+  %     dyad:missing ('Missing', 'skip')
   %
   %   See also blendlearn, blendrefine, blendsummary, blendcounts, blendtally.
 
@@ -158,7 +179,7 @@ function [Mix, info] = blendfit(Template, K, varargin)
     fail(sprintf('the data (%d samples) are shorter than the structure''s delays (%d) plus a record', ...
                  last, maxtd));
   end
-  E = design(prior, X, maxtd + 1, last);
+  [E, OK] = design(prior, X, maxtd + 1, last, strcmp(opt.Missing, 'skip'));
   if max(cand) > N
     fail(sprintf('K = %d is more than the %d records', max(cand), N));
   end
@@ -173,7 +194,7 @@ function [Mix, info] = blendfit(Template, K, varargin)
     fits = cell(1, numel(cand));
     for i = 1:numel(cand)
       rand('state', opt.Seed);
-      fits{i} = fitk(E, prior, count0, cand(i), g, opt);
+      fits{i} = fitk(E, OK, prior, count0, cand(i), g, opt);
       if numel(cand) == 1
         crit(i) = NaN;
       elseif strcmp(opt.Criterion, 'bic')
@@ -199,9 +220,15 @@ function [Mix, info] = blendfit(Template, K, varargin)
     end
     fit = fits{best};
     Mix = record(prior, count0, fit);
-    Mix = honest(Mix, E, g, fit);
+    Mix = honest(Mix, E, OK, g, fit);
     % the states of the result: totals of the fixed mixture over the data
-    Mix = blendtally(Mix, ndat);
+    % (the skipped records are told of once, below, as blendfit's)
+    w = warning('off', 'dyad:missing');
+    unwind_protect
+      Mix = blendtally(Mix, ndat, 'Missing', opt.Missing);
+    unwind_protect_cleanup
+      warning(w);
+    end_unwind_protect
     ok = true;
   unwind_protect_cleanup
     rand('state', oldstate);
@@ -210,6 +237,14 @@ function [Mix, info] = blendfit(Template, K, varargin)
     end
   end_unwind_protect
   TIME = last + 1;
+  % every factor of the result at every record its data vector leaves out
+  skipped = cand(best) * sum(cellfun(@(k) sum(! k), OK));
+  if skipped == 1
+    warning('dyad:missing', 'blendfit: 1 factor update skipped: its data vector holds NaN or Inf');
+  elseif skipped > 1
+    warning('dyad:missing', 'blendfit: %d factor updates skipped: their data vectors hold NaN or Inf', ...
+            skipped);
+  end
   if ! fit.converged
     warning('dyad:blendfit:maxpasses', ...
             'blendfit: no convergence within %d passes (last change of the log-likelihood per record %.3g, Tol %.3g)', ...
@@ -222,7 +257,8 @@ function [Mix, info] = blendfit(Template, K, varargin)
   end
   info = struct('K', cand(best), 'candidates', cand, 'criterion', crit, ...
                 'loglik', fit.trace, 'passes', fit.passes, 'converged', fit.converged, ...
-                'replicates', opt.Replicates, 'seed', opt.Seed, 'time', toc(t0));
+                'replicates', opt.Replicates, 'seed', opt.Seed, 'skipped', skipped, ...
+                'time', toc(t0));
 end
 
 function fail(msg)
@@ -232,7 +268,8 @@ end
 % Every option, its default and its test, in one place.
 function opt = options(args)
   opt = struct('Replicates', 5, 'MaxPasses', 100, 'Tol', 1e-6, 'Forget', 1, ...
-               'Data', [], 'Seed', 0, 'Criterion', 'evidence', 'Display', 'off');
+               'Data', [], 'Seed', 0, 'Criterion', 'evidence', 'Display', 'off', ...
+               'Missing', 'error');
   names = fieldnames(opt);
   if mod(numel(args), 2) != 0
     fail('options must be given as name-value pairs');
@@ -274,6 +311,10 @@ function opt = options(args)
       case 'Display'
         ok = ischar(value) && any(strcmpi(value, {'off', 'final', 'iter'}));
         what = '''off'', ''final'' or ''iter''';
+        if ok, value = lower(value); end
+      case 'Missing'
+        ok = ischar(value) && any(strcmpi(value, {'error', 'skip'}));
+        what = '''error'' or ''skip''';
         if ok, value = lower(value); end
     end
     if ! ok
@@ -415,10 +456,14 @@ function [X, last, ndat] = dataof(sel, DATA)
 end
 
 % The data vectors [y, regressors] of every factor over records t0..t1:
-% E{f} is (records) x (1 + columns of str).
-function E = design(prior, X, t0, t1)
+% E{f} is (records) x (1 + columns of str). OK{f} (records x 1, 0 or 1)
+% marks the records whose data vector of factor f is finite; with skip,
+% the others are set to 0 (and take no weight), without it they are
+% refused.
+function [E, OK] = design(prior, X, t0, t1, skip)
   t = (t0:t1)';
   E = cell(1, numel(prior));
+  OK = cell(1, numel(prior));
   for f = 1:numel(prior)
     s = prior{f}.str;
     e = zeros(numel(t), columns(s) + 1);
@@ -430,17 +475,24 @@ function E = design(prior, X, t0, t1)
         e(:, k + 1) = X(fix(s(1, k)), t - fix(s(2, k)))';
       end
     end
-    if ! all(isfinite(e(:)))
-      fail('the data hold NaN or Inf in the records used');
+    OK{f} = double(all(isfinite(e), 2));
+    if ! all(OK{f})
+      if ! skip
+        fail('the data hold NaN or Inf in the records used');
+      end
+      e(! OK{f}, :) = 0;
     end
     E{f} = e;
+  end
+  if ! any(any([OK{:}], 2))
+    fail('no record holds a finite data vector of any factor');
   end
 end
 
 % The best of the replicates for K components.
-function best = fitk(E, prior, count0, K, g, opt)
+function best = fitk(E, OK, prior, count0, K, g, opt)
   N = rows(E{1});
-  Z = seedvectors(E);
+  Z = seedvectors(E, OK);
   nrep = opt.Replicates;
   if K == 1
     nrep = 1;
@@ -448,7 +500,7 @@ function best = fitk(E, prior, count0, K, g, opt)
   best = [];
   for r = 1:nrep
     R = kmeanspp(Z, K);
-    fit = em(E, prior, count0, R, g, opt, r);
+    fit = em(E, OK, prior, count0, R, g, opt, r);
     fit.replicate = r;
     if isempty(best) || fit.ll > best.ll
       best = fit;
@@ -462,9 +514,19 @@ function best = fitk(E, prior, count0, K, g, opt)
 end
 
 % The distinct data columns of the records, each scaled to unit spread
-% (constant columns dropped), for the seeding.
-function Z = seedvectors(E)
+% (constant columns dropped), for the seeding; a value a record misses is
+% its column's mean over the records that have it.
+function Z = seedvectors(E, OK)
   Z = [E{:}];
+  gap = ! logical(cell2mat(cellfun(@(e, k) repmat(k, 1, columns(e)), E, OK, 'UniformOutput', false)));
+  if any(gap(:))
+    for j = find(any(gap, 1))
+      have = ! gap(:, j);
+      if any(have)
+        Z(gap(:, j), j) = mean(Z(have, j));
+      end
+    end
+  end
   keep = true(1, columns(Z));
   s = std(Z, 0, 1);
   keep(s <= 0 | ! isfinite(s)) = false;
@@ -509,7 +571,7 @@ end
 % Passes from the assignment R until the log-likelihood per record
 % changes by less than Tol. The statistics of component c, factor f are
 % those of the prior plus sum_t g_t R(t,c) d_t d_t'.
-function fit = em(E, prior, count0, R, g, opt, rep)
+function fit = em(E, OK, prior, count0, R, g, opt, rep)
   N = rows(E{1});
   K = columns(R);
   nf = numel(prior);
@@ -520,20 +582,20 @@ function fit = em(E, prior, count0, R, g, opt, rep)
     V0{f} = triexpand(prior{f}.LD);
     % a floor under the noise variances: a component that closes on a few
     % equal values keeps a finite density
-    lo(f) = 1e-12 * max(var(E{f}(:, 1)), realmin);
+    lo(f) = 1e-12 * max(var(E{f}(OK{f} != 0, 1)), realmin);
     % the first noise scale: the residual variance of one least-squares fit
     e = E{f};
     V = V0{f} + e' * e;
     r = V(1, 1) - V(1, 2:end) * (V(2:end, 2:end) \ V(2:end, 1));
-    noise(:, f) = max(r / (prior{f}.dfm + N), lo(f));
+    noise(:, f) = max(r / (prior{f}.dfm + sum(OK{f})), lo(f));
   end
   trace = zeros(1, opt.MaxPasses);
   ll = -Inf;
   converged = false;
   lastchange = Inf;
   for pass = 1:opt.MaxPasses
-    [par, noise] = mstep(E, prior, V0, lo, count0, R, g, noise);
-    [R, llnew] = estep(E, par);
+    [par, noise] = mstep(E, OK, prior, V0, lo, count0, R, g, noise);
+    [R, llnew] = estep(E, OK, par);
     if ! isfinite(llnew)
       llnew = -Inf;
     end
@@ -553,8 +615,8 @@ function fit = em(E, prior, count0, R, g, opt, rep)
     end
   end
   % the statistics of the final weights
-  [par, noise] = mstep(E, prior, V0, lo, count0, R, g, noise);
-  [Rn, ll] = estep(E, par);
+  [par, noise] = mstep(E, OK, prior, V0, lo, count0, R, g, noise);
+  [Rn, ll] = estep(E, OK, par);
   trace = trace(1:pass);
   fit = struct('par', par, 'll', ll, 'trace', trace, 'passes', pass, ...
                'converged', converged, 'lastchange', lastchange, 'K', K, ...
@@ -562,11 +624,11 @@ function fit = em(E, prior, count0, R, g, opt, rep)
 end
 
 % Statistics of every component and factor from the weights R.
-function [par, noise] = mstep(E, prior, V0, lo, count0, R, g, noise)
+function [par, noise] = mstep(E, OK, prior, V0, lo, count0, R, g, noise)
   K = columns(R);
   nf = numel(prior);
-  W = R .* g;
-  par.count = count0 + sum(W, 1);
+  W0 = R .* g;
+  par.count = count0 + sum(W0, 1);
   par.V = cell(K, nf);
   par.dfm = zeros(K, nf);
   par.theta = cell(K, nf);
@@ -575,6 +637,7 @@ function [par, noise] = mstep(E, prior, V0, lo, count0, R, g, noise)
   for f = 1:nf
     e = E{f};
     n1 = columns(e);
+    W = W0 .* OK{f};   % a factor takes no weight from a record it misses
     % the weighted sums of every component in one product
     S = reshape(e' * reshape(e .* permute(W, [1 3 2]), rows(e), n1 * K), n1, n1, K);
     for c = 1:K
@@ -600,8 +663,11 @@ function [par, noise] = mstep(E, prior, V0, lo, count0, R, g, noise)
   end
 end
 
-% Posterior component weights of every record and the log-likelihood.
-function [R, ll] = estep(E, par)
+% Posterior component weights of every record and the log-likelihood; a
+% factor's density counts only at the records whose data vector it has
+% (marginalised out at the others), and a record with none has weights 0
+% and adds nothing to the log-likelihood.
+function [R, ll] = estep(E, OK, par)
   [K, nf] = size(par.var);
   N = rows(E{1});
   L = zeros(N, K) + log(par.count / sum(par.count));
@@ -609,13 +675,15 @@ function [R, ll] = estep(E, par)
     e = E{f};
     v = par.var(:, f)';
     res = e(:, 1) - e(:, 2:end) * [par.theta{:, f}];
-    L = L - 0.5 * log(2 * pi * v) - 0.5 * res .^ 2 ./ v;
+    L = L - OK{f} .* (0.5 * log(2 * pi * v)) - OK{f} .* (0.5 * res .^ 2 ./ v);
   end
   m = max(L, [], 2);
   P = exp(L - m);
   s = sum(P, 2);
   R = P ./ s;
-  ll = sum(m + log(s));
+  some = any([OK{:}], 2);
+  R(! some, :) = 0;
+  ll = sum(m(some) + log(s(some)));
 end
 
 % The type-21 mixture of a fit: the prior's records with the statistics
@@ -695,7 +763,7 @@ end
 % coefficients, the noise statistic D_0 and dfm stay as they are. Where
 % the observed information is not positive definite the statistics of the
 % weighted records are kept.
-function Mix = honest(Mix, E, g, fit)
+function Mix = honest(Mix, E, OK, g, fit)
   [K, nf] = size(fit.par.var);
   if K == 1
     return;                     % nothing is lost: every record is known
@@ -717,9 +785,10 @@ function Mix = honest(Mix, E, g, fit)
       res = e(:, 1) - psi * fit.par.theta{c, f};
       i = at + (1:n1(f) - 1);
       j = at + n1(f);
-      S(:, i, c) = res .* psi / v;
-      S(:, j, c) = -0.5 / v + 0.5 * res .^ 2 / v ^ 2;
-      r = R(:, c);
+      % (a record the factor misses gives it no score)
+      S(:, i, c) = OK{f} .* res .* psi / v;
+      S(:, j, c) = OK{f} .* (-0.5 / v + 0.5 * res .^ 2 / v ^ 2);
+      r = R(:, c) .* OK{f};
       Ic(i, i) = psi' * (psi .* r) / v;
       Ic(i, j) = psi' * (r .* res) / v ^ 2;
       Ic(j, i) = Ic(i, j)';
@@ -792,6 +861,17 @@ end
 %! TIME = 1;
 %! [~, info] = blendfit({termcreate(1, [0; 1])}, 1:3);
 %! assert(info.K, 2);
+%! clear -global DATA TIME
+%!test
+%! % gaps skipped: with no delays each gap removes its record only
+%! global DATA TIME
+%! randn('state', 5); DATA = [randn(1, 300), 4 + randn(1, 300)]; DATA([20 400]) = NaN; TIME = 1;
+%! w = warning('off', 'dyad:missing');
+%! [Mix, info] = blendfit({termcreate(1, [0; 1])}, 2, 'Missing', 'skip');
+%! warning(w);
+%! assert(info.skipped, 4);                     % 2 records, 2 components
+%! [s, s0] = blendcounts(Mix);
+%! assert(s - s0, 598, 1e-9);                   % every complete record once
 %! clear -global DATA TIME
 %!error <K must be a row of positive integers> blendfit({termcreate(1, [0; 1])}, 0)
 %!demo

@@ -9,7 +9,7 @@ function checks = test_estimate_missing
   % the option (or with 'error') a gap is refused as before.
   checks = {@check_refused_by_default, @check_option_refusals, @check_one_factor, ...
             @check_mixture, @check_file, @check_tally, @check_refine, ...
-            @check_no_evidence_record, @check_complete_data_unchanged};
+            @check_no_evidence_record, @check_complete_data_unchanged, @check_blendfit};
 end
 
 % ------------------------------------------------------------ fixtures
@@ -434,4 +434,71 @@ function check_complete_data_unchanged
   TIME = 1; B = blendtally(M, []);
   assert(isequal(A, B));
   assert(lastwarn(), '');
+end
+
+function check_blendfit
+  % blendfit skips as the plug-ins do: with no delays a gap only removes
+  % its record, so the fit equals the fit of the data without those
+  % samples; with one component the statistics are those of blendlearn's
+  % skipping run (but for the noise statistic, which blendfit sets from
+  % its estimate); info.skipped is the count blendtally gives the result.
+  global DATA TIME
+  randn('state', 5);
+  D = [randn(1, 150), 4 + randn(1, 150)];
+  D([7 40 41 200]) = NaN; D(250) = -Inf;
+  T1 = {termcreate(1, [0; 1])};
+  DATA = D; TIME = 1;
+  dyad_expect_error(@() one(blendfit(T1, 2)), 'blendfit', 'the data hold NaN or Inf in the records used');
+  dyad_expect_error(@() one(blendfit(T1, 2, 'Missing', 'error')), 'blendfit', ...
+                    'the data hold NaN or Inf in the records used');
+  dyad_expect_error(@() one(blendfit(T1, 2, 'missing', 'drop')), 'blendfit', ...
+                    '''Missing'' must be ''error'' or ''skip''');
+  DATA = NaN(1, 20);
+  dyad_expect_error(@() one(blendfit(T1, 1, 'Missing', 'skip')), 'blendfit', ...
+                    'no record holds a finite data vector of any factor');
+  DATA = D; TIME = 1;
+  lastwarn('');
+  [A, ia] = blendfit(T1, 2, 'Missing', 'SKIP', 'Tol', 1e-12);
+  [msg, id] = lastwarn();
+  assert(msg, 'blendfit: 10 factor updates skipped: their data vectors hold NaN or Inf');
+  assert(id, 'dyad:missing');
+  assert(ia.skipped, 10);      % 5 records, 2 components
+  assert(TIME, 301);
+  DATA = D(isfinite(D)); TIME = 1;
+  [B, ib] = blendfit(T1, 2, 'Tol', 1e-12);
+  assert(ib.skipped, 0);
+  SA = blendsummary(A); SB = blendsummary(B);
+  ca = arrayfun(@(s) s.factors.coefficients, SA); cb = arrayfun(@(s) s.factors.coefficients, SB);
+  assert(sort(ca), sort(cb), 1e-6);
+  assert(sort([SA.weight]), sort([SB.weight]), 1e-6);
+  [s, s0] = blendcounts(A);
+  assert(s - s0, 295, 1e-9);    % every complete record once
+  assert(sum(A.dfcs), 2 + 295, 1e-9);
+  assert(A.states.mixll, B.states.mixll, 1e-6 * abs(B.states.mixll));
+  % two channels with delays, gaps in either: the count and the states
+  % are blendtally's on the result
+  D2 = gapdata(200);
+  DATA = D2; TIME = 1;
+  T2 = {termcreate(1, [1 0; 1 1]), termcreate(2, [1 2 0; 0 1 1])};
+  w = warning('off', 'dyad:missing');
+  [C, ic] = blendfit(T2, 2, 'Missing', 'skip', 'Replicates', 2);
+  warning(w);
+  TIME = 1;
+  expect_warning(@() blendtally(C, [], 'Missing', 'skip'), 'blendtally', ic.skipped, 'prediction');
+  assert(ic.skipped, 2 * gapcount(blendbuild(T2, [1 2], 1), D2, 2, 200));
+  TIME = 1;
+  assert(isequal(C.states, blendtally(C, [], 'Missing', 'skip').states));
+  % one component: blendlearn's skipping run from the template
+  w = warning('off', 'dyad:missing');
+  TIME = 1;
+  F = blendfit(T2, 1, 'Missing', 'skip');
+  TIME = 1;
+  L = blendlearn(blendbuild(T2, [1 2], 1), 1, [], 'Missing', 'skip');
+  warning(w);
+  for f = 1:2
+    VF = triexpand(F.Facs{f}.LD); VL = triexpand(L.Facs{f}.LD);
+    assert(norm(VF(2:end, :) - VL(2:end, :)) <= 1e-9 * norm(VL));
+    assert(F.Facs{f}.dfm, L.Facs{f}.dfm);
+  end
+  assert(F.dfcs, L.dfcs, 1e-12 * L.dfcs);
 end
