@@ -97,6 +97,12 @@ function F = blendforecast(Mix, h, varargin)
   %     "the mixture reads no input channel: 'Inputs' must be empty"
   %     "input channel C is needed at sample T (step K): give the future
   %      values of the input channels (C ...) with 'Inputs'"
+  %     "the window of past values holds N values (channels x largest
+  %      delay); at most 2000"
+  %     "the covariances of C channels over H steps would hold N values; at
+  %      most 10000000"
+  %     "'Samples' x (window + channels) is N values to simulate; at most
+  %      50000000"
   %     "Mix must be a mixture of type 21 to 24"
   %     "the component counts dfcs must be finite and non-negative with a
   %      positive sum"
@@ -163,6 +169,17 @@ function F = blendforecast(Mix, h, varargin)
   end
   ins = unique(ins);
   nw = ny * p;                        % the window: y(t-1), ..., y(t-p)
+  if nw > 2000
+    fail('the window of past values holds %d values (channels x largest delay); at most 2000', nw);
+  end
+  if ny * ny * h > 1e7
+    fail('the covariances of %d channels over %d steps would hold %d values; at most 10000000', ...
+         ny, h, ny * ny * h);
+  end
+  if h > 1 && ncom > 1 && opt.samples * (nw + ny) > 5e7
+    fail('''Samples'' x (window + channels) is %d values to simulate; at most 50000000', ...
+         opt.samples * (nw + ny));
+  end
   for i = 1:ncom
     coms{i}.A = zeros(ny, nw);
     for k = 1:numel(coms{i}.lag)
@@ -203,26 +220,32 @@ function F = blendforecast(Mix, h, varargin)
       end
     end
   end
-  % b(:, i, k): component i's constant and input terms at step k
-  b = zeros(ny, ncom, h);
+  % The input channels' values over the samples the steps read: column c
+  % of useries holds sample T - dmax - 1 + c, from DATA before T and from
+  % 'Inputs' from T on.
+  dmax = 0;
   for i = 1:ncom
-    b(:, i, :) = repmat(coms{i}.const, [1 1 h]);
+    dmax = max([dmax, coms{i}.in(2, :)]);
+  end
+  useries = zeros(nin, dmax + h);
+  if ! isempty(U)
+    useries(:, dmax + 1:end) = U;
+  end
+  for i = 1:ncom
     for q = 1:columns(coms{i}.in)
       ch = coms{i}.in(1, q); d = coms{i}.in(2, q);
-      for k = 1:h
-        s = T + k - 1 - d;
-        if s < T
-          u = pastvalue(data, ch, s);
-        elseif isempty(U)
-          fail('input channel %d is needed at sample %d (step %d): give the future values of the input channels (%s) with ''Inputs''', ...
-               ch, s, s - T + 1, numlist(ins));
-        else
-          u = U(ins == ch, s - T + 1);
-        end
-        b(:, i, k) += coms{i}.in(3:end, q) * u;
+      r = find(ins == ch);
+      if T + h - 1 - d >= T && isempty(U)
+        fail('input channel %d is needed at sample %d (step 1): give the future values of the input channels (%s) with ''Inputs''', ...
+             ch, T, numlist(ins));
       end
+      for s = T - d:min(T - 1, T + h - 1 - d)
+        useries(r, s - T + dmax + 1) = pastvalue(data, ch, s);
+      end
+      coms{i}.in(1, q) = r;             % from here on: the row in useries
     end
   end
+  terms = @(k) stepterms(coms, useries, dmax, k);
 
   % ---------------------------------------------------------------- moments
   F.mean = zeros(ny, h);
@@ -240,8 +263,9 @@ function F = blendforecast(Mix, h, varargin)
   for k = 1:h
     mu = zeros(ny, 1);
     mui = zeros(ny, ncom);
+    b = terms(k);
     for i = 1:ncom
-      mui(:, i) = coms{i}.A * m + b(:, i, k);
+      mui(:, i) = coms{i}.A * m + b(:, i);
       mu += w(i) * mui(:, i);
     end
     C = zeros(ny); X = zeros(ny, nw);
@@ -276,7 +300,7 @@ function F = blendforecast(Mix, h, varargin)
     F.lower(:, 2:h) = F.mean(:, 2:h) - z * sdk;
     F.upper(:, 2:h) = F.mean(:, 2:h) + z * sdk;
   elseif h > 1
-    [F.lower(:, 2:h), F.upper(:, 2:h)] = simulate(coms, w, b, m0, h, opt);
+    [F.lower(:, 2:h), F.upper(:, 2:h)] = simulate(coms, w, terms, m0, h, opt);
     F.samples = opt.samples;
   end
 
@@ -404,38 +428,58 @@ function c = linearform(P, aux, chans)
   end
 end
 
+function b = stepterms(coms, useries, dmax, k)
+  % The constant and input terms of every component at step k (ny x ncom).
+  b = zeros(rows(coms{1}.const), numel(coms));
+  for i = 1:numel(coms)
+    in = coms{i}.in;
+    b(:, i) = coms{i}.const;
+    for q = 1:columns(in)
+      b(:, i) += in(3:end, q) * useries(in(1, q), k + dmax - in(2, q));
+    end
+  end
+end
+
 function [lo, up] = mixinterval(w, mu, sd, level)
   % The central interval of each channel's normal mixture sum_i w(i)
   % N(mu(:, i), sd(:, i)^2): both ends of every channel found together by
-  % bisection on the mixture's distribution function, from a bracket 40
-  % standard deviations wide down to a width of 1e-15 of the value and the
-  % smallest standard deviation (about 60 halvings).
+  % Newton steps on the mixture's distribution function, kept inside a
+  % bracket that shrinks at every step (a step that would leave it halves
+  % it instead), until the step is below 1e-15 of the value and of the
+  % smallest standard deviation.
   ny = rows(mu);
   s = max(sd, realmin);
   a = (1 - level) / 2;
   target = [a * ones(ny, 1); (1 - a) * ones(ny, 1)];
   M = [mu; mu]; Sd = [s; s];
   x0 = min(M - 40 * Sd, [], 2); x1 = max(M + 40 * Sd, [], 2);
-  tol = 1e-15 * min(s, [], 2);
-  tol = [tol; tol];
+  tol = 1e-15 * min(Sd, [], 2);
+  wr = w(:)';
+  x = M * wr';
   for it = 1:200
-    x = (x0 + x1) / 2;
-    if all(x1 - x0 <= 1e-15 * abs(x) + tol)
+    z = (x - M) ./ Sd;
+    g = 0.5 * erfc(-z / sqrt(2)) * wr' - target;
+    f = (exp(-z .^ 2 / 2) ./ (sqrt(2 * pi) * Sd)) * wr';
+    x0(g < 0) = x(g < 0);
+    x1(g >= 0) = x(g >= 0);
+    xn = x - g ./ f;
+    out = ! (xn > x0 & xn < x1);
+    xn(out) = (x0(out) + x1(out)) / 2;
+    done = abs(xn - x) <= 1e-15 * abs(x) + tol;
+    x = xn;
+    if all(done)
       break;
     end
-    below = 0.5 * erfc(-(x - M) ./ (sqrt(2) * Sd)) * w(:) < target;
-    x0(below) = x(below);
-    x1(! below) = x(! below);
   end
   lo = x(1:ny); up = x(ny + 1:end);
 end
 
-function [lo, up] = simulate(coms, w, b, m0, h, opt)
+function [lo, up] = simulate(coms, w, terms, m0, h, opt)
   % Quantiles of steps 2 ... h from simulated paths of the mixture: at each
   % step a component is drawn with the weights w and the channels from its
   % regression on the path's window, with its noise.
   n = opt.samples;
-  ny = rows(b);
+  ny = rows(coms{1}.const);
   nw = numel(m0);
   rs = rand('state'); ns = randn('state');
   unwind_protect
@@ -450,6 +494,7 @@ function [lo, up] = simulate(coms, w, b, m0, h, opt)
     a = (1 - opt.level) / 2;
     klo = max(1, min(n, round(a * n))); kup = max(1, min(n, round((1 - a) * n) + 1));
     for k = 1:h
+      b = terms(k);
       lab = 1 + sum(rand(1, n) > cw(:), 1);
       Y = zeros(ny, n);
       for i = 1:numel(coms)
@@ -457,7 +502,7 @@ function [lo, up] = simulate(coms, w, b, m0, h, opt)
         if isempty(sel)
           continue;
         end
-        Y(:, sel) = coms{i}.A * W(:, sel) + b(:, i, k) + L{i} * randn(ny, numel(sel));
+        Y(:, sel) = coms{i}.A * W(:, sel) + b(:, i) + L{i} * randn(ny, numel(sel));
       end
       if k > 1
         Ys = sort(Y, 2);

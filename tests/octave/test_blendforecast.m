@@ -8,6 +8,7 @@ function checks = test_blendforecast
   checks = {@check_step_one_is_the_normal_mixture, @check_later_steps_against_monte_carlo, ...
             @check_interval_coverage, @check_ar2_after_the_data, ...
             @check_arx_with_future_input, @check_statistics_form_is_its_point_form, ...
+            @check_matrix_components, ...
             @check_seed_and_generators, @check_refusals, @check_picture};
 end
 
@@ -221,7 +222,8 @@ end
 function check_interval_coverage
   % Data simulated from a two-component AR(1) mixture; 1000 forecasts made
   % from the data before each origin: the 95 % intervals of steps 1 (exact)
-  % and 2 (simulated) hold the simulated values within 2 % of 95 %.
+  % and 2 (simulated) hold the simulated values within 2 % of 95 %. The
+  % 2 % is 2.9 binomial standard deviations of a coverage over 1000.
   global DATA
   A = pointfactor(1, [1 0; 1 1], [0.8 0.5], 0.25);
   B = pointfactor(1, [1 0; 1 1], [-0.3 2], 1);
@@ -240,6 +242,13 @@ function check_interval_coverage
   randn('state', rs); rand('state', us);
   DATA = y;
   origins = 101:1100;
+  bound = 0.02;
+  if ! isempty(strfind(getenv('LD_PRELOAD'), 'asan'))
+    % the sanitiser build (whose Octave runs 20 times slower) checks the
+    % first 100 forecasts, against a bound of 3.5 binomial deviations
+    origins = origins(1:100);
+    bound = 0.08;
+  end
   inside = zeros(2, numel(origins));
   for k = 1:numel(origins)
     T = origins(k);
@@ -249,7 +258,7 @@ function check_interval_coverage
   cover = mean(inside, 2);
   printf('        coverage of the 95%% intervals over %d forecasts: step 1 %.3f, step 2 %.3f\n', ...
          numel(origins), cover);
-  assert(all(abs(cover - 0.95) <= 0.02));
+  assert(all(abs(cover - 0.95) <= bound));
   clear -global DATA
 end
 
@@ -331,6 +340,36 @@ function check_statistics_form_is_its_point_form
   clear -global DATA TIME
 end
 
+function check_matrix_components
+  % A component-based mixture of matrix ARX components (type 24), y = E*psi
+  % + e with the packed noise covariance: step 1 is the mixture of the
+  % components' normals, and one component's step 2 is A*mu1 + c with
+  % covariance A*S*A' + S.
+  global DATA
+  DATA = [0.4 -0.2 1.1; 0.3 0.8 -0.5];
+  psi = [DATA(1, 3); DATA(2, 3); 1];
+  C1 = membercreatepoint([1 2], [1 2 0; 1 1 1]);
+  C1.Eth = [0.5 -0.2 1; 0.1 0.4 -1]; C1.cove = [0.5 0; 0.2 0.3];
+  C2 = membercreatepoint([1 2], [1 2 0; 1 1 1]);
+  C2.Eth = [-0.3 0 2; 0 0.9 0.5]; C2.cove = [0.2 0; -0.4 0.6];
+  unpack = @(c) (tril(c, -1) + eye(2))' * diag(diag(c)) * (tril(c, -1) + eye(2));
+  Mix = blendbuild({C1, C2}, [1 3]);
+  assert(Mix.type, 24);
+  w = [0.25 0.75];
+  mu = [C1.Eth * psi, C2.Eth * psi];
+  m = mu * w';
+  S = w(1) * (unpack(C1.cove) + (mu(:, 1) - m) * (mu(:, 1) - m)') + ...
+      w(2) * (unpack(C2.cove) + (mu(:, 2) - m) * (mu(:, 2) - m)');
+  F = blendforecast(Mix, 2);
+  relclose(F.mean(:, 1), m, 1e-13, 'type 24 step 1 mean');
+  relclose(F.cov(:, :, 1), S, 1e-13, 'type 24 step 1 covariance');
+  G = blendforecast(blendbuild({C1}, 1), 2);
+  A = C1.Eth(:, 1:2); c = C1.Eth(:, 3); S1 = unpack(C1.cove);
+  relclose(G.mean, [mu(:, 1), A * mu(:, 1) + c], 1e-13, 'type 24 means');
+  relclose(G.cov(:, :, 2), A * S1 * A' + S1, 1e-13, 'type 24 step 2 covariance');
+  clear -global DATA
+end
+
 function check_seed_and_generators
   % The same seed gives the same intervals, another seed others; the
   % user's rand and randn sequences go on as if the command had not run.
@@ -399,6 +438,20 @@ function check_refusals
     {42, 3},                             'Mix must be a mixture of type 21 to 24';
     {AR, 3, 'Time', 2},                  'attempt to get data vector outside of global DATA: channel 1 at time 0, DATA is 2 x 4';
     {AR, 3, 'Time', 7},                  'attempt to get data vector outside of global DATA: channel 1 at time 6, DATA is 2 x 4'};
+  % sizes bounded before anything is allocated for them
+  wide = cell(1, 3);
+  for c = 1:3
+    wide{c} = pointfactor(c, [c; 700], 0.5, 1);
+  end
+  many = cell(1, 11);
+  for c = 1:11
+    many{c} = pointfactor(c, [c; 1], 0.5, 1);
+  end
+  long = blendbuild({pointfactor(1, [1; 60], 0.5, 1), pointfactor(1, [1; 1], 0.1, 1)}, [1; 2], [1 1]);
+  cases = [cases;
+    {{blendbuild(wide, 1:3, 1), 2},       'the window of past values holds 2100 values (channels x largest delay); at most 2000'};
+    {{blendbuild(many, 1:11, 1), 1e5},    'the covariances of 11 channels over 100000 steps would hold 12100000 values; at most 10000000'};
+    {{long, 2, 'Samples', 1e6},           '''Samples'' x (window + channels) is 61000000 values to simulate; at most 50000000'}];
   mixes = {AR, ARX};
   for k = 1:rows(cases)
     before = state();
