@@ -342,8 +342,13 @@ void DataSource::fillvector(VectorPlan& p, double* out) {
     return;
   }
   const long long t = itime, rows = m, cols = n;
-  if (!(t >= 1 && t <= cols && p.ych <= rows)) fail(FACLIMIT);
-  if (p.anydata && !(p.chhi <= rows && t - p.dhi >= 1 && t - p.dlo <= cols)) fail(FACLIMIT);
+  // A vector that reaches outside the data takes the general assembly,
+  // which fails with the message that names the entry.
+  if (!(t >= 1 && t <= cols && p.ych <= rows) ||
+      (p.anydata && !(p.chhi <= rows && t - p.dhi >= 1 && t - p.dlo <= cols))) {
+    fillfactor(p.ychn, p.str, p.r - 1);
+    fail(FACLIMIT);
+  }
   if (p.m != rows) planoffsets(p, rows);
   const double* base = data + t * rows;
   out[0] = base[p.offset[0]];
