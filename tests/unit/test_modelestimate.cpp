@@ -101,6 +101,30 @@ TEST(DataSource, NonFiniteDataIsRefused) {
   EXPECT_TRUE(std::isnan(src.psi[1]));
 }
 
+// The structure form that does not need the current sample: at itime one
+// past the data it gives the regressors of the sample that follows; an
+// entry outside names its channel, its time and the size of the data.
+TEST(DataSource, RegressorsAfterTheDataAndTheirRefusals) {
+  std::vector<double> d = matrix();
+  dyad::DataSource src;
+  src.bind(7, d.data(), 2, 6);
+  const double str[] = {1, 1, 2, 2, 0, 3};
+  ASSERT_EQ(src.fillregressors(str, 3), 3);
+  EXPECT_EQ(src.psi[0], 16.0);
+  EXPECT_EQ(src.psi[1], 25.0);
+  EXPECT_EQ(src.psi[2], 3.0);
+  src.bind(8, d.data(), 2, 6);
+  EXPECT_EQ(failure([&] { src.fillregressors(str, 3); }),
+            "attempt to get data vector outside of global DATA: channel 1 at time 7, DATA is 2 x 6");
+  const double third[] = {3, 2};
+  EXPECT_EQ(failure([&] { src.fillregressors(third, 1); }),
+            "attempt to get data vector outside of global DATA: channel 3 at time 6, DATA is 2 x 6");
+  d[10] = INFINITY;  // DATA(1, 6)
+  src.bind(7, d.data(), 2, 6);
+  EXPECT_EQ(failure([&] { src.fillregressors(str, 3); }),
+            "data vector contains NaN or Inf: DATA must be cleaned first");
+}
+
 // One component of one factor (y2 on y1(t-1) and a constant): the step's
 // prediction is the gain of the log-normaliser less ln(pi)/2, its update
 // adds d*d' to the dense statistics and 1 to dfm; the run's totals are the
