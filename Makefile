@@ -13,7 +13,7 @@ FUZZ ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 1
 
-.PHONY: all deps build build-mex build-asan build-fuzz demo test fuzz unit asan octave bench clang-check mingw-check clean launcher package
+.PHONY: all deps build build-mex build-asan build-fuzz demo test fuzz unit asan octave bench clang-check mingw-check clean launcher package cluster-check
 
 all: build
 
@@ -62,9 +62,16 @@ test: build build-asan
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) fuzz FUZZ_SECONDS=60
 	$(MAKE) mingw-check
+	CLUSTER_CHECK_OPTIONAL=1 bash scripts/cluster-check.sh --build $(BUILD)
 
 package:
 	bash scripts/mkpackage.sh .
+
+# examples/fleetcluster.m on three hosts made as network namespaces of this
+# machine, with a host killed part way and unreachable hosts (needs root;
+# about half a minute). make test runs it too, and skips it when not root.
+cluster-check: build
+	bash scripts/cluster-check.sh --build $(BUILD)
 
 bench: build
 	bash bench/run.sh $(BUILD)

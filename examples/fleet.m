@@ -19,10 +19,12 @@ function [R, info] = fleet(nseries, nworkers, N)
   %   ones bit for bit, and truth, the simulated weights of regime 1 (p)
   %   and coefficients (a, nseries x 2).
   %
-  %   The estimate of one series is examples/fleetseries.m. Every worker
+  %   The series come from examples/fleetsimulate.m, the estimate of one
+  %   series is examples/fleetseries.m. Every worker
   %   is a separate process with its own globals DATA and TIME; the
   %   commands keep nothing between calls and write no files, so the
-  %   workers need nothing else.
+  %   workers need nothing else. examples/fleetcluster.m runs the same
+  %   fleet on the servers of a cluster of hosts.
   %
   %   Example
   %     [R, info] = fleet(300, nproc());
@@ -31,7 +33,7 @@ function [R, info] = fleet(nseries, nworkers, N)
   if nargin < 2 || isempty(nworkers), nworkers = nproc(); end
   if nargin < 3 || isempty(N), N = 2000; end
   pkg load parallel
-  [series, info.truth] = simulate(nseries, N);
+  [series, info.truth] = fleetsimulate(nseries, N);
   tic;
   S = cellfun(@fleetseries, series);
   info.tserial = toc;
@@ -41,26 +43,4 @@ function [R, info] = fleet(nseries, nworkers, N)
   info.nworkers = nworkers;
   info.speedup = info.tserial / info.tparallel;
   info.identical = isequal(R, S);
-end
-
-% Series k: regime 1 with probability p(k), y(t) = a1 y(t-1) + e, else
-% y(t) = a2 y(t-1) + e, e of standard deviation 0.1.
-function [series, truth] = simulate(nseries, N)
-  randn('state', 42); rand('state', 42);
-  series = cell(1, nseries);
-  truth.p = zeros(nseries, 1);
-  truth.a = zeros(nseries, 2);
-  for k = 1:nseries
-    p = 0.3 + 0.4 * rand();
-    a = [0.6 + 0.35 * rand(), -0.6 + 0.3 * rand()];
-    truth.p(k) = p;
-    truth.a(k, :) = a;
-    r = rand(1, N) < p;
-    e = 0.1 * randn(1, N);
-    y = zeros(1, N);
-    for t = 2:N
-      y(t) = a(2 - r(t)) * y(t - 1) + e(t);
-    end
-    series{k} = y;
-  end
 end

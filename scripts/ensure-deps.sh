@@ -26,6 +26,11 @@ have i686-w64-mingw32-g++ || need+=(g++-mingw-w64-i686)
 { [ -x /usr/lib/wine/wine64 ] || have wine64; } || need+=(wine64)
 # Octave's parallel package, for running many estimations on workers.
 ls -d /usr/share/octave/packages/parallel-* >/dev/null 2>&1 || need+=(octave-parallel)
+# scripts/cluster-check.sh: network namespaces and a bridge (ip), a host
+# name per namespace and the servers' user (unshare, runuser, useradd).
+{ have ip || [ -x /usr/sbin/ip ] || [ -x /sbin/ip ]; } || need+=(iproute2)
+{ have unshare && { have runuser || [ -x /usr/sbin/runuser ]; }; } || need+=(util-linux)
+{ have useradd || [ -x /usr/sbin/useradd ]; } || need+=(passwd)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   SUDO=""
