@@ -547,11 +547,12 @@ function drawforecast(F, data)
       plot([T T], [lo up], '-', 'color', band, 'linewidth', 8);
     end
     hold on;
-    y = data(F.channels(j), past);
-    plot(past, y, 'k.-');
     if ! isempty(past)
+      y = data(F.channels(j), past);
+      plot(past, y, 'k.-');
       plot([past(end) F.time], [y(end) F.mean(j, :)], 'b.-', 'linewidth', 1.5);
     else
+      plot(NaN, NaN, 'k.-');          % no data before T: the legend keeps its entry
       plot(F.time, F.mean(j, :), 'b.-', 'linewidth', 1.5);
     end
     hold off;
@@ -560,7 +561,11 @@ function drawforecast(F, data)
     xlabel('sample');
     ylabel(sprintf('channel %d', F.channels(j)));
     if j == 1
-      title(sprintf('blendforecast: %d samples from sample %d', h, T));
+      if h == 1
+        title(sprintf('blendforecast: sample %d', T));
+      else
+        title(sprintf('blendforecast: %d samples from sample %d', h, T));
+      end
       legend(sprintf('%g%% interval', 100 * F.level), 'data', 'forecast mean', ...
              'location', 'northoutside', 'orientation', 'horizontal');
     end

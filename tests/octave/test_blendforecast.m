@@ -497,6 +497,19 @@ function check_picture
     ink = mean(min(x, [], 3)(:) < 200);
     blue = mean((x(:, :, 3) - x(:, :, 1) > 30)(:));
     assert(ink > 0.02 && blue > 0.01, 'picture nearly blank: ink %.3f, blue %.3f', ink, blue);
+    % one step, and no data before the first sample forecast: drawn
+    % without a warning (the legend keeps its three entries)
+    one = blendbuild({pointfactor(1, [1 0; 1 1], [0.5 1], 0.1)}, 1, 1);
+    flat = blendbuild({pointfactor(1, [0; 1], 2, 0.1)}, 1, 1);
+    cases = {one, 1, DATA(1, :); flat, 3, []};
+    for k = 1:rows(cases)
+      DATA = cases{k, 3};
+      lastwarn('');
+      blendforecast(cases{k, 1:2});
+      assert(isempty(lastwarn()), lastwarn());
+      print(gcf, png, '-dpng');
+      dyad_check_png(png);
+    end
   unwind_protect_cleanup
     set(0, 'defaultfigurevisible', old);
     close all;
