@@ -14,9 +14,26 @@ bool iscomplete(const std::string& target) {
   return (!target.empty() && target[0] == '\\') || (target.size() >= 2 && target[1] == ':');
 }
 
+bool forbiddenname(const std::string& target) {
+  for (const char ch : target) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if ((c >= 1 && c <= 31) || c == '"' || c == '<' || c == '>' || c == '|') return true;
+  }
+  return false;
+}
+
+std::string missingmessage(const std::string& target) {
+  std::string shown = target;
+  for (char& ch : shown) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 32) ch = '?';
+  }
+  return "Windows cannot find '" + shown + "'. Make sure you typed the name correctly, and then try again.";
+}
+
 bool completetarget(const std::string& dir, const std::string& target, std::string& path) {
   path.clear();
-  if (target.empty() || target.find('\0') != std::string::npos) return false;
+  if (target.empty() || target.find('\0') != std::string::npos || forbiddenname(target)) return false;
   std::string full = iscomplete(target) ? target : dir + target;
   if (full.size() > MAXTARGET) return false;
   path.swap(full);

@@ -27,11 +27,23 @@ std::string configfile(const std::string& dir);
 // directory.
 bool iscomplete(const std::string& target);
 
+// True when target holds a character no Windows file name holds: a double
+// quote, <, >, | or a control character (codes 1 to 31). Handed to the
+// shell, such a value could be read as more than one file name (FILE=run.bat"
+// & "other.exe starts a second program), so it is never handed over.
+bool forbiddenname(const std::string& target);
+
+// The text of the message box shown for a target that names no file the
+// launcher can start: the one the Windows shell shows for a missing file,
+// with the target quoted (each control character shown as '?').
+std::string missingmessage(const std::string& target);
+
 // The path to hand to the shell for target read from the information file
 // of a program in dir: target itself when complete, else dir + target, with
 // nothing normalised. Returns false, with path cleared, when there is
-// nothing to start: an empty target, a target holding a zero character, or
-// a result longer than MAXTARGET characters.
+// nothing to start: an empty target, a target holding a zero character or a
+// forbidden one (forbiddenname), or a result longer than MAXTARGET
+// characters.
 bool completetarget(const std::string& dir, const std::string& target, std::string& path);
 
 }  // namespace launcher

@@ -1,7 +1,9 @@
 // launcher: opens, through the Windows shell, the file that the key "FILE"
 // of the section "autorun" of the autorun.inf beside the program names.
-// It reads no command line and no environment, shows no window, waits for
-// nothing and always ends with exit code 0.
+// It reads no command line and no environment, waits for nothing and
+// always ends with exit code 0. Its one window is the message box for a
+// FILE value that no file name can be (a quote, <, >, | or a control
+// character in it).
 #include <windows.h>
 #include <shellapi.h>
 #include <objbase.h>
@@ -41,8 +43,16 @@ std::string readtarget(const std::string& inifile) {
 void launch() {
   const std::string dir = launcher::programdir(ownpath());
   if (dir.empty()) return;
+  const std::string value = readtarget(launcher::configfile(dir));
+  // A value no file name can be is never handed to the shell, which could
+  // read it as more than one name; the user is told, as for a missing file.
+  if (launcher::forbiddenname(value)) {
+    MessageBoxA(nullptr, launcher::missingmessage(value).c_str(), "launcher",
+                MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    return;
+  }
   std::string target;
-  if (!launcher::completetarget(dir, readtarget(launcher::configfile(dir)), target)) return;
+  if (!launcher::completetarget(dir, value, target)) return;
   // The file's default action may be carried out by a shell extension, which
   // needs COM on this thread.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);

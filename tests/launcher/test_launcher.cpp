@@ -102,6 +102,36 @@ TEST(LauncherPath, CompletedPathsUpToTheLimitOnly) {
   EXPECT_FALSE(completetarget("C:\\" + std::string(250, 'd') + "\\", "run.exe", path));
 }
 
+TEST(LauncherPath, ValuesNoFileNameHoldsAreRefused) {
+  // Every character a Windows file name cannot hold and a value may carry:
+  // the double quote, <, >, | and the control characters 1 to 31.
+  std::string forbidden = "\"<>|";
+  for (int c = 1; c <= 31; ++c) forbidden += static_cast<char>(c);
+  std::string path;
+  for (char c : forbidden) {
+    for (const std::string& t : {std::string(1, c) + "run.exe", "run" + std::string(1, c) + ".exe",
+                                 "run.exe" + std::string(1, c)}) {
+      EXPECT_TRUE(launcher::forbiddenname(t)) << static_cast<int>(c);
+      path = "stale";
+      EXPECT_FALSE(completetarget("C:\\dist\\", t, path)) << static_cast<int>(c);
+      EXPECT_EQ(path, "");
+    }
+  }
+  // The characters around them, and those of ordinary names, pass.
+  for (int c = 32; c < 256; ++c) {
+    if (forbidden.find(static_cast<char>(c)) != std::string::npos) continue;
+    const std::string t = "run" + std::string(1, static_cast<char>(c)) + ".exe";
+    EXPECT_FALSE(launcher::forbiddenname(t)) << c;
+    EXPECT_TRUE(completetarget("C:\\dist\\", t, path)) << c;
+  }
+  EXPECT_FALSE(launcher::forbiddenname("..\\other dir\\run (2).exe"));
+  EXPECT_EQ(launcher::missingmessage("run.bat\" & \"x.exe"),
+            "Windows cannot find 'run.bat\" & \"x.exe'. Make sure you typed the name correctly, "
+            "and then try again.");
+  EXPECT_EQ(launcher::missingmessage(std::string("a\tb\x1b") + "c"),
+            "Windows cannot find 'a?b?c'. Make sure you typed the name correctly, and then try again.");
+}
+
 struct IniCase {
   const char* text;
   const char* section;

@@ -99,6 +99,29 @@ expect_nothing() {
   passed "$name"
 }
 
+# name, autorun.inf content: nothing starts, and the launcher shows its
+# message box for a file it cannot start, with the value quoted (seen in
+# Wine's trace of the call: Wine has no display here, so the box returns at
+# once).
+expect_refused() {
+  local name=$1 ini=$2 trace=$work/relay.txt
+  case_failed=0
+  clear_markers
+  printf "$ini" >"$dist/autorun.inf"
+  local rc=0
+  (cd "$work" && WINEDEBUG=+relay "$wine" "$dist/launcher.exe") 2>"$trace" || rc=$?
+  [ "$rc" -eq 0 ] || fail "$name: launcher exit code $rc"
+  sleep 2
+  for d in "${probes[@]}"; do
+    [ ! -f "$d/marker.txt" ] || fail "$name: something started in $d (marker.txt written)"
+  done
+  grep -q 'Call user32.MessageBoxA(.*Windows cannot find .*Make sure you typed the name correctly' "$trace" ||
+    fail "$name: no message box"
+  if grep -q 'Call shell32.ShellExecute' "$trace"; then fail "$name: the value reached the shell"; fi
+  rm -f "$trace"
+  passed "$name"
+}
+
 absdir=$(winpath "$work/abs")
 rootdir=${work//\//\\}
 expect_start "relative name" '[autorun]\r\nFILE=probe.exe\r\n' "$dist"
@@ -130,6 +153,19 @@ expect_nothing "path of 257 characters" "[autorun]\r\nFILE=${dots}${name257}\r\n
 expect_nothing "missing key" '[autorun]\r\nicon=probe.exe\r\nopen=probe.exe\r\n[other]\r\nFILE=probe.exe\r\n'
 expect_nothing "empty value" '[autorun]\r\nFILE=\r\n'
 expect_nothing "missing autorun.inf" -
+# Values no Windows file name holds: a quote would let the shell read a
+# second program out of the value.
+otherdir=$(winpath "$work/other")
+expect_refused "a quote and a second program" \
+  "[autorun]\r\nFILE=sub\\\\open.bat\" & \"${otherdir//\\/\\\\}\\\\probe.exe\r\n"
+expect_refused "a quote" '[autorun]\r\nFILE=pro"be.exe\r\n'
+expect_refused "less than" '[autorun]\r\nFILE=pro<be.exe\r\n'
+expect_refused "greater than" '[autorun]\r\nFILE=probe.exe>out.txt\r\n'
+expect_refused "bar" '[autorun]\r\nFILE=probe.exe|sub\\probe.exe\r\n'
+expect_refused "a control character" '[autorun]\r\nFILE=pro\tbe.exe\r\n'
+expect_refused "an escape character" '[autorun]\r\nFILE=probe\033.exe\r\n'
+# the sound value beside them still starts
+expect_start "relative name again" '[autorun]\r\nFILE=probe.exe\r\n' "$dist"
 
 echo "all cases in $(( $(date +%s) - t0 )) s"
 exit $status
