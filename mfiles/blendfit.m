@@ -589,7 +589,8 @@ function fit = em(E, OK, prior, count0, R, g, opt, rep)
     r = V(1, 1) - V(1, 2:end) * (V(2:end, 2:end) \ V(2:end, 1));
     noise(:, f) = max(r / (prior{f}.dfm + sum(OK{f})), lo(f));
   end
-  trace = zeros(1, opt.MaxPasses);
+  % grown as the passes run: a large MaxPasses costs nothing up front
+  trace = zeros(1, 0);
   ll = -Inf;
   converged = false;
   lastchange = Inf;

@@ -5,7 +5,7 @@ function checks = test_limits
   % results and answers Ctrl-C at any length.
   checks = {@check_indefinite_statistics, @check_refine_grows_its_row, ...
             @check_host_allocation_failure_names_the_command_once, ...
-            @check_setdelta_against_direct_definition};
+            @check_setdelta_against_direct_definition, @check_fit_grows_its_trace};
 end
 
 % A one-factor mixture learnt from an AR(1) series, statistics and point
@@ -184,4 +184,18 @@ function check_setdelta_against_direct_definition
   % long rows: the same result as ismember in well under the quadratic time
   a = floor(4e5 * rand(1, 2e5)); b = floor(4e5 * rand(1, 2e5));
   assert(isequal(shapedelta(a, b), a(! ismember(a, b))));
+end
+
+function check_fit_grows_its_trace
+  % MaxPasses is a bound, not a size: 10^12 passes allowed (a row of them
+  % would be 8 TB) cost only the passes run until the fit converges.
+  global DATA TIME
+  randn('state', 4);
+  DATA = [randn(1, 150), 5 + randn(1, 150)]; TIME = 1;
+  T = {termcreate(1, [0; 1])};
+  [Mix, info] = blendfit(T, 2, 'MaxPasses', 1e12, 'Tol', 1e-8);
+  assert(info.converged);
+  assert(numel(info.loglik), info.passes);
+  assert(info.passes < 1000);
+  clear -global DATA TIME
 end
