@@ -9,9 +9,11 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN ?= build-asan
 FUZZ ?= build-fuzz
-# make fuzz: seconds of fuzzing and parallel fuzzing processes
+# make fuzz: seconds of fuzzing and parallel fuzzing processes, and the
+# largest single allocation (MB) an input of at most 512 bytes may make
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 1
+FUZZ_MALLOC_MB ?= 512
 
 .PHONY: all deps build build-mex build-asan build-fuzz demo test fuzz unit asan octave bench clang-check mingw-check clean launcher package cluster-check
 
@@ -32,17 +34,26 @@ build-asan: deps
 # starts from the kept corpus (tests/fuzz/corpus) in a working copy; inputs
 # that crash land in $(FUZZ)/artifacts, and belong in the kept corpus once
 # fixed, where every test run replays them. A crash ends the run with an
-# error; an input that only runs long (a huge pass count, say) does not.
+# error, and so does a single allocation above FUZZ_MALLOC_MB: no input of
+# that length may make the toolbox allocate in proportion to a size it
+# merely names (a pass count, a horizon); an input that only runs long (a
+# huge pass count, say) does not.
 build-fuzz: deps
 	CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=Debug -DDYAD_SANITIZE=ON -DDYAD_FUZZ=ON -DDYAD_OCTAVE=OFF -DDYAD_BENCH=OFF >/dev/null
 	cmake --build $(FUZZ) -j $(JOBS) --target dyad_fuzz
 
 fuzz: build-fuzz
 	mkdir -p $(FUZZ)/corpus $(FUZZ)/artifacts
+	rm -f $(FUZZ)/artifacts/crash-* $(FUZZ)/artifacts/oom-* $(FUZZ)/artifacts/leak-*
 	cp -n tests/fuzz/corpus/* $(FUZZ)/corpus/ 2>/dev/null || true
 	cd $(FUZZ) && ASAN_OPTIONS=detect_leaks=1 ./dyad_fuzz corpus -max_total_time=$(FUZZ_SECONDS) \
-	  -timeout=25 -rss_limit_mb=4096 -max_len=512 -artifact_prefix=artifacts/ -print_final_stats=1 \
-	  -fork=$(FUZZ_JOBS) -ignore_timeouts=1 -ignore_ooms=1
+	  -timeout=25 -rss_limit_mb=4096 -malloc_limit_mb=$(FUZZ_MALLOC_MB) -max_len=512 \
+	  -artifact_prefix=artifacts/ -print_final_stats=1 -fork=$(FUZZ_JOBS) -ignore_timeouts=1 \
+	  -ignore_ooms=0
+	@# In fork mode the jobs' findings do not always end the run: any input
+	@# kept as a crash, a leak or an allocation over the limit fails it here.
+	@found=$$(ls $(FUZZ)/artifacts | grep -E '^(crash|oom|leak)-' || true); \
+	if [ -n "$$found" ]; then echo "fuzz findings in $(FUZZ)/artifacts:"; echo "$$found"; exit 1; fi
 
 launcher: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
