@@ -78,6 +78,10 @@
 % Structure search
 %   termselect        - regressors of a factor chosen by marginal likelihood
 %
+% Pictures
+%   blendplot         - a fit on its data: predictions, component probabilities, CUSUM
+%   termplot          - coefficient estimates of a factor along the data, with bands
+%
 % Monitoring
 %   iterplot          - monitor of blendrefine: log-likelihood of the passes
 %

@@ -29,7 +29,7 @@ try
   [st, listing] = system(sprintf('tar tzf "%s"', tarball));
   check(st == 0, 'tar cannot read the package');
   for f = {'DESCRIPTION', 'COPYING', 'INDEX', 'inst/Contents.m', 'inst/dyad.m', ...
-           'inst/iterplot.m', 'inst/blendsummary.m', 'src/Makefile', 'src/help/termcreate.m', ...
+           'inst/iterplot.m', 'inst/blendsummary.m', 'inst/blendplot.m', 'inst/termplot.m', 'src/Makefile', 'src/help/termcreate.m', ...
            'src/commands/termcreate.cpp', 'src/mexlib/mex/boundary.h'}
     check(! isempty(strfind(listing, sprintf('dyad-%s/%s', version, f{1}))), 'package lacks %s', f{1});
   end
@@ -84,8 +84,20 @@ try
         'coefficients %g %g', S(1).factors.coefficients, S(2).factors.coefficients);
   check(TIME == N + 1, 'TIME after the run: %g', TIME);
 
+  % a picture of the fit from the installed package, drawn off screen
+  check(strncmp(which('blendplot'), prefix, numel(prefix)), 'blendplot is not the package''s');
+  warning('off', 'Octave:gnuplot-graphics');
+  graphics_toolkit('gnuplot');
+  set(0, 'defaultfigurevisible', 'off');
+  png = fullfile(work, 'fit.png');
+  h = blendplot(Mix);
+  print(h, png, '-dpng');
+  close(h);
+  info = dir(png);
+  check(numel(info) == 1 && info.bytes > 1000, 'blendplot of the package wrote no picture');
+
   % the help examples from the installed files
-  for name = {'termcreate', 'blendlearn', 'blendtopoint'}
+  for name = {'termcreate', 'blendlearn', 'blendtopoint', 'blendplot', 'termplot'}
     [npass, ntest] = test(name{1}, 'quiet');
     check(ntest > 0 && npass == ntest, 'test %s: %d of %d passed', name{1}, npass, ntest);
   end
