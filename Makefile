@@ -5,6 +5,7 @@
 #               AddressSanitizer + UBSan (in Octave through LD_PRELOAD)
 #   make launcher   cross-builds the Windows launcher into build/launcher/
 #   make package  writes the Octave package dyad-<version>.tar.gz here
+#   make pictures  draws the README's picture again (examples/pictures/)
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN ?= build-asan
@@ -15,7 +16,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 1
 FUZZ_MALLOC_MB ?= 512
 
-.PHONY: all deps build build-mex build-asan build-fuzz demo test fuzz unit asan octave bench clang-check mingw-check clean launcher package cluster-check
+.PHONY: all deps build build-mex build-asan build-fuzz demo pictures test fuzz unit asan octave bench clang-check mingw-check clean launcher package cluster-check
 
 all: build
 
@@ -67,6 +68,9 @@ build-mex: deps
 
 demo: build-mex
 	DYAD_BINARY_DIR=$(abspath $(BUILD)) octave-cli --norc --no-history --quiet examples/demo.m
+
+pictures: build-mex
+	DYAD_BINARY_DIR=$(abspath $(BUILD)) octave-cli --norc --no-history --quiet examples/pictures.m
 
 test: build build-asan
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)

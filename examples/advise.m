@@ -17,13 +17,29 @@
 % the designed factor of the component most probable for the last record
 % (blendtally), its law u(t) = F.Eth * [y(t-1); u(t-1); 1] read off the
 % factor F = Adv.Facs{Adv.coms(c, 2)}. Prints the output's mean and spread
-% with and without the advice and saves a PNG beside the build.
+% with and without the advice and saves a PNG beside the
+% build (run with the installed package instead: in the current folder).
 here = fileparts(mfilename('fullpath'));
 bindir = getenv('DYAD_BINARY_DIR');     % the build folder (default: build)
 if isempty(bindir)
   bindir = fullfile(here, '..', 'build');
 end
-addpath(fullfile(bindir, 'mex'));
+% the commands: the build's, or else those of the installed package (pkg
+% load dyad); the picture goes beside the build, or else into the current
+% folder (a temporary one when that cannot be written)
+if exist(fullfile(bindir, 'mex'), 'dir')
+  addpath(fullfile(bindir, 'mex'));
+  picdir = bindir;
+else
+  if exist('blendlearn') != 3
+    pkg load dyad
+  end
+  picdir = pwd();
+  [~, attr] = fileattrib(picdir);
+  if ! attr.UserWrite
+    picdir = tempdir();
+  end
+end
 
 rand('state', 7); randn('state', 7);
 N = 1200;
@@ -105,7 +121,7 @@ printf('with the advice:     output mean %7.3f  spread %6.3f  (input mean %.3f, 
 
 png = getenv('DYAD_ADVISE_PNG');
 if isempty(png)
-  png = fullfile(bindir, 'advise.png');
+  png = fullfile(picdir, 'advise.png');
 end
 oldwarn = warning('off', 'Octave:gnuplot-graphics');
 graphics_toolkit('gnuplot');

@@ -10,13 +10,29 @@
 % several passes over the data; a last pass of blendlearn gives the
 % estimates, which blendsummary reads out, and one evaluation run of
 % blendtally the probability of the turbulent component on every day (its
-% second output). Prints a table and saves a PNG beside the build.
+% second output). Prints a table and saves a PNG beside the
+% build (run with the installed package instead: in the current folder).
 here = fileparts(mfilename('fullpath'));
 bindir = getenv('DYAD_BINARY_DIR');     % the build folder (default: build)
 if isempty(bindir)
   bindir = fullfile(here, '..', 'build');
 end
-addpath(fullfile(bindir, 'mex'));
+% the commands: the build's, or else those of the installed package (pkg
+% load dyad); the picture goes beside the build, or else into the current
+% folder (a temporary one when that cannot be written)
+if exist(fullfile(bindir, 'mex'), 'dir')
+  addpath(fullfile(bindir, 'mex'));
+  picdir = bindir;
+else
+  if exist('blendlearn') != 3
+    pkg load dyad
+  end
+  picdir = pwd();
+  [~, attr] = fileattrib(picdir);
+  if ! attr.UserWrite
+    picdir = tempdir();
+  end
+end
 
 prices = dlmread(fullfile(here, 'data', 'eustockmarkets.csv'), ',', 1, 0);
 names = {'DAX', 'SMI', 'CAC', 'FTSE'};
@@ -97,7 +113,7 @@ printf('estimation and evaluation took %.2f s\n', elapsed);
 % log-likelihood per pass
 png = getenv('DYAD_DEMO_PNG');
 if isempty(png)
-  png = fullfile(bindir, 'demo.png');
+  png = fullfile(picdir, 'demo.png');
 end
 % drawn off screen with gnuplot, so that no display is needed
 oldwarn = warning('off', 'Octave:gnuplot-graphics');

@@ -20,13 +20,29 @@
 % duration just seen). The mixture's mean is the prediction, its standard
 % deviation the band. The root-mean-square error is compared with that of
 % the last waiting time and of least-squares fits on the same 180 eruptions.
-% Prints a table and saves a PNG beside the build.
+% Prints a table and saves a PNG beside the
+% build (run with the installed package instead: in the current folder).
 here = fileparts(mfilename('fullpath'));
 bindir = getenv('DYAD_BINARY_DIR');     % the build folder (default: build)
 if isempty(bindir)
   bindir = fullfile(here, '..', 'build');
 end
-addpath(fullfile(bindir, 'mex'));
+% the commands: the build's, or else those of the installed package (pkg
+% load dyad); the picture goes beside the build, or else into the current
+% folder (a temporary one when that cannot be written)
+if exist(fullfile(bindir, 'mex'), 'dir')
+  addpath(fullfile(bindir, 'mex'));
+  picdir = bindir;
+else
+  if exist('blendlearn') != 3
+    pkg load dyad
+  end
+  picdir = pwd();
+  [~, attr] = fileattrib(picdir);
+  if ! attr.UserWrite
+    picdir = tempdir();
+  end
+end
 
 geyser = dlmread(fullfile(here, 'data', 'faithful.csv'), ',', 1, 0);   % eruptions x 2
 n = rows(geyser);
@@ -96,7 +112,7 @@ printf('estimation and prediction took %.2f s\n', elapsed);
 
 png = getenv('DYAD_FORECAST_PNG');
 if isempty(png)
-  png = fullfile(bindir, 'forecast.png');
+  png = fullfile(picdir, 'forecast.png');
 end
 % drawn off screen with gnuplot, so that no display is needed
 oldwarn = warning('off', 'Octave:gnuplot-graphics');

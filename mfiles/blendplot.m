@@ -204,11 +204,14 @@ function [h, P] = blendplot(Mix, varargin)
           set(a(c), 'facecolor', colours(c, :), 'edgecolor', 'none');
         end
         axis([Q.time(1), Q.time(end) + (numel(Q.time) == 1), 0, 1]);
-        legend(arrayfun(@(c) sprintf('component %d', c), 1:ncom, 'uniformoutput', false), ...
-               'location', 'northeast');
+        % the colours named in the title: a legend would hide the stack
+        names = {'blue', 'orange', 'yellow', 'purple', 'green', 'light blue', 'dark red'};
+        key = arrayfun(@(c) sprintf('%d %s', c, names{mod(c - 1, 7) + 1}), 1:ncom, ...
+                       'uniformoutput', false);
         xlabel('record (sample of DATA)');
         ylabel('probability');
-        title('component probabilities of every record (stacked)');
+        title(sprintf('component probabilities of every record, stacked from below: %s', ...
+                      strjoin(key, ', ')));
       case 3
         plot(Q.time, Q.z, '.', 'color', [0.55 0.55 0.55], 'markersize', 4);
         hold on;

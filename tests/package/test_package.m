@@ -10,6 +10,11 @@ function check(cond, varargin)
   end
 end
 
+function out = runexample(file)
+  % Runs an example script in a workspace of its own; its printed output.
+  out = evalc(sprintf('source(''%s'');', file));
+end
+
 src = getenv('DYAD_SOURCE_DIR');
 if isempty(src)
   src = fileparts(fileparts(fileparts(mfilename('fullpath'))));
@@ -95,6 +100,26 @@ try
   close(h);
   info = dir(png);
   check(numel(info) == 1 && info.bytes > 1000, 'blendplot of the package wrote no picture');
+
+  % the examples with the installed package and no build: each writes its
+  % picture into the current folder and says where
+  folder = fullfile(work, 'pictures');
+  mkdir(folder);
+  here = pwd();
+  setenv('DYAD_BINARY_DIR', fullfile(work, 'no-build'));
+  unwind_protect
+    cd(folder);
+    for e = {'demo', 'forecast', 'advise', 'pictures'}
+      out = runexample(fullfile(src, 'examples', [e{1} '.m']));
+      png = fullfile(folder, [regexprep(e{1}, '^pictures$', 'blendplot') '.png']);
+      info = dir(png);
+      check(numel(info) == 1 && info.bytes > 1000, 'example %s wrote no picture into %s', e{1}, folder);
+      check(! isempty(strfind(out, ['picture saved to ' png])), 'example %s did not say where: %s', e{1}, out);
+    end
+  unwind_protect_cleanup
+    cd(here);
+    setenv('DYAD_BINARY_DIR', '');
+  end_unwind_protect
 
   % the help examples from the installed files
   for name = {'termcreate', 'blendlearn', 'blendtopoint', 'blendplot', 'termplot'}
