@@ -346,7 +346,7 @@ void DataSource::fillvector(VectorPlan& p, double* out) {
   // which fails with the message that names the entry.
   if (!(t >= 1 && t <= cols && p.ych <= rows) ||
       (p.anydata && !(p.chhi <= rows && t - p.dhi >= 1 && t - p.dlo <= cols))) {
-    fillfactor(p.ychn, p.str, p.r - 1);
+    fillfactorraw(std::trunc(p.ychn), p.str, p.r - 1);
     fail(FACLIMIT);
   }
   if (p.m != rows) planoffsets(p, rows);
@@ -385,7 +385,7 @@ void DataSource::fillplanned(VectorPlan& p, double* out) {
   // which fails with the message that names the entry.
   if (!(t >= 1 && t <= cols && p.ych <= rows) ||
       (p.anydata && !(p.chhi <= rows && t - p.dhi >= 1 && t - p.dlo <= cols))) {
-    fillfactor(p.ychn, p.str, p.r - 1);
+    fillfactorraw(std::trunc(p.ychn), p.str, p.r - 1);
     fail(FACLIMIT);
   }
   if (p.m != rows) planoffsets(p, rows);
