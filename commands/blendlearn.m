@@ -76,6 +76,16 @@
 %   The first in-place call of a session warns once (identifier
 %   dyad:inplace).
 %
+%   A run is one sequential pass: its estimate depends on the prior's
+%   components, and one pass from default priors may merge components that
+%   the data hold apart. To fit a mixture to data, use blendfit, which
+%   starts from the data and gives the maximum-likelihood fit with its
+%   standard errors; its result can be passed on here for more data. The
+%   result of blendrefine (niter >= 2) already holds the prior's counts
+%   plus every record once (its blendcounts is that of a single pass over
+%   the same data): it is an estimate, and a run over the same data would
+%   count the data twice.
+%
 %   Example
 %     global DATA TIME
 %     DATA = randn(1, 500); TIME = 1;
@@ -111,7 +121,7 @@
 %     and dyad:missing (factor updates skipped with 'Missing', 'skip')
 %     and the data messages of feedsample
 %
-%   See also blendbuild, blendrefine, blendtally.
+%   See also blendbuild, blendfit, blendrefine, blendtally.
 
 %!test
 %! global DATA TIME

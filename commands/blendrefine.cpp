@@ -130,16 +130,14 @@ DYAD_COMMAND(blendrefine) {
     const mxArray* llfield = field(field(P.get(), MIX_STATES), ST_MIXLL);
     double ll = scalar(llfield, "invalid mixture states");
     if (nlhs == 2) mll.push_back(ll);
-    // Passes that fit worse and worse mostly mean a prior whose noise
-    // scale is off: it is held through the passes. Said once per call.
+    // A pass that fits the data worse than the one before is told once
+    // per call, with the fall; the cause is not known here.
     if (k > 1 && ll < lastll && !warned) {
       warned = true;
-      char text[320];
+      char text[200];
       std::snprintf(text, sizeof text,
-                    "the log-likelihood fell from pass %d to pass %d (%.6g to %.6g); every pass "
-                    "holds the prior's noise scale LD(1,1)/dfm, so give the prior one from the "
-                    "data (see help blendrefine)",
-                    k - 1, k, lastll, ll);
+                    "the log-likelihood fell from pass %d to pass %d by %.6g (from %.6g to %.6g)",
+                    k - 1, k, lastll - ll, lastll, ll);
       warnid("dyad:blendrefine:llfalls", text);
     }
     lastll = ll;

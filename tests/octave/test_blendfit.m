@@ -266,7 +266,7 @@ function check_problem_table
     E = vectors(F, D, p + 1);
     [ll, wf, thf] = fitll(Mix, E);
     [llr, wr, br] = emreg(E{1}(:, 1), E{1}(:, 2:end), K, 10, seed);
-    dw = weightgap(wf, thf, wr, num2cell(br, 1));
+    dw = weightgap(wf, thf, wr, num2cell(br', 2)');
     total = total + 1;
     good = (ll - llr) / rows(E{1}) > -1e-3 && dw <= 0.05;
     ok = ok + good;
@@ -274,7 +274,8 @@ function check_problem_table
   end
   printf('        blendfit within 1e-3 per record and 0.05 in weights of EM in %d of %d problems\n', ok, total);
   assert(total >= 20);
-  assert(ok >= 19, strjoin(report, '\n'));
+  printf("        %s\n", report{:});
+  assert(ok >= 19, strjoin(report, "\n"));
   clear -global DATA TIME
 end
 

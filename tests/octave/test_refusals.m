@@ -204,7 +204,8 @@ function check_no_silent_surprises
 end
 
 function check_refine_warns_when_passes_fit_worse
-  % The guessed noise scales of the demo's prior make the passes fit worse.
+  % With these guessed noise scales the passes fit worse; the warning
+  % says by how much, from the log-likelihoods of the passes.
   global DATA TIME
   prices = dlmread(fullfile(getenv('DYAD_SOURCE_DIR'), 'examples', 'data', 'eustockmarkets.csv'), ',', 1, 0);
   DATA = 100 * diff(log(prices))'; TIME = 1;
@@ -222,5 +223,8 @@ function check_refine_warns_when_passes_fit_worse
   assert(any(diff(mll) < 0));
   [msg, id] = lastwarn();
   assert(id, 'dyad:blendrefine:llfalls');
-  assert(! isempty(strfind(msg, 'noise scale')), msg);
+  k = find(diff(mll) < 0, 1);
+  expected = sprintf('blendrefine: the log-likelihood fell from pass %d to pass %d by %.6g (from %.6g to %.6g)', ...
+                     k, k + 1, mll(k) - mll(k + 1), mll(k), mll(k + 1));
+  assert(msg, expected);
 end
