@@ -30,7 +30,7 @@
 %   gives 0.11 / 3.99). A pass whose log-likelihood falls below the one
 %   before is told by the warning dyad:blendrefine:llfalls, with the fall
 %   (the example's third pass falls, with the right noise scale).
-
+%
 %   Inputs (defaults when absent)
 %     Mix    prior mixture; a type other than 21 is converted to type 21
 %     frg    forgetting factor of every pass (0.999999)

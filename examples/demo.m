@@ -4,13 +4,13 @@
 % (in per cent) of the DAX, SMI, CAC and FTSE stock indices, business days
 % 1991-1998. Each component is a product of four factors, one per index;
 % the factor of index i regresses it on the indices before it (at delay 0)
-% and a constant. One component starts with a small noise variance (calm
-% market), the other with a large one (turbulent market); a first pass of
-% blendlearn sets the prior's noise scales from the data. blendrefine runs
-% several passes over the data; a last pass of blendlearn gives the
-% estimates, which blendsummary reads out, and one evaluation run of
-% blendtally the probability of the turbulent component on every day (its
-% second output). Prints a table and saves a PNG beside the
+% and a constant. blendfit fits the mixture from the data alone: it seeds
+% the two components apart on the data (k-means++ over several replicates)
+% and runs passes until the log-likelihood settles; the components come
+% out as a calm and a turbulent market. blendsummary reads out the
+% estimates, and one evaluation run of blendtally gives the probability of
+% the turbulent component on every day (its second output). Prints a
+% table and saves a PNG beside the
 % build (run with the installed package instead: in the current folder).
 here = fileparts(mfilename('fullpath'));
 bindir = getenv('DYAD_BINARY_DIR');     % the build folder (default: build)
@@ -44,40 +44,16 @@ global DATA TIME
 DATA = returns';                            % one row per index
 TIME = 1;
 
-% prior: two components told apart by their noise variance, 0.3 (calm)
-% and 4 (turbulent) per cent^2, each worth 10 records; broad coefficients
-noisevar = [0.3 4];
-Facs = {};
-coms = zeros(2, 4);
-for c = 1:2
-  for i = 1:4
-    F = termcreate(i, [1:i-1 0; zeros(1, i - 1) 1]);
-    F.dfm = 10;
-    F.LD(1, 1) = noisevar(c) * F.dfm;
-    Facs{end + 1} = F;
-    coms(c, i) = numel(Facs);
-  end
+% the structure of one component: index i on the indices before it (at
+% delay 0) and a constant
+Template = cell(1, 4);
+for i = 1:4
+  Template{i} = termcreate(i, [1:i-1 0; zeros(1, i - 1) 1]);
 end
-First = blendbuild(Facs, coms, [10 10]);
 
-% blendrefine holds every factor's noise scale LD(1,1)/dfm at the prior's
-% through all its passes, while each pass's prior carries more of the
-% data's weight. A guessed noise scale that is off then weighs more at
-% every pass and the log-likelihood falls from pass to pass. So the
-% prior's noise scales are taken from the data: one blendlearn pass from
-% the guessed prior, and for every factor the noise variance that pass
-% added per (weighted) record.
-Pass = blendlearn(First, 1, []);
-for f = 1:numel(Facs)
-  added = (Pass.Facs{f}.LD(1, 1) - First.Facs{f}.LD(1, 1)) / (Pass.Facs{f}.dfm - First.Facs{f}.dfm);
-  Facs{f}.LD(1, 1) = added * Facs{f}.dfm;
-end
-Prior = blendbuild(Facs, coms, [10 10]);
-
-niter = 5;
 tic;
-[Refined, mll] = blendrefine(Prior, 1, [], niter);
-Est = blendlearn(Refined, 1, []);
+[Est, info] = blendfit(Template, 2, 'Seed', 1);
+mll = info.loglik;
 % the probability of each component on every day: the weights of every
 % record of one evaluation run
 TIME = 1;
@@ -98,8 +74,8 @@ end
 label = {'calm', 'calm'}; label{turbulent} = 'turbulent';
 
 printf('Daily log returns of %s, %d days: two-component mixture\n', strjoin(names, ', '), ndays);
-printf('log-likelihood per pass of blendrefine: %s\n', sprintf('%.1f ', mll));
-printf('log-likelihood of the last pass (blendlearn): %.1f\n\n', Est.states.mixll);
+printf('log-likelihood per pass of blendfit: %s\n', sprintf('%.1f ', mll));
+printf('converged after %d passes (best of %d replicates)\n\n', info.passes, info.replicates);
 printf('%-10s %7s   noise standard deviation (%%, given the indices before it)\n', ...
        'component', 'weight');
 printf('%-10s %7s  %s\n', '', '', sprintf('%8s', names{:}));
@@ -126,8 +102,8 @@ axis([day(1) day(end) 0 1]);
 xlabel('year'); ylabel('probability');
 title('probability of the turbulent component (daily, and its 20-day mean)');
 subplot(2, 1, 2);
-plot(1:niter, mll, 'o-');
-xlabel('pass of blendrefine'); ylabel('log-likelihood');
+plot(1:numel(mll), mll, 'o-');
+xlabel('pass of blendfit'); ylabel('log-likelihood');
 title('log-likelihood per pass');
 print(h, png, '-dpng');
 close(h);

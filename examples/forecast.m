@@ -7,8 +7,8 @@
 % next eruption is to be predicted: long eruptions are followed by long
 % waits, short ones by short waits.
 %
-% A two-component mixture (short and long eruptions) is estimated on the
-% first 180 eruptions. Each component is a product of two factors: the
+% A two-component mixture (short and long eruptions) is fitted by blendfit
+% to the first 180 eruptions, from the data alone. Each component is a product of two factors: the
 % duration on the previous waiting time and a constant, and the waiting time
 % on the duration of the same eruption (delay 0), the previous waiting time
 % and a constant. blendproject turns the estimate into a predictor of the
@@ -51,24 +51,12 @@ global DATA TIME
 DATA = geyser';                 % channel 1 duration, channel 2 waiting time
 TIME = 1;
 
-% prior: short eruptions (2 min, 55 min wait) and long ones (4.3 min, 80 min
-% wait), worth 5 records each; broad coefficients
-dur = [2 4.3]; wait = [55 80];
-Facs = {};
-coms = zeros(2, 2);
-for c = 1:2
-  D = termcreatepoint(1, [2 0; 1 1]);          % duration on previous wait, 1
-  D.Eth = [0 dur(c)]; D.cove = 0.2; D.dfm = 5; D.Cth = diag([1 0.1]);
-  W = termcreatepoint(2, [1 2 0; 0 1 1]);      % wait on duration, previous wait, 1
-  W.Eth = [0 0 wait(c)]; W.cove = 40; W.dfm = 5; W.Cth = diag([1 1 10]);
-  Facs = [Facs {D W}];
-  coms(c, :) = [2 * c - 1, 2 * c];
-end
-Prior = blendbuild(Facs, coms, [5 5]);
+% the structure of one component
+Template = {termcreate(1, [2 0; 1 1]), ...      % duration on previous wait, 1
+            termcreate(2, [1 2 0; 0 1 1])};     % wait on duration, previous wait, 1
 
 tic;
-Refined = blendrefine(Prior, 1, ntrain, 4);
-Est = blendlearn(blendwiden(Refined), 1, ntrain);
+Est = blendfit(Template, 2, 'Data', ntrain, 'Seed', 1);
 Pro = blendproject(Est, 2, 1);      % the waiting time given the duration
 w = Est.dfcs / sum(Est.dfcs);
 test = ntrain + 1:n;

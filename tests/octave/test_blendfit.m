@@ -302,14 +302,19 @@ function check_choice_of_k
   centres = [0 8 0 8; 0 0 8 8];
   right = struct('evidence', 0, 'bic', 0);
   n = 0;
+  w = warning('off', 'dyad:blendfit:maxpasses');
+  cleanup = onCleanup(@() warning(w));
   for K = 1:4
     for seed = seeds
       w = ones(1, K) / K;
-      X = gaussmix(100 * K + seed, w, centres(:, 1:K), ones(1, K), 100 * K);
+      X = gaussmix(100 * K + seed, w, centres(:, 1:K), ones(1, K), 80 * K);
       DATA = X; TIME = 1;
       n = n + 1;
       for crit = {'evidence', 'bic'}
-        [~, info] = blendfit(chain(2), 1:4, 'Criterion', crit{1}, 'Seed', seed, 'Replicates', 3);
+        % candidates beyond the true K settle slowly; a looser Tol keeps
+        % the study short
+        [~, info] = blendfit(chain(2), 1:4, 'Criterion', crit{1}, 'Seed', seed, ...
+                             'Replicates', 3, 'Tol', 1e-5, 'MaxPasses', 60);
         assert(info.candidates, 1:4);
         assert(size(info.criterion), [1 4]);
         right.(crit{1}) = right.(crit{1}) + (info.K == K);

@@ -11,9 +11,9 @@ function check_demo
     out = evalc('run(fullfile(getenv(''DYAD_SOURCE_DIR''), ''examples'', ''demo.m''))');
     assert(! isempty(strfind(out, 'turbulent')), out);
     assert(! isempty(strfind(out, 'calm')), out);
-    % the passes of blendrefine improve the fit and settle: the last pass
+    % the passes of blendfit improve the fit and settle: the last pass
     % is not below the first and within 0.1 % of the best
-    tok = regexp(out, 'log-likelihood per pass of blendrefine: ([^\n]*)', 'tokens', 'once');
+    tok = regexp(out, 'log-likelihood per pass of blendfit: ([^\n]*)', 'tokens', 'once');
     assert(! isempty(tok), out);
     mll = sscanf(tok{1}, '%f')';
     assert(numel(mll) >= 3, out);

@@ -17,6 +17,20 @@ function check_advise_example
     assert(all(isfinite([without with want])), out);
     assert(abs(with(1) - want) < 0.5 && abs(with(1) - want) < abs(without(1) - want) / 4, out);
     assert(with(2) < without(2) / 3, out);
+    % the regimes' estimates lie within 0.05 of the simulated weights and
+    % coefficients (printed in brackets beside them)
+    num = '\(?([-+]?[0-9.]+)\)?';
+    for k = 1:2
+      pat = ['regime ' num2str(k) ': weight ' num ' ' num ' +y = +' num ' ' num ' u ' num ' ' num ...
+             ' y1 ' num ' ' num];
+      tok = regexp(out, pat, 'tokens', 'once');
+      assert(numel(tok) == 8, out);
+      v = str2double(tok);
+      assert(abs(v(1:2:end) - v(2:2:end)) <= 0.05, out);
+    end
+    % and the designed input holds the output of regime 2 near the level
+    r2 = str2double(regexp(out, 'with the advice, regime 2: output mean\s+(\S+)', 'tokens', 'once'));
+    assert(abs(r2 - want) < 0.15, out);
     dyad_check_png(png);
   unwind_protect_cleanup
     setenv('DYAD_ADVISE_PNG', '');
