@@ -14,7 +14,10 @@ function [Mix, info] = blendfit(Template, K, varargin)
   %   (their posterior probabilities under the current estimates) and the
   %   weighted least-squares statistics with the weights of the components,
   %   until the log-likelihood per record changes by less than 'Tol'. Of
-  %   the replicates, the one with the highest log-likelihood is kept.
+  %   the replicates, the one with the highest log-likelihood is kept. On
+  %   more than 20000 records the replicates run on 10000 of them drawn at
+  %   random (by the seed), and the kept one then runs on all records from
+  %   where it ended; info's passes and loglik are those of that run.
   %
   %   The noise scale of the prior of every factor is the estimate itself
   %   (taken anew at every pass), unless a mixture given as Template sets
@@ -492,19 +495,33 @@ end
 % The best of the replicates for K components.
 function best = fitk(E, OK, prior, count0, K, g, opt)
   N = rows(E{1});
-  Z = seedvectors(E, OK);
   nrep = opt.Replicates;
   if K == 1
     nrep = 1;
   end
+  % On many records the replicates run on a random part of them, and the
+  % best one then on all of them from where it ended.
+  sub = 1:N;
+  if nrep > 1 && N > 2 * SUBSET
+    sub = sort(randperm(N, SUBSET));
+  end
+  Es = cellfun(@(e) e(sub, :), E, 'uniformoutput', false);
+  OKs = cellfun(@(k) k(sub), OK, 'uniformoutput', false);
+  Z = seedvectors(Es, OKs);
   best = [];
   for r = 1:nrep
     R = kmeanspp(Z, K);
-    fit = em(E, OK, prior, count0, R, g, opt, r);
+    fit = em(Es, OKs, prior, count0, R, g(sub), opt, r);
     fit.replicate = r;
     if isempty(best) || fit.ll > best.ll
       best = fit;
     end
+  end
+  if numel(sub) < N
+    R = estep(apart(E, OK), best.par);
+    r = best.replicate;
+    best = em(E, OK, prior, count0, R, g, opt, r);
+    best.replicate = r;
   end
   np = 0;
   for f = 1:numel(prior)
@@ -589,14 +606,15 @@ function fit = em(E, OK, prior, count0, R, g, opt, rep)
     r = V(1, 1) - V(1, 2:end) * (V(2:end, 2:end) \ V(2:end, 1));
     noise(:, f) = max(r / (prior{f}.dfm + sum(OK{f})), lo(f));
   end
+  Es = apart(E, OK);
   % grown as the passes run: a large MaxPasses costs nothing up front
   trace = zeros(1, 0);
   ll = -Inf;
   converged = false;
   lastchange = Inf;
   for pass = 1:opt.MaxPasses
-    [par, noise] = mstep(E, OK, prior, V0, lo, count0, R, g, noise);
-    [R, llnew] = estep(E, OK, par);
+    [par, noise] = mstep(Es, prior, V0, lo, count0, R, g, noise);
+    [R, llnew] = estep(Es, par);
     if ! isfinite(llnew)
       llnew = -Inf;
     end
@@ -615,32 +633,97 @@ function fit = em(E, OK, prior, count0, R, g, opt, rep)
       end
     end
   end
-  % the statistics of the final weights
-  [par, noise] = mstep(E, OK, prior, V0, lo, count0, R, g, noise);
-  [Rn, ll] = estep(E, OK, par);
+  % par: the statistics of the last pass, ll its log-likelihood, R the
+  % component weights of every record under it
   trace = trace(1:pass);
   fit = struct('par', par, 'll', ll, 'trace', trace, 'passes', pass, ...
                'converged', converged, 'lastchange', lastchange, 'K', K, ...
-               'entropy', -sum(R(R > 0) .* log(R(R > 0))), 'R', Rn);
+               'entropy', -sum(R(R > 0) .* log(R(R > 0))), 'R', R);
+end
+
+% The data of the passes: E{f} apart into outputs y{f} and regressors
+% psi{f}, the masks OK{f}, whether every record has every data vector
+% (full), and for that case the distinct columns U of all data vectors
+% with, for every factor, the columns of U that make its data vector
+% (E{f} is U(:, idx{f})): the weighted sums of all factors of a component
+% are then parts of one product U' * (w .* U).
+function D = apart(E, OK)
+  D.y = cellfun(@(e) e(:, 1), E, 'uniformoutput', false);
+  D.psi = cellfun(@(e) e(:, 2:end), E, 'uniformoutput', false);
+  D.E = E;
+  D.OK = OK;
+  D.full = all(cellfun(@(k) all(k != 0), OK));
+  D.U = [];
+  D.idx = {};
+  if ! D.full
+    return;
+  end
+  U = zeros(rows(E{1}), 0);
+  idx = cell(1, numel(E));
+  for f = 1:numel(E)
+    e = E{f};
+    idx{f} = zeros(1, columns(e));
+    for k = 1:columns(e)
+      hit = 0;
+      for j = 1:columns(U)
+        if isequal(U(:, j), e(:, k))
+          hit = j;
+          break;
+        end
+      end
+      if ! hit
+        U(:, end + 1) = e(:, k);
+        hit = columns(U);
+      end
+      idx{f}(k) = hit;
+    end
+  end
+  D.U = U;
+  D.idx = idx;
+end
+
+% The number of records the replicates run on when there are more than
+% twice as many.
+function n = SUBSET()
+  n = 10000;
 end
 
 % Statistics of every component and factor from the weights R.
-function [par, noise] = mstep(E, OK, prior, V0, lo, count0, R, g, noise)
+function [par, noise] = mstep(D, prior, V0, lo, count0, R, g, noise)
   K = columns(R);
   nf = numel(prior);
-  W0 = R .* g;
+  if all(g == 1)
+    W0 = R;
+  else
+    W0 = R .* g;
+  end
   par.count = count0 + sum(W0, 1);
   par.V = cell(K, nf);
   par.dfm = zeros(K, nf);
   par.theta = cell(K, nf);
   par.var = zeros(K, nf);
   par.prior00 = zeros(K, nf);
+  S = cell(1, nf);
+  nw = zeros(K, nf);
+  if D.full
+    for c = 1:K
+      M = D.U' * (D.U .* W0(:, c));
+      for f = 1:nf
+        S{f}(:, :, c) = M(D.idx{f}, D.idx{f});
+      end
+    end
+    nw = repmat(sum(W0, 1)', 1, nf);
+  else
+    for f = 1:nf
+      e = D.E{f};
+      n1 = columns(e);
+      W = W0 .* D.OK{f};   % a factor takes no weight from a record it misses
+      % the weighted sums of every component in one product
+      S{f} = reshape(e' * reshape(e .* permute(W, [1 3 2]), rows(e), n1 * K), n1, n1, K);
+      nw(:, f) = sum(W, 1)';
+    end
+  end
   for f = 1:nf
-    e = E{f};
-    n1 = columns(e);
-    W = W0 .* OK{f};   % a factor takes no weight from a record it misses
-    % the weighted sums of every component in one product
-    S = reshape(e' * reshape(e .* permute(W, [1 3 2]), rows(e), n1 * K), n1, n1, K);
     for c = 1:K
       V = V0{f};
       par.prior00(c, f) = prior{f}.LD(1, 1);
@@ -649,9 +732,9 @@ function [par, noise] = mstep(E, OK, prior, V0, lo, count0, R, g, noise)
         par.prior00(c, f) = prior{f}.dfm * noise(c, f);
         V(1, 1) = V(1, 1) - prior{f}.LD(1, 1) + par.prior00(c, f);
       end
-      V = V + S(:, :, c);
+      V = V + S{f}(:, :, c);
       V = (V + V') / 2;
-      dfm = prior{f}.dfm + sum(W(:, c));
+      dfm = prior{f}.dfm + nw(c, f);
       th = V(2:end, 2:end) \ V(2:end, 1);
       rem = V(1, 1) - V(1, 2:end) * th;
       v = max(rem / dfm, lo(f));
@@ -668,23 +751,30 @@ end
 % factor's density counts only at the records whose data vector it has
 % (marginalised out at the others), and a record with none has weights 0
 % and adds nothing to the log-likelihood.
-function [R, ll] = estep(E, OK, par)
+function [R, ll] = estep(D, par)
   [K, nf] = size(par.var);
-  N = rows(E{1});
+  N = rows(D.y{1});
   L = zeros(N, K) + log(par.count / sum(par.count));
   for f = 1:nf
-    e = E{f};
     v = par.var(:, f)';
-    res = e(:, 1) - e(:, 2:end) * [par.theta{:, f}];
-    L = L - OK{f} .* (0.5 * log(2 * pi * v)) - OK{f} .* (0.5 * res .^ 2 ./ v);
+    res = D.y{f} - D.psi{f} * [par.theta{:, f}];
+    if D.full
+      L = L - (0.5 * log(2 * pi * v) + res .^ 2 .* (0.5 ./ v));
+    else
+      L = L - D.OK{f} .* (0.5 * log(2 * pi * v)) - D.OK{f} .* (0.5 * res .^ 2 ./ v);
+    end
   end
   m = max(L, [], 2);
   P = exp(L - m);
   s = sum(P, 2);
   R = P ./ s;
-  some = any([OK{:}], 2);
-  R(! some, :) = 0;
-  ll = sum(m(some) + log(s(some)));
+  if D.full
+    ll = sum(m + log(s));
+  else
+    some = any([D.OK{:}], 2);
+    R(! some, :) = 0;
+    ll = sum(m(some) + log(s(some)));
+  end
 end
 
 % The type-21 mixture of a fit: the prior's records with the statistics

@@ -31,6 +31,8 @@ ls -d /usr/share/octave/packages/parallel-* >/dev/null 2>&1 || need+=(octave-par
 { have ip || [ -x /usr/sbin/ip ] || [ -x /sbin/ip ]; } || need+=(iproute2)
 { have unshare && { have runuser || [ -x /usr/sbin/runuser ]; }; } || need+=(util-linux)
 { have useradd || [ -x /usr/sbin/useradd ]; } || need+=(passwd)
+# Octave's statistics package: the benchmark of blendfit against fitgmdist.
+ls -d /usr/share/octave/packages/statistics-* >/dev/null 2>&1 || need+=(octave-statistics)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   SUDO=""

@@ -5,8 +5,16 @@ function checks = test_blendfit
   % with several restarts; observed-information standard errors from a
   % numerical Hessian of the log-likelihood; the published Old Faithful fit.
   checks = {@check_problem_table, @check_choice_of_k, @check_faithful, ...
-            @check_counts_and_stderr, @check_seed, @check_data_selection, ...
-            @check_template_mixture, @check_display_and_warning, @check_errors};
+            @check_counts_and_stderr, @check_seed, @check_many_records, ...
+            @check_data_selection, @check_template_mixture, ...
+            @check_display_and_warning, @check_errors};
+end
+
+% The sanitiser build runs the plug-ins under AddressSanitizer, which
+% slows Octave's own arithmetic about tenfold: the studies of many data
+% sets run on a subset there (the plug-ins they call are the same).
+function t = sanitised()
+  t = ! isempty(strfind(getenv('LD_PRELOAD'), 'asan'));
 end
 
 % ---------------------------------------------------------------- data
@@ -233,6 +241,10 @@ function check_problem_table
     30, [0.25 0.25 0.25 0.25], [0.5; -0.5; 0.2; 0], [0 0 0 0], [3 -3 0 6], [0.3 0.3 0.3 0.3], 1000
   };
   ok = 0; total = 0; report = {};
+  if sanitised()
+    static = static([1 5 8], :);
+    dynamic = dynamic([1 7 10], :);
+  end
   for i = 1:rows(static)
     [seed, w, mu, sd, N] = static{i, :};
     [X, ~] = gaussmix(seed, w, mu, sd, N);
@@ -273,9 +285,12 @@ function check_problem_table
     report{end + 1} = sprintf('dynamic %d: dll/N %.2e, dw %.3f', seed, (ll - llr) / rows(E{1}), dw);
   end
   printf('        blendfit within 1e-3 per record and 0.05 in weights of EM in %d of %d problems\n', ok, total);
-  assert(total >= 20);
-  printf("        %s\n", report{:});
-  assert(ok >= 19, strjoin(report, "\n"));
+  if sanitised()
+    assert(ok >= total - 1, strjoin(report, "\n"));
+  else
+    assert(total >= 20);
+    assert(ok >= 19, strjoin(report, "\n"));
+  end
   clear -global DATA TIME
 end
 
@@ -294,10 +309,9 @@ end
 
 function check_choice_of_k
   global DATA TIME
-  asan = ! isempty(strfind(getenv('LD_PRELOAD'), 'asan'));
   seeds = 1:10;
-  if asan
-    seeds = 1:2;         % the sanitiser build runs a subset
+  if sanitised()
+    seeds = 1;
   end
   centres = [0 8 0 8; 0 0 8 8];
   right = struct('evidence', 0, 'bic', 0);
@@ -450,12 +464,12 @@ function check_seed
   rand('state', 42); randn('state', 43);
   r0 = rand(1, 3); n0 = randn(1, 3);
   rand('state', 42); randn('state', 43);
-  [A, ia] = blendfit(chain(2), 3, 'Seed', 11, 'Replicates', 3);
+  [A, ia] = blendfit(chain(2), 3, 'Seed', 11, 'Replicates', 3, 'MaxPasses', 40);
   % the caller's generators are where they were
   assert(rand(1, 3), r0);
   assert(randn(1, 3), n0);
   TIME = 1;
-  [B, ib] = blendfit(chain(2), 3, 'Seed', 11, 'Replicates', 3);
+  [B, ib] = blendfit(chain(2), 3, 'Seed', 11, 'Replicates', 3, 'MaxPasses', 40);
   assert(isequal(A, B));
   assert(isequal(ia.loglik, ib.loglik));
   assert(ia.seed, 11);
@@ -470,6 +484,29 @@ function check_seed
   TIME = 1;
   [~, i2] = blendfit(chain(2), 3, 'Seed', 2, 'Replicates', 1);
   assert(! isequal(i1.loglik, i2.loglik));
+  clear -global DATA TIME
+end
+
+function check_many_records
+  % beyond 20000 records the replicates run on a random part of the
+  % records and the best then on all of them: the same seed still gives
+  % the same fit, and it is EM's
+  if sanitised()
+    return;               % m-code only: the plug-ins are those above
+  end
+  global DATA TIME
+  X = gaussmix(31, [0.3 0.7], [0 2.5; 0 1], [1 0.7], 25000);
+  DATA = X; TIME = 1;
+  [A, ia] = blendfit(chain(2), 2, 'Seed', 4);
+  TIME = 1;
+  B = blendfit(chain(2), 2, 'Seed', 4);
+  assert(isequal(A, B));
+  assert(ia.converged);
+  [s, s0] = blendcounts(A);
+  assert(s - s0, 2 * 25000, 1e-9 * 25000);
+  ll = fitll(A, vectors(chain(2), X, 1));
+  llr = emgauss(X', 2, 3, 4);
+  assert(ll / 25000 > llr / 25000 - 1e-3);
   clear -global DATA TIME
 end
 
