@@ -310,15 +310,17 @@ end
 function check_choice_of_k
   global DATA TIME
   seeds = 1:10;
+  truek = 1:4;
   if sanitised()
     seeds = 1;
+    truek = [1 3];
   end
   centres = [0 8 0 8; 0 0 8 8];
   right = struct('evidence', 0, 'bic', 0);
   n = 0;
   w = warning('off', 'dyad:blendfit:maxpasses');
   cleanup = onCleanup(@() warning(w));
-  for K = 1:4
+  for K = truek
     for seed = seeds
       w = ones(1, K) / K;
       X = gaussmix(100 * K + seed, w, centres(:, 1:K), ones(1, K), 80 * K);

@@ -4,7 +4,54 @@ function checks = test_interrupt
   % sent SIGINT a third of a second into the run (which takes seconds). The
   % run must end within half a second with the message "interrupted", the
   % data file closed and the record exactly as it was.
-  checks = {@check_sigint_ends_a_streamed_run};
+  checks = {@check_sigint_ends_a_streamed_run, @check_sigint_ends_a_fit};
+end
+
+% blendfit over a million records is interrupted in its passes: it must
+% stop within half a second, with TIME and the caller's rand state as
+% they were before the call.
+function check_sigint_ends_a_fit
+  dir = tempname(); mkdir(dir);
+  unwind_protect
+    child = fullfile(dir, 'child.m');
+    fid = fopen(child, 'w');
+    fprintf(fid, '%s\n', ...
+      sprintf('addpath(''%s'');', fullfile(getenv('DYAD_BINARY_DIR'), 'mex')), ...
+      'global DATA TIME', ...
+      sprintf('d = ''%s'';', dir), ...
+      'randn(''state'', 1); DATA = [randn(1, 5e5), 4 + randn(1, 5e5)]; TIME = 7;', ...
+      'rand(''state'', 3); before = rand(''state'');', ...
+      'T = {termcreate(1, [0; 1])};', ...
+      'fid = fopen(fullfile(d, ''pid''), ''w''); fprintf(fid, ''%d'', getpid()); fclose(fid);', ...
+      'unwind_protect', ...
+      '  blendfit(T, 3, ''Replicates'', 1, ''Tol'', 0, ''MaxPasses'', 10000);', ...
+      'unwind_protect_cleanup', ...
+      '  stoppedat = time();', ...
+      '  fid = fopen(fullfile(d, ''result''), ''w'');', ...
+      '  fprintf(fid, ''%d\n%d\n%.6f\n'', TIME, isequal(rand(''state''), before), stoppedat);', ...
+      '  fclose(fid);', ...
+      'end_unwind_protect');
+    fclose(fid);
+    system(sprintf('octave-cli --norc --no-history --quiet %s > %s 2>&1 &', child, fullfile(dir, 'log')));
+    pidfile = fullfile(dir, 'pid');
+    assert(waitfor(pidfile, 120), 'the child did not start');
+    pid = str2double(fileread(pidfile));
+    pause(1);     % into the passes: 10000 of them take minutes
+    assert(! exist(fullfile(dir, 'result'), 'file'), 'the fit ended before the interrupt');
+    system(sprintf('kill -INT %d', pid));
+    sentat = time();
+    assert(waitfor(fullfile(dir, 'result'), 30), 'the fit did not stop');
+    pause(0.2);
+    r = str2double(strsplit(strtrim(fileread(fullfile(dir, 'result'))), "\n"));
+    assert(r(1), 7, 'TIME changed');
+    assert(r(2), 1, 'the rand state changed');
+    latency = r(3) - sentat;
+    printf('        (the fit stopped %.3f s after the signal)\n', latency);
+    assert(latency < 0.5, 'the fit took %.2f s to stop', latency);
+  unwind_protect_cleanup
+    confirm_recursive_rmdir(false, 'local');
+    rmdir(dir, 's');
+  end_unwind_protect
 end
 
 function check_sigint_ends_a_streamed_run
