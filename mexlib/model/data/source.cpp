@@ -342,13 +342,9 @@ void DataSource::fillvector(VectorPlan& p, double* out) {
     return;
   }
   const long long t = itime, rows = m, cols = n;
-  // A vector that reaches outside the data takes the general assembly,
-  // which fails with the message that names the entry.
   if (!(t >= 1 && t <= cols && p.ych <= rows) ||
-      (p.anydata && !(p.chhi <= rows && t - p.dhi >= 1 && t - p.dlo <= cols))) {
-    fillfactorraw(std::trunc(p.ychn), p.str, p.r - 1);
-    fail(FACLIMIT);
-  }
+      (p.anydata && !(p.chhi <= rows && t - p.dhi >= 1 && t - p.dlo <= cols)))
+    refuseplanned(p);
   if (p.m != rows) planoffsets(p, rows);
   const double* base = data + t * rows;
   out[0] = base[p.offset[0]];
@@ -377,17 +373,22 @@ bool DataSource::fillfactorfinite(double ychn, const double* str, int k) {
   return true;
 }
 
+// A planned vector that reaches outside the data takes the raw general
+// assembly, which fails with the message that names the entry (before
+// any value is read, so a NaN elsewhere cannot hide it). Kept out of
+// line, so that the assemblies on the common path make no call.
+__attribute__((noinline, cold)) void DataSource::refuseplanned(VectorPlan& p) {
+  fillfactorraw(std::trunc(p.ychn), p.str, p.r - 1);
+  fail(FACLIMIT);
+}
+
 // The planned assembly with its range checks; the values as they are
 // (fillvector makes the same assembly inline, for its speed).
 void DataSource::fillplanned(VectorPlan& p, double* out) {
   const long long t = itime, rows = m, cols = n;
-  // A vector that reaches outside the data takes the general assembly,
-  // which fails with the message that names the entry.
   if (!(t >= 1 && t <= cols && p.ych <= rows) ||
-      (p.anydata && !(p.chhi <= rows && t - p.dhi >= 1 && t - p.dlo <= cols))) {
-    fillfactorraw(std::trunc(p.ychn), p.str, p.r - 1);
-    fail(FACLIMIT);
-  }
+      (p.anydata && !(p.chhi <= rows && t - p.dhi >= 1 && t - p.dlo <= cols)))
+    refuseplanned(p);
   if (p.m != rows) planoffsets(p, rows);
   const double* base = data + t * rows;
   out[0] = base[p.offset[0]];
