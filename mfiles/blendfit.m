@@ -864,46 +864,62 @@ function Mix = honest(Mix, E, OK, g, fit)
   n1 = cellfun(@columns, E);
   blk = sum(n1);                % parameters of one component
   P = K * blk + K - 1;
-  Ic = zeros(P);
-  S = zeros(N, P, K);           % complete-data score of every record given c
+  w0 = K * blk;
   pi_ = fit.par.count / sum(fit.par.count);
+  Ic = zeros(P);
+  M = zeros(P);
+  % in blocks of records, so that the scores of every record given every
+  % component (S, records x P x K) stay small
+  B = 20000;
+  for b0 = 1:B:N
+    t = (b0:min(N, b0 + B - 1))';
+    Rb = R(t, :);
+    S = zeros(numel(t), P, K);
+    for c = 1:K
+      at = (c - 1) * blk;
+      for f = 1:nf
+        e = E{f}(t, :);
+        ok = OK{f}(t);
+        psi = e(:, 2:end);
+        v = fit.par.var(c, f);
+        res = e(:, 1) - psi * fit.par.theta{c, f};
+        i = at + (1:n1(f) - 1);
+        j = at + n1(f);
+        % (a record the factor misses gives it no score)
+        S(:, i, c) = ok .* res .* psi / v;
+        S(:, j, c) = ok .* (-0.5 / v + 0.5 * res .^ 2 / v ^ 2);
+        r = Rb(:, c) .* ok;
+        Ic(i, i) += psi' * (psi .* r) / v;
+        Ic(i, j) += psi' * (r .* res) / v ^ 2;
+        Ic(j, j) += sum(r .* (res .^ 2 / v ^ 3 - 0.5 / v ^ 2));
+        at = at + n1(f);
+      end
+    end
+    for c = 1:K - 1
+      S(:, w0 + c, c) = 1 / pi_(c);
+    end
+    S(:, w0 + (1:K - 1), K) = -1 / pi_(K);
+    Sbar = zeros(numel(t), P);
+    for c = 1:K
+      Sc = S(:, :, c);
+      Sbar = Sbar + Sc .* Rb(:, c);
+      M = M + Sc' * (Sc .* Rb(:, c));
+    end
+    % the records' weights g make M the weighted sum; Sbar's outer
+    % product needs them once only
+    M = M - Sbar' * (Sbar ./ max(g(t), realmin));
+  end
   for c = 1:K
     at = (c - 1) * blk;
     for f = 1:nf
-      e = E{f};
-      psi = e(:, 2:end);
-      v = fit.par.var(c, f);
-      res = e(:, 1) - psi * fit.par.theta{c, f};
       i = at + (1:n1(f) - 1);
       j = at + n1(f);
-      % (a record the factor misses gives it no score)
-      S(:, i, c) = OK{f} .* res .* psi / v;
-      S(:, j, c) = OK{f} .* (-0.5 / v + 0.5 * res .^ 2 / v ^ 2);
-      r = R(:, c) .* OK{f};
-      Ic(i, i) = psi' * (psi .* r) / v;
-      Ic(i, j) = psi' * (r .* res) / v ^ 2;
       Ic(j, i) = Ic(i, j)';
-      Ic(j, j) = sum(r .* (res .^ 2 / v ^ 3 - 0.5 / v ^ 2));
       at = at + n1(f);
     end
   end
-  w0 = K * blk;
   nc = sum(R, 1);
-  for c = 1:K - 1
-    S(:, w0 + c, c) = 1 / pi_(c);
-  end
-  S(:, w0 + (1:K - 1), K) = -1 / pi_(K);
   Ic(w0 + (1:K - 1), w0 + (1:K - 1)) = diag(nc(1:K - 1) ./ pi_(1:K - 1) .^ 2) + nc(K) / pi_(K) ^ 2;
-  Sbar = zeros(N, P);
-  M = zeros(P);
-  for c = 1:K
-    Sc = S(:, :, c);
-    Sbar = Sbar + Sc .* R(:, c);
-    M = M + Sc' * (Sc .* R(:, c));
-  end
-  % the records' weights g make M the weighted sum; Sbar's outer product
-  % needs them once only
-  M = M - Sbar' * (Sbar ./ max(g, realmin));
   Io = Ic - M;
   Io = (Io + Io') / 2;
   [~, bad] = chol(Io);
