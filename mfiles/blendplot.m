@@ -51,8 +51,9 @@ function [h, P] = blendplot(Mix, varargin)
   %     h   the figure handle
   %     P   per channel asked for (a structure array): time (the records
   %         shown), channel, y (the data), mean and std (the one-step
-  %         predictions), z (standardised errors), cusum, bound (its 5 %
-  %         bound), weights (ncom x n) and loglik (info.loglik, or [])
+  %         predictions), z (standardised errors; NaN where the data the
+  %         record needs hold a gap), cusum (of the finite z), bound (its
+  %         5 % bound), weights (ncom x n) and loglik (info.loglik, or [])
   %
   %   The figure is drawn with the current graphics toolkit; without a
   %   display set figures invisible and print them, e.g.
@@ -166,8 +167,12 @@ function [h, P] = blendplot(Mix, varargin)
     [mu, sd] = predictions(Mix, data, t, opt.channels(k));
     y = data(opt.channels(k), t);
     z = (y - mu) ./ sd;
+    % a record with a gap (NaN in the data it needs) has no error; the
+    % CUSUM goes on over it
+    run = z;
+    run(! isfinite(run)) = 0;
     P(k) = struct('time', t, 'channel', opt.channels(k), 'y', y, 'mean', mu, 'std', sd, ...
-                  'z', z, 'cusum', cumsum(z), 'bound', bound, 'weights', W, 'loglik', ll);
+                  'z', z, 'cusum', cumsum(run), 'bound', bound, 'weights', W, 'loglik', ll);
   end
 
   % the panels: 1 and 3 for every channel, 2 and 4 once

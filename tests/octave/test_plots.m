@@ -2,7 +2,8 @@ function checks = test_plots
   % The pictures of a fit: blendplot and termplot draw headless to PNG files
   % that are written and not blank, and the numbers they draw agree with an
   % independent computation.
-  checks = {@check_blendplot_png, @check_blendplot_numbers, @check_termplot_png_and_numbers, ...
+  checks = {@check_blendplot_png, @check_blendplot_numbers, @check_blendplot_gaps, ...
+            @check_termplot_png_and_numbers, ...
             @check_refusals};
 end
 
@@ -114,6 +115,25 @@ function C = unpacked(Cth)
   % The inverse of the regressors' information from its packed factor.
   L = tril(Cth, -1) + eye(rows(Cth));
   C = L' * diag(diag(Cth)) * L;
+end
+
+function check_blendplot_gaps
+  % A gap in the data (a run with 'Missing', 'skip') leaves the records
+  % that need it without an error; the CUSUM goes on over them.
+  setup();
+  global DATA TIME
+  randn('state', 8);
+  DATA = randn(1, 80); DATA(30) = NaN; TIME = 1;
+  F = termcreate(1, [1 0; 1 1]);
+  [Mix, W] = blendlearn(blendbuild({F, F}, [1; 2], [1 2]), 1, [], 'Missing', 'skip');
+  [h, P] = blendplot(Mix, W);
+  close(h);
+  gap = find(! isfinite(P.z));
+  assert(P.time(gap), [30 31]);        % y(30) itself, and y(31) on y(30)
+  z = P.z;
+  z(gap) = 0;
+  assert(P.cusum, cumsum(z), 1e-12 * numel(z));
+  assert(all(isfinite(P.cusum)));
 end
 
 function check_termplot_png_and_numbers
