@@ -1,5 +1,6 @@
 #include "error.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
@@ -19,6 +20,14 @@ WarningSink sink = tostderr;
 }  // namespace
 
 void fail(const std::string& message) { throw Error(message); }
+
+std::string numtext(double v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "Inf" : "-Inf";
+  char b[32];
+  std::snprintf(b, sizeof b, "%g", v);
+  return b;
+}
 
 void failf(const char* fmt, ...) {
   char buf[1024];

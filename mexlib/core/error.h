@@ -34,6 +34,10 @@ class Error : public std::exception {
 #endif
 [[noreturn]] void failf(const char* fmt, ...) DYAD_PRINTF_FORMAT;
 
+// A number as a message shows it: as %g does, with NaN, Inf and -Inf
+// spelt as the user types them.
+std::string numtext(double v);
+
 // A warning: `id` is its identifier (may be null), `text` its message.
 using WarningSink = void (*)(const char* id, const char* text);
 // Installs the sink that receives every warning; null restores the default.

@@ -66,8 +66,8 @@ std::string rowtext(const std::vector<double>& v) {
 // The entry of coms that names no factor: its place, its value and what is
 // expected.
 [[noreturn]] void badentry(std::size_t ncom, std::size_t i, double x, std::size_t nfac) {
-  failf("%s: coms(%zu,%zu) = %g names no factor; coms holds factor indices 1 to %zu (Facs has %zu)",
-        BADCOMS, i % ncom + 1, i / ncom + 1, x, nfac, nfac);
+  failf("%s: coms(%zu,%zu) = %s names no factor; coms holds factor indices 1 to %zu (Facs has %zu)",
+        BADCOMS, i % ncom + 1, i / ncom + 1, numtext(x).c_str(), nfac, nfac);
 }
 
 bool contains(const std::vector<double>& v, double x) {
@@ -260,7 +260,8 @@ ArrayPtr blendbuildfactors(const mxArray* facsin, const mxArray* coms, const mxA
   }
   for (std::size_t c = 0; c < ncom; ++c)
     if (!(mxGetPr(dfcs)[c] > 0.0) || !std::isfinite(mxGetPr(dfcs)[c]))
-      failf("%s: dfcs(%zu) = %g, expected a positive finite count", BADDFCS, c + 1, mxGetPr(dfcs)[c]);
+      failf("%s: dfcs(%zu) = %s, expected a positive finite count", BADDFCS, c + 1,
+            numtext(mxGetPr(dfcs)[c]).c_str());
   // 9. mapping: the components that name each factor.
   ArrayPtr mapping = newcell(1, nfac);
   for (std::size_t f = 0; f < nfac; ++f) {
@@ -367,7 +368,7 @@ ArrayPtr blendbuildcomponents(const mxArray* comsin, const mxArray* dfcs) {
     failf("%s: dfcs must be a real row of %zu counts, one per component", BADDFCS, ncom);
   const double* dv = mxGetPr(dfcs);
   for (std::size_t i = 0; i < numel(dfcs); ++i)
-    if (!(dv[i] >= 0.0)) failf("%s: dfcs(%zu) = %g, expected a count of 0 or more", BADDFCS, i + 1, dv[i]);
+    if (!(dv[i] >= 0.0)) failf("%s: dfcs(%zu) = %s, expected a count of 0 or more", BADDFCS, i + 1, numtext(dv[i]).c_str());
   const mxArray* first = numel(cell.get()) ? mxGetCell(cell.get(), 0) : nullptr;
   if (!first || !mxIsStruct(first) || mxIsEmpty(first)) fail(NOSTRUCTS);
   const mxArray* t = field(first, COM_TYPE);

@@ -139,7 +139,7 @@ function check_edges
   e = @(f, msg) dyad_expect_error(f, 'blendbuild', msg);
   e(@() blendbuild(G, 1, -1), 'invalid dfcs: dfcs(1) = -1, expected a positive finite count');
   e(@() blendbuild({G, G}, [1; 1], [0 0]), 'invalid dfcs: dfcs(1) = 0, expected a positive finite count');
-  e(@() blendbuild({G, G}, [1; 1], [1 NaN]), 'invalid dfcs: dfcs(2) = nan, expected a positive finite count');
+  e(@() blendbuild({G, G}, [1; 1], [1 NaN]), 'invalid dfcs: dfcs(2) = NaN, expected a positive finite count');
   % and so are priors that would silently get no weight, and factors of
   % both forms in one mixture
   B = G; B.dfm = -2;
@@ -183,7 +183,7 @@ function check_errors
   e(@() blendbuild({F}, 2, 1), ' 1 invalid components: coms(1,1) = 2 names no factor; coms holds factor indices 1 to 1 (Facs has 1)');
   e(@() blendbuild({F, F}, 2.5, 1), ' 1 invalid components: coms(1,1) = 2.5 names no factor; coms holds factor indices 1 to 2 (Facs has 2)');
   e(@() blendbuild({F}, 0, 1), ' 1 invalid components: coms(1,1) = 0 names no factor; coms holds factor indices 1 to 1 (Facs has 1)');
-  e(@() blendbuild({F}, NaN, 1), ' 1 invalid components: coms(1,1) = nan names no factor; coms holds factor indices 1 to 1 (Facs has 1)');
+  e(@() blendbuild({F}, NaN, 1), ' 1 invalid components: coms(1,1) = NaN names no factor; coms holds factor indices 1 to 1 (Facs has 1)');
   e(@() blendbuild({F}, [], 1), ' 1 invalid components: coms must be a non-empty real matrix of factor indices, one row per component');
   e(@() blendbuild({F}, 'a', 1), ' 1 invalid components: coms must be a non-empty real matrix of factor indices, one row per component');
   e(@() blendbuild({F, 3}, [1 2], 1), '1st argument does not contain structures');
@@ -216,7 +216,7 @@ function check_errors
   C = struct('ychns', 1, 'str', [2; 1], 'dfm', 1, 'type', 14);
   e(@() blendbuild(7, 1), 'invalid array of components');
   e(@() blendbuild({C, C}, [1 -1]), 'invalid dfcs: dfcs(2) = -1, expected a count of 0 or more');
-  e(@() blendbuild({C, C}, [1 NaN]), 'invalid dfcs: dfcs(2) = nan, expected a count of 0 or more');
+  e(@() blendbuild({C, C}, [1 NaN]), 'invalid dfcs: dfcs(2) = NaN, expected a count of 0 or more');
   e(@() blendbuild({C, C}, 1), 'invalid dfcs: dfcs must be a real row of 2 counts, one per component');
   e(@() blendbuild({}, zeros(1, 0)), '1st argument does not contain structures');
   e(@() blendbuild({1}, 1), '1st argument does not contain structures');

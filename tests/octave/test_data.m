@@ -43,7 +43,7 @@ function check_feedsample_errors
   e(@() feedsample(fac(2, [1 0; 1 1])), 'data pointer outside limits: regressor 1 (str(:,1): channel 1, delay 1) at TIME = 1 reaches sample 0, DATA has samples 1 to 6');
   e(@() feedsample(fac(1, [2; 1])), 'data pointer outside limits: regressor 1 (str(:,1): channel 2, delay 1) at TIME = 1 reaches sample 0, DATA has samples 1 to 6');
   e(@() feedsample(fac(4, [1; 0])), 'data pointer outside limits: ychn = 4, DATA has 3 channels (rows)');
-  e(@() feedsample(fac(1, [1; NaN])), 'data pointer outside limits: regressor 1 (str(:,1): channel 1, delay nan) at TIME = 1 reaches sample nan, DATA has samples 1 to 6');
+  e(@() feedsample(fac(1, [1; NaN])), 'data pointer outside limits: regressor 1 (str(:,1): channel 1, delay NaN) at TIME = 1 reaches sample NaN, DATA has samples 1 to 6');
   e(@() feedsample([1; 1]), 'attempt to get data vector outside of global DATA: regressor 1 (str(:,1): channel 1, delay 1) at TIME = 1 reaches sample 0, DATA has samples 1 to 6');
   e(@() feedsample([4; 0]), 'attempt to get data vector outside of global DATA: str(1,1) = 4 names channel 4, DATA has 3 channels (rows)');
   e(@() feedsample([1 1 1]'), 'invalid structure: two rows are expected');

@@ -22,7 +22,7 @@ function check_errors
   e(@() termcreate(1, [-1; 1]), 'invalid structure: time delays must be non-negative: str(1,1) = -1; row 1 holds the regressors'' channels (0 for a constant), each 0 or more');
   e(@() termcreate(1, [1 1 1]'), 'invalid structure: two rows are expected: str is 3 x 1 (row 1 channels, row 2 delays)');
   e(@() termcreate(0.9, [1; 1]), 'invalid output channel: it as to be natural number: ychn = 0.9, expected a channel 1, 2, ... (a row of DATA)');
-  e(@() termcreate(NaN, [1; 1]), 'invalid output channel: it as to be natural number: ychn = nan, expected a channel 1, 2, ... (a row of DATA)');
+  e(@() termcreate(NaN, [1; 1]), 'invalid output channel: it as to be natural number: ychn = NaN, expected a channel 1, 2, ... (a row of DATA)');
   e(@() termcreate(1, [1; 1], 'm'), 'Markov factor not implemented yet');
   e(@() termcreate(1, [1; 1], 'q'), 'unknown default type');
   e(@() termcreate(1, [1; 1], 7), 'invalid default type: a letter is expected');

@@ -156,7 +156,7 @@ TEST(Dataopen, RunLengthFromNumberEmptyOrCell) {
   } cases[] = {
       {zero.get(), 0, ""}, {six.get(), 6, ""}, {neg.get(), -4, ""}, {e.get(), 6, ""},
       {nullptr, 6, ""},    {seven.get(), 0, "invalid sample size: ndat = 7, DATA has 6 samples"},
-      {nan.get(), 0, "invalid sample size: ndat = nan, DATA has 6 samples"},
+      {nan.get(), 0, "invalid sample size: ndat = NaN, DATA has 6 samples"},
   };
   for (const Case& c : cases) {
     int got = -99;
@@ -381,7 +381,7 @@ TEST(Psifill, RefusalsAreMadeBeforeAnyRead) {
       {7, f.get(), "data pointer outside limits: TIME = 7, DATA has 6 samples"},
       {0, fch.get(), "data pointer outside limits: TIME = 0, DATA has 6 samples"},
       {2, fch.get(), "data pointer outside limits: ychn = 4, DATA has 3 channels (rows)"},
-      {3, fnan.get(), "data pointer outside limits: regressor 1 (str(:,1): channel 1, delay nan) at TIME = 3 reaches sample nan, DATA has samples 1 to 6"},
+      {3, fnan.get(), "data pointer outside limits: regressor 1 (str(:,1): channel 1, delay NaN) at TIME = 3 reaches sample NaN, DATA has samples 1 to 6"},
       {3, fbadch.get(), "data pointer outside limits: str(1,1) = 7 names channel 7, DATA has 3 channels (rows)"},
       {7, s21.get(), "attempt to get data vector outside of global DATA: TIME = 7, DATA has 6 samples"},
       {1, s21.get(), "attempt to get data vector outside of global DATA: regressor 1 (str(:,1): channel 2, delay 1) at TIME = 1 reaches sample 0, DATA has samples 1 to 6"},

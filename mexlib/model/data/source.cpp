@@ -139,7 +139,7 @@ void DataSource::startrun(int td) {
 
 int DataSource::lastof(double v) const {
   v = std::trunc(v);
-  if (!(v <= static_cast<double>(n))) failf("%s: ndat = %g, DATA has %d samples", BADSIZE, v, n);
+  if (!(v <= static_cast<double>(n))) failf("%s: ndat = %s, DATA has %d samples", BADSIZE, numtext(v).c_str(), n);
   // No lower bound: anything at or below 0 is a run of no samples.
   if (v < -2147483647.0) v = -2147483647.0;
   return static_cast<int>(v);
@@ -238,10 +238,12 @@ void DataSource::regressors(const double* s, int k, double* out, bool factorform
     double t = factorform ? static_cast<double>(itime) - std::trunc(d)
                           : std::trunc(static_cast<double>(itime) - d);
     if (!inside(c, m))
-      failf("%s: str(1,%d) = %g names channel %g, DATA has %d channels (rows)", message, j + 1, s[2 * j], c, m);
+      failf("%s: str(1,%d) = %s names channel %s, DATA has %d channels (rows)", message, j + 1,
+            numtext(s[2 * j]).c_str(), numtext(c).c_str(), m);
     if (!inside(t, n))
-      failf("%s: regressor %d (str(:,%d): channel %g, delay %g) at %s reaches sample %g, DATA has %s %d",
-            message, j + 1, j + 1, c, d, where(*this).c_str(), t, fromdisk ? "columns 1 to" : "samples 1 to", n);
+      failf("%s: regressor %d (str(:,%d): channel %g, delay %s) at %s reaches sample %s, DATA has %s %d",
+            message, j + 1, j + 1, c, numtext(d).c_str(), where(*this).c_str(), numtext(t).c_str(),
+            fromdisk ? "columns 1 to" : "samples 1 to", n);
     out[j] = data[static_cast<std::size_t>(c) - 1 + (static_cast<std::size_t>(t) - 1) * rows];
   }
 }
@@ -274,7 +276,7 @@ int DataSource::fillregressors(const double* str, int k) {
 int DataSource::fillfactorraw(double ychn, const double* str, int k) {
   if (k + 1 > MAXPSI) fail(TOOLONG);
   if (!inside(itime, n)) timeoutside(FACLIMIT, *this);
-  if (!inside(ychn, m)) failf("%s: ychn = %g, DATA has %d channels (rows)", FACLIMIT, ychn, m);
+  if (!inside(ychn, m)) failf("%s: ychn = %s, DATA has %d channels (rows)", FACLIMIT, numtext(ychn).c_str(), m);
   regressors(str, k, psi + 1, true, FACLIMIT);
   std::size_t yi = static_cast<std::size_t>(ychn) - 1;
   std::size_t ti = static_cast<std::size_t>(itime) - 1;

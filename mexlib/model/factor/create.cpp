@@ -66,14 +66,14 @@ int checkfactorargs(double yv, const Matrix& str) {
     for (std::size_t k = 0; k < str.cols; ++k)
       for (std::size_t i = 0; i < 2; ++i)
         if (!(str(i, k) >= 0.0))
-          failf("invalid structure: time delays must be non-negative: str(%zu,%zu) = %g; %s", i + 1, k + 1,
-                str(i, k),
+          failf("invalid structure: time delays must be non-negative: str(%zu,%zu) = %s; %s", i + 1, k + 1,
+                numtext(str(i, k)).c_str(),
                 i == 0 ? "row 1 holds the regressors' channels (0 for a constant), each 0 or more"
                        : "row 2 holds the regressors' delays in samples, each 0 or more");
   }
   double t = std::trunc(yv);
   if (!(t >= 1.0 && t < 2147483648.0))
-    failf("%s: ychn = %g, expected a channel 1, 2, ... (a row of DATA)", BADCHANNEL, yv);
+    failf("%s: ychn = %s, expected a channel 1, 2, ... (a row of DATA)", BADCHANNEL, numtext(yv).c_str());
   int ychn = static_cast<int>(t);
   checkregressors(ychn, str);
   return ychn;
