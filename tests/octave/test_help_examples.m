@@ -11,7 +11,7 @@ function check_demos_run
   old = get(0, 'defaultfigurevisible');
   set(0, 'defaultfigurevisible', 'off');
   unwind_protect
-    for name = {'blendlearn', 'blendrefine', 'termlearn', 'termcreate', 'blendplot', 'termplot'}
+    for name = {'blendlearn', 'blendrefine', 'blendfit', 'termlearn', 'termcreate', 'blendplot', 'termplot'}
       out = evalc(sprintf('demo(''%s'')', name{1}));
       assert(! isempty(strtrim(out)), 'demo %s printed nothing', name{1});
       assert(isempty(regexp(out, '(^|\n)\s*error:', 'once')), 'demo %s: %s', name{1}, out);
