@@ -2,6 +2,8 @@
 % plug-ins against dense m-code doing the same work on the full quadratic
 % form (the expectation by substitution, the divergence by a rank-one
 % update). Prints microseconds per call and the ratio m-code / plug-in.
+% Then planjoint and planbasic against octave-control's dlqr and dlyap,
+% plantarget and the cost per horizon step (bench_design_control).
 function bench_design
   randn('state', 1); rand('state', 1);
   % ---- one ricmean + ricdiverge step of a 20-position kernel
@@ -40,6 +42,8 @@ function bench_design
   tic; u = planweights(aMix, aMixu); tp = min(tp, toc);
   assert(isequal(u, u2));
   printf('%-34s %10.0f us %10.0f us %8.2f\n', 'planweights, 5 x 20', 1e6 * tp, 1e6 * tm, tm / tp);
+  % ---- the strategy design against octave-control (dlqr, dlyap)
+  bench_design_control();
 end
 
 function F = factor(d, i, scale)

@@ -4,6 +4,13 @@
 set -euo pipefail
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
+# The design's benchmark compares with octave-control (dlqr, dlyap).
+if ! ls -d /usr/share/octave/packages/control-* >/dev/null 2>&1; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends octave-control >/dev/null
+fi
 for b in "$root/$build"/bench_*; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"

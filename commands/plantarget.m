@@ -24,12 +24,12 @@
 %   xxx (a copy of modelled), sortcoms, facs, maxtd, strc and outs (the
 %   output channels); a rearranged mixture has modelled, notmodelled,
 %   predicted (the channels in position order), incondition, zerodelayed,
-%   comaux, strc, outs. After them come, by name, the fields of the design
-%   with their defaults for the ncom components: comconst = zeros(1, ncom),
-%   ufc = [] (planweights: one weight per component; its columns, when
-%   set, give the length of the weights planweights proposes), comkern =
-%   ncom zero d x d kernels, kern = zeros(d), kernconst = 0, reserved = []
-%   and idealchns = outs. Every factor carries states.pEth: the position in
+%   comaux, strc, outs. After them come, by name, the fields of the design:
+%   comconst, comkern, kern and kernconst empty (planjoint and planbasic
+%   write their results there; an ideal needs comconst and comkern, which
+%   planideal fills), ufc = [] (planweights: one weight per component; its
+%   columns, when set, give the length of the weights planweights
+%   proposes), reserved = [] and idealchns = outs. Every factor carries states.pEth: the position in
 %   strc of each of its regressors. Mix is not changed.
 %
 %   The design commands read every field by name, so the caller sets any

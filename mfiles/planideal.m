@@ -10,14 +10,14 @@ function aMixu = planideal(aMix, Ideal)
   %   its str (which must be (channel, delay) pairs of aMix.states.strc)
   %   and the wanted spread cove. The result holds these factors by state
   %   position (aMixu.Facs{i} is the ideal of position i, with states.pEth
-  %   set against aMix.states.strc) and a states record whose fields are
-  %   all set by name for the mixture's ncom components: the layout's
-  %   fields (as plantarget writes them) and comconst = zeros(1, ncom),
-  %   ufc = [] (planweights then proposes one weight per component),
-  %   comkern = ncom zero d x d kernels, kern = zeros(d), kernconst = 0,
-  %   reserved = [] and idealchns (a copy of aMix.states.idealchns). Any
-  %   of them can be changed by name afterwards. The inputs are not
-  %   changed.
+  %   set against aMix.states.strc) and a states record of the fields the
+  %   design reads of an ideal, by name, for the mixture's ncom
+  %   components: strc (a copy of aMix.states.strc), comconst =
+  %   zeros(1, ncom), ufc = [] (planweights then proposes one weight per
+  %   component), comkern = ncom zero d x d kernels, kern = zeros(d) and
+  %   kernconst = 0. Any of them can be changed by name afterwards (a
+  %   record with fewer fields is also cheaper to pass: every field of a
+  %   level read costs the call time). The inputs are not changed.
   %
   %   Inputs
   %     aMix    advisory mixture from plantarget (states with strc, outs
@@ -97,17 +97,8 @@ function aMixu = planideal(aMix, Ideal)
   % the outputs first, then the inputs, on the system's state structure.
   aMixu = plantarget(blendbuild(Ideal(at), 1:s, 1), chans(no+1:s), st.strc);
   ncom = numel(aMix.dfcs); d = columns(st.strc);
-  aMixu.states.comconst = zeros(1, ncom);
-  aMixu.states.ufc = [];
-  aMixu.states.comkern = repmat({zeros(d)}, 1, ncom);
-  aMixu.states.kern = zeros(d);
-  aMixu.states.kernconst = 0;
-  aMixu.states.reserved = [];
-  if isfield(st, 'idealchns')
-    aMixu.states.idealchns = st.idealchns;
-  else
-    aMixu.states.idealchns = st.outs;
-  end
+  aMixu.states = struct('strc', aMixu.states.strc, 'comconst', zeros(1, ncom), 'ufc', [], ...
+                        'comkern', {repmat({zeros(d)}, 1, ncom)}, 'kern', zeros(d), 'kernconst', 0);
 end
 
 %!test
@@ -126,7 +117,8 @@ end
 %! assert(U.states.comconst, [0 0]);
 %! assert(U.states.comkern, {zeros(5), zeros(5)});
 %! assert(U.states.kern, zeros(5));
-%! assert(U.states.idealchns, aMix.states.idealchns);
+%! assert(fieldnames(U.states)', {'strc', 'comconst', 'ufc', 'comkern', 'kern', 'kernconst'});
+%! assert(U.states.strc, aMix.states.strc);
 %! % the same design as an ideal built by hand
 %! H = plantarget(blendbuild({Iy, Iu}, [1 2], 1), 2, aMix.states.strc);
 %! H.states.comconst = [0 0]; H.states.comkern = {zeros(5), zeros(5)};

@@ -39,6 +39,8 @@
 
 #include <cstddef>
 
+#include "rowstep.h"
+
 
 namespace dyad {
 
@@ -113,6 +115,24 @@ double ldupdtset(double* L, double* Dsrc, double* X, double* W, int nL, int n, i
 
 // The UD counterpart of ldupdtset, pivots ascending.
 void udupdtset(double* U, double* Dsrc, double* X, double* W, int nU, int n, int m);
+
+// udupdtset(U, U, x, &w, n, n, 1) inlined for one dyad: the same steps in
+// the same order, so the same numbers, for loops that add many small
+// dyads (the Riccati kernels of the design).
+inline void udupdtone(double* U, double* x, double w, int n) {
+  int low = 0;
+  for (int i = 0; i < n; ++i) {
+    const double c = x[i];
+    if (c == 0.0) continue;
+    x[i] = 0.0;
+    double* dl = U + i + static_cast<std::ptrdiff_t>(i) * n;
+    const RowStep s = rowstep(c, *dl, w);
+    *dl = s.dnew;
+    rowapply(x, U + i, c, s.gain, i + 1, n, 1, n);
+    low += s.low;
+  }
+  if (low) warnindefinite(low);
+}
 
 }  // namespace dyad
 

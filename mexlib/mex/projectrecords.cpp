@@ -14,6 +14,7 @@
 #include "formsconvert.h"
 #include "formsrecords.h"
 #include "formsutil.h"
+#include "shared.h"
 #include "structs.h"
 #include "../model/design/target.h"
 #include "../model/forms/projection.h"
@@ -404,10 +405,19 @@ ArrayPtr shapeforecast(const mxArray* P, const mxArray* aux, const mxArray* dv) 
 ArrayPtr shapelayout(const mxArray* pro, const mxArray* strc, const mxArray* sel) {
   if (!pro || !mxIsStruct(pro)) fail(NOTPROJECTED);
   if (!strc || !isrealdouble(strc) || (!mxIsEmpty(strc) && rows(strc) != 2)) fail(BADSTRC);
-  ArrayPtr copy = deepcopy(pro);
-  mxArray* facs = field(copy.get(), "Facs");
-  const mxArray* coms = field(copy.get(), "coms");
-  mxArray* states = field(copy.get(), "states");
+  // A shared copy: the layout sets fields (pEth, strc) and writes no
+  // array it shares with pro.
+  ArrayPtr copy = sharedcopy(pro);
+  shapelayoutinto(copy.get(), strc, sel);
+  return copy;
+}
+
+void shapelayoutinto(mxArray* copy, const mxArray* strc, const mxArray* sel, ArrayPtr strcown) {
+  if (!copy || !mxIsStruct(copy)) fail(NOTPROJECTED);
+  if (!strc || !isrealdouble(strc) || (!mxIsEmpty(strc) && rows(strc) != 2)) fail(BADSTRC);
+  mxArray* facs = field(copy, "Facs");
+  const mxArray* coms = field(copy, "coms");
+  mxArray* states = field(copy, "states");
   if (!facs || !mxIsCell(facs) || !coms || !isrealdouble(coms) || !states ||
       !mxIsStruct(states))
     fail(NOTPROJECTED);
@@ -442,8 +452,7 @@ ArrayPtr shapelayout(const mxArray* pro, const mxArray* strc, const mxArray* sel
       }
       putfield(st, Field{1, "pEth"}, forms::matrixof(1, n, pos.data()));
     }
-  putfield(states, Field{6, "strc"}, deepcopy(strc));
-  return copy;
+  putfield(states, Field{6, "strc"}, strcown ? std::move(strcown) : deepcopy(strc));
 }
 
 }  // namespace dyad

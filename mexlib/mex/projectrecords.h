@@ -56,6 +56,12 @@ ArrayPtr shapeforecast(const mxArray* P, const mxArray* aux, const mxArray* dv);
 // regressors in the target structure strc, and whose projection record
 // carries strc.
 ArrayPtr shapelayout(const mxArray* pro, const mxArray* strc, const mxArray* sel);
+// The same layout made in `copy`, a record the caller owns (a shared copy
+// of mex/shared.h, or one it built): only fields are set. strcown, when
+// given, is an array the caller hands over that holds strc's numbers: it
+// becomes states.strc instead of a copy of strc.
+void shapelayoutinto(mxArray* copy, const mxArray* strc, const mxArray* sel,
+                     ArrayPtr strcown = ArrayPtr());
 
 }  // namespace dyad
 

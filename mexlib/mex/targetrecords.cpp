@@ -11,6 +11,7 @@
 #include "mex/structs.h"
 #include "mex/designrecords.h"
 #include "mex/projectrecords.h"
+#include "mex/shared.h"
 #include "model/design/target.h"
 #include "model/forms/projection.h"
 
@@ -90,19 +91,19 @@ ArrayPtr matvcat(const mxArray* A, const mxArray* B) {
 
 namespace {
 
-// The fields of the design that the caller fills in, by name after the
-// layout's: per-component constants and kernels, the mixed kernel and its
-// constant zero, ufc and reserved empty (an empty ufc: planweights gives
-// one weight per component), and idealchns the output channels.
-void writedesignfields(mxArray* states, std::size_t ncom, std::size_t d,
-                       const std::vector<double>& outs) {
-  setnamed(states, "comconst", newmatrix(1, ncom));
+// The fields of the design, by name after the layout's: comconst,
+// comkern, kern and kernconst empty (the strategy design writes its
+// results there; an ideal record needs comconst and comkern filled, as
+// planideal fills them), ufc and reserved empty (an empty ufc: planweights
+// gives one weight per component), and idealchns the output channels.
+// Every field a record carries costs each call that reads it, so the
+// defaults hold no arrays beyond the fields themselves.
+void writedesignfields(mxArray* states, const std::vector<double>& outs) {
+  setnamed(states, "comconst", newmatrix(0, 0));
   setnamed(states, "ufc", newmatrix(0, 0));
-  ArrayPtr kernels = newcell(1, ncom);
-  for (std::size_t c = 0; c < ncom; ++c) setcell(kernels.get(), c, newmatrix(d, d));
-  setnamed(states, "comkern", std::move(kernels));
-  setnamed(states, "kern", newmatrix(d, d));
-  setnamed(states, "kernconst", newscalar(0.0));
+  setnamed(states, "comkern", newcell(0, 0));
+  setnamed(states, "kern", newmatrix(0, 0));
+  setnamed(states, "kernconst", newmatrix(0, 0));
   setnamed(states, "reserved", newmatrix(0, 0));
   setnamed(states, "idealchns", rowarray(outs));
 }
@@ -114,7 +115,9 @@ ArrayPtr plantarget(const mxArray* Mix, const mxArray* uchns, const mxArray* str
   const mxArray* type = field(Mix, "type");
   if (!type || !isrealdouble(type) || mxIsEmpty(type) || !std::isfinite(mxGetPr(type)[0]))
     fail("Mix.type must be a mixture type code");
-  ArrayPtr W = std::trunc(mxGetPr(type)[0]) == 22.0 ? deepcopy(Mix) : mix2mix(Mix, 22.0);
+  // A shared copy (mex/shared.h) of a point-form mixture: the preparation
+  // sets fields and cells and writes no array it shares with Mix.
+  ArrayPtr W = std::trunc(mxGetPr(type)[0]) == 22.0 ? sharedcopy(Mix) : mix2mix(Mix, 22.0);
 
   // The channels of component 1's factors, in the column order of coms.
   const mxArray* facs = field(W.get(), "Facs");
@@ -203,41 +206,49 @@ ArrayPtr plantarget(const mxArray* Mix, const mxArray* uchns, const mxArray* str
     }
   }
 
-  ArrayPtr R = shapelayout(W.get(), strc.get(), orderrow.get());
+  const mxArray* strcview = strc.get();
+  shapelayoutinto(W.get(), strcview, orderrow.get(), std::move(strc));
+  ArrayPtr R = std::move(W);
   mxArray* rs = field(R.get(), "states");
   if (!rs || !mxIsStruct(rs)) fail("the prepared mixture has no states record");
   setnamed(rs, "outs", rowarray(outs));
-  writedesignfields(rs, rows(field(R.get(), "coms")), cols(strc.get()), outs);
+  writedesignfields(rs, outs);
   return R;
 }
 
 // ------------------------------------------------------------------ putcomfac
 
-void putcomfacinto(mxArray* Mix, int c, ArrayPtr F) {
+std::size_t findcomfac(const mxArray* Mix, int c, double ch) {
   if (!Mix || !mxIsStruct(Mix) || mxIsEmpty(Mix)) fail("Mix must be a mixture structure");
-  mxArray* facs = field(Mix, "Facs");
+  const mxArray* facs = field(Mix, "Facs");
   const mxArray* coms = field(Mix, "coms");
   if (!facs || !mxIsCell(facs)) fail("Mix.Facs must be a cell row of factors");
   if (!coms || !isrealdouble(coms)) fail("Mix.coms must be a real matrix of factor indices");
   const std::size_t mc = rows(coms), nf = cols(coms);
   if (c < 1 || static_cast<std::size_t>(c) > mc)
     failf("component %d is not a row of Mix.coms (1..%zu)", c, mc);
-  const double ch = factorchannel(F.get(), "F");
+  for (std::size_t j = 0; j < nf; ++j) {
+    double v = mxGetPr(coms)[static_cast<std::size_t>(c - 1) + j * mc];
+    std::size_t f = factorindex(v, numel(facs), "Mix.coms(" + std::to_string(c) + ", " +
+                                                    std::to_string(j + 1) + ")");
+    const mxArray* G = mxGetCell(facs, static_cast<mwIndex>(f - 1));
+    if (!G || !mxIsStruct(G) || mxIsEmpty(G))
+      fail("Mix.Facs{" + std::to_string(f) + "} must be a factor structure");
+    const mxArray* y = field(G, "ychn");
+    if (!y || !isrealdouble(y) || mxIsEmpty(y) || !std::isfinite(mxGetPr(y)[0]))
+      fail("Mix.Facs{" + std::to_string(f) + "}.ychn must be a channel number");
+    if (std::trunc(mxGetPr(y)[0]) == ch) return f;
+  }
+  fail("component " + std::to_string(c) + " has no factor of channel " + num(ch) +
+       " to replace");
+}
+
+void placecomfac(mxArray* Mix, std::size_t slot, ArrayPtr F) {
+  mxArray* facs = field(Mix, "Facs");
+  if (!facs || !mxIsCell(facs) || slot < 1 || slot > numel(facs))
+    fail("Mix.Facs must be a cell row of factors");
   const mxArray* str = field(F.get(), "str");
   std::size_t n = strcolumns(str, "F.str");
-
-  std::size_t found = 0;
-  for (std::size_t j = 0; j < nf && !found; ++j) {
-    std::string what = "Mix.coms(" + std::to_string(c) + ", " + std::to_string(j + 1) + ")";
-    std::size_t f = factorindex(mxGetPr(coms)[static_cast<std::size_t>(c - 1) + j * mc],
-                                numel(facs), what);
-    std::string name = "Mix.Facs{" + std::to_string(f) + "}";
-    if (factorchannel(mxGetCell(facs, static_cast<mwIndex>(f - 1)), name) == ch) found = f;
-  }
-  if (!found)
-    fail("component " + std::to_string(c) + " has no factor of channel " + num(ch) +
-         " to replace");
-
   const mxArray* states = field(Mix, "states");
   const mxArray* strc = states && mxIsStruct(states) ? field(states, "strc") : nullptr;
   if (!strc) fail("Mix.states has no field strc");
@@ -257,7 +268,20 @@ void putcomfacinto(mxArray* Mix, int c, ArrayPtr F) {
     if (!mxIsStruct(st) || mxIsEmpty(st)) fail("F.states must be a structure");
     setnamed(st, "pEth", rowarray(pos));
   }
-  setcell(facs, found - 1, std::move(F));
+  setcell(facs, slot - 1, std::move(F));
+}
+
+void putcomfacinto(mxArray* Mix, int c, ArrayPtr F) {
+  if (!Mix || !mxIsStruct(Mix) || mxIsEmpty(Mix)) fail("Mix must be a mixture structure");
+  const mxArray* facs = field(Mix, "Facs");
+  const mxArray* coms = field(Mix, "coms");
+  if (!facs || !mxIsCell(facs)) fail("Mix.Facs must be a cell row of factors");
+  if (!coms || !isrealdouble(coms)) fail("Mix.coms must be a real matrix of factor indices");
+  if (c < 1 || static_cast<std::size_t>(c) > rows(coms))
+    failf("component %d is not a row of Mix.coms (1..%zu)", c, rows(coms));
+  const double ch = factorchannel(F.get(), "F");
+  strcolumns(field(F.get(), "str"), "F.str");
+  placecomfac(Mix, findcomfac(Mix, c, ch), std::move(F));
 }
 
 ArrayPtr putcomfac(const mxArray* Mix, const mxArray* c, const mxArray* F) {
@@ -311,8 +335,10 @@ void readhorizon(const mxArray* h, StrategyProblem& P) {
 
 }  // namespace
 
-void readstrategy(const mxArray* aMix, const mxArray* aMixu, const mxArray* ufc,
-                  const mxArray* horizon, const mxArray* start, bool basic, StrategyInputs& in) {
+void readstrategy(const mxArray* aMix, const mxArray* aMixFacs, const mxArray* aMixu,
+                  const mxArray* ufc, const mxArray* horizon, const mxArray* start, bool basic,
+                  StrategyInputs& in) {
+  if (!aMixFacs) aMixFacs = aMix;
   StrategyProblem& P = in.problem;
   P = StrategyProblem();
   P.basic = basic;
@@ -412,8 +438,17 @@ void readstrategy(const mxArray* aMix, const mxArray* aMixu, const mxArray* ufc,
     if (i > P.no || P.flags[static_cast<std::size_t>(i - 1)])
       P.ideal[static_cast<std::size_t>(i - 1)] = idealat(i);
 
-  in.mix = readdesignmix(aMix, P.ncom, P.s, d, "aMix");
+  in.mix = readdesignmix(aMixFacs, P.ncom, P.s, d, "aMix");
   P.mix = &in.mix;
+  // The slots of Facs the designed factors will take, in the order of the
+  // design (component, then input position).
+  in.slots.clear();
+  if (!basic)
+    for (int c = 1; c <= P.ncom; ++c) {
+      if (P.ufc[static_cast<std::size_t>(c - 1)] == 0.0) continue;
+      for (std::size_t i = no; i < s; ++i)
+        in.slots.push_back(findcomfac(aMixFacs, c, std::trunc(sc[2 * i])));
+    }
 
   // The ideal's starting values.
   const mxArray* ustates = needfieldbyname(aMixu, "states", "aMixu");
@@ -462,28 +497,33 @@ void readstrategy(const mxArray* aMix, const mxArray* aMixu, const mxArray* ufc,
 
 namespace {
 
-// Writes n values into the field `name` of s: into the array it holds when
-// that is a real array of at least n elements (its shape and further
-// elements kept), else as a new m x k matrix.
+// Writes n values into the field `name` of s, a level of a shared copy:
+// when it holds a real array of at least n elements, into a fresh copy of
+// it (its shape and further elements kept; the array itself may be the
+// caller's storage and is never written), else as a new m x k matrix.
 void putvalues(mxArray* s, const char* name, const double* v, std::size_t m, std::size_t k) {
   mxArray* f = field(s, name);
   std::size_t n = m * k;
   if (f && isrealdouble(f) && numel(f) >= n) {
-    if (n) std::memcpy(mxGetPr(f), v, n * sizeof(double));
-    return;
+    mxArray* own = ownleaf(s, name);
+    if (own) {
+      if (n) std::memcpy(mxGetPr(own), v, n * sizeof(double));
+      return;
+    }
   }
   setnamed(s, name, matrixarray(m, k, v));
 }
 
 }  // namespace
 
-ArrayPtr writestrategy(const mxArray* aMix, const StrategyInputs& in, const StrategyResult& R) {
+void writestrategy(mxArray* out, const StrategyInputs& in, const StrategyResult& R) {
   const StrategyProblem& P = in.problem;
-  ArrayPtr out = deepcopy(aMix);
   const int d = P.d;
   if (!P.basic && !R.designed.empty()) {
-    const mxArray* strc = field(field(aMix, "states"), "strc");
+    const mxArray* strc = field(field(out, "states"), "strc");
     const double* sc = mxGetPr(strc);
+    if (in.slots.size() != R.designed.size()) fail("writestrategy: the design does not match its slots");
+    std::size_t k = 0;
     for (const DesignedFactor& D : R.designed) {
       // Channel of the input position, structure of the later positions.
       std::size_t i = static_cast<std::size_t>(D.i);
@@ -492,11 +532,11 @@ ArrayPtr writestrategy(const mxArray* aMix, const StrategyInputs& in, const Stra
       ArrayPtr F = termcreatepoint(ychn.get(), str.get());
       setnamed(F.get(), "Eth", rowarray(D.eth));
       setnamed(F.get(), "cove", newscalar(D.cove));
-      putcomfacinto(out.get(), D.c, std::move(F));
+      placecomfac(out, in.slots[k++], std::move(F));
     }
   }
 
-  mxArray* states = field(out.get(), "states");
+  mxArray* states = field(out, "states");
   if (!states || !mxIsStruct(states)) fail("aMix.states must be a structure");
   putvalues(states, "comconst", R.comconst.data(), 1, R.comconst.size());
   mxArray* ck = field(states, "comkern");
@@ -509,7 +549,6 @@ ArrayPtr writestrategy(const mxArray* aMix, const StrategyInputs& in, const Stra
                                R.comkern[c].data()));
   putvalues(states, "kern", R.kern.data(), static_cast<std::size_t>(d), static_cast<std::size_t>(d));
   if (!P.basic) putvalues(states, "kernconst", &R.kernconst, 1, 1);
-  return out;
 }
 
 }  // namespace dyad

@@ -38,6 +38,11 @@ ArrayPtr plantarget(const mxArray* Mix, const mxArray* uchns, const mxArray* str
 // regressors in Mix.states.strc. The factor's slot in Facs is replaced,
 // so every component that shares it sees F.
 void putcomfacinto(mxArray* Mix, int c, ArrayPtr F);
+// Its two halves: the slot in Mix.Facs (1-based) of the first factor of
+// component c that models the channel ch (truncated), and the placing of F
+// into a given slot with its states.pEth set against Mix.states.strc.
+std::size_t findcomfac(const mxArray* Mix, int c, double ch);
+void placecomfac(mxArray* Mix, std::size_t slot, ArrayPtr F);
 // A copy of Mix with that replacement; Mix and F are not changed.
 ArrayPtr putcomfac(const mxArray* Mix, const mxArray* c, const mxArray* F);
 // Command form: one output, three inputs (Mix, c, F), both counts tested.
@@ -50,19 +55,26 @@ void putcomfac(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 // kernconst). in.problem points into in's own members.
 struct StrategyInputs {
   DesignMixture mix;
+  std::vector<std::size_t> slots;    // Facs slots (1-based) of the designed factors
   std::vector<DesignFactor> ideals;  // by position 1..s
   StrategyProblem problem;
   StrategyInputs() = default;
   StrategyInputs(const StrategyInputs&) = delete;
   StrategyInputs& operator=(const StrategyInputs&) = delete;
 };
-void readstrategy(const mxArray* aMix, const mxArray* aMixu, const mxArray* ufc,
-                  const mxArray* horizon, const mxArray* start, bool basic, StrategyInputs& in);
+// The factors (Facs, coms) are read from aMixFacs (null: aMix), the record
+// aMix stands for: a command that writes into a shared copy of its input
+// reads the factors it does not change from the input itself, so their
+// levels are not converted in the copy it returns.
+void readstrategy(const mxArray* aMix, const mxArray* aMixFacs, const mxArray* aMixu,
+                  const mxArray* ufc, const mxArray* horizon, const mxArray* start, bool basic,
+                  StrategyInputs& in);
 
-// A copy of aMix carrying the results: the designed input factors put
+// The results written into out, a shared copy of aMix (sharedcopy of
+// mex/shared.h) that readstrategy read: the designed input factors put
 // into their components (planjoint) and comconst, comkern, kern and
-// (planjoint) kernconst in its states.
-ArrayPtr writestrategy(const mxArray* aMix, const StrategyInputs& in, const StrategyResult& R);
+// (planjoint) kernconst in its states, every array written a fresh one.
+void writestrategy(mxArray* out, const StrategyInputs& in, const StrategyResult& R);
 
 // The message of a missing or unusable ufc.
 extern const char* const UFCMESSAGE;

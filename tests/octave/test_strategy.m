@@ -290,11 +290,12 @@ function check_records_in_the_old_order
   W0 = planweights(aMix, aMixu);
   names = {'modelled', 'notmodelled', 'xxx', 'sortcoms', 'facs', 'maxtd', 'strc', 'outs', ...
            'comconst', 'f10', 'comkern', 'kern', 'kernconst', 'f14', 'idealchns'};
-  old = @(st, f10) cell2struct({st.modelled, st.notmodelled, st.xxx, st.sortcoms, st.facs, st.maxtd, ...
-                                st.strc, st.outs, st.comconst, f10, st.comkern, st.kern, st.kernconst, ...
-                                [], st.idealchns}, names, 2);
-  A = aMix; A.states = old(aMix.states, []);
-  U = aMixu; U.states = old(aMixu.states, zeros(1, 3));
+  % the layout's fields from st, the design's from ds
+  old = @(st, ds, f10) cell2struct({st.modelled, st.notmodelled, st.xxx, st.sortcoms, st.facs, st.maxtd, ...
+                                    st.strc, st.outs, ds.comconst, f10, ds.comkern, ds.kern, ds.kernconst, ...
+                                    [], st.idealchns}, names, 2);
+  A = aMix; A.states = old(aMix.states, aMix.states, []);
+  U = aMixu; U.states = old(aMix.states, aMixu.states, zeros(1, 3));
   assert(isequal(results(planjoint(A, U, [1 2], [20 1])), results(R0)));
   assert(isequal(planweights(A, U), [W0 0]));
   U.states.f10 = 1;

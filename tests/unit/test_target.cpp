@@ -5,7 +5,10 @@
 // the interrupt of the recursion.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,32 @@
 #include "hostapi.h"
 #include "model/design/strategy.h"
 #include "model/design/target.h"
+
+// Every allocation of this program through operator new is counted, so
+// that a test can tell whether a loop allocates.
+namespace {
+std::atomic<long> newcalls{0};
+}  // namespace
+
+// (GCC takes the free of a pointer from operator new for a mismatch; here
+// both sides are malloc and free.)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void* operator new(std::size_t n) {
+  newcalls.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace {
 
@@ -103,6 +132,39 @@ TEST(Strategy, DesignedInputIsTheSteadyStateGain) {
   EXPECT_EQ(F.eth[2], 0.0);
   EXPECT_NEAR(F.cove, 1 / H, 1e-10 / H);
   EXPECT_EQ(R.fallbacks, 0);
+}
+
+TEST(Strategy, TheHorizonLoopAllocatesNothing) {
+  // One and two components (the second mixed in by reduction, not by the
+  // copy of the first), one and several steps per period: the count of
+  // allocations does not grow with the number of steps.
+  for (int ncom : {1, 2})
+    for (long long steps : {1LL, 3LL}) {
+      Scalar S(0.8, 0.5, 0.1, 2);
+      if (ncom == 2) {
+        S.mix.facs.push_back(S.mix.facs[0]);
+        S.mix.facs.back().theta[2] = 0.3;
+        S.mix.coms = {0, 2, 1, 1};
+        S.mix.ncom = 2;
+        S.P.ncom = 2;
+        S.P.ufc = {0.4, 0.6};
+        S.P.comkern.assign(2, std::vector<double>(25, 0.0));
+        S.P.comkern[1][0] = 0.5;  // a kernel added at every period start
+        S.P.comconst = {0.0, 1.0};
+      }
+      S.P.steps = steps;
+      long counts[2];
+      int k = 0;
+      for (long long periods : {2LL, 400LL}) {
+        S.P.periods = periods;
+        long before = newcalls.load();
+        dyad::StrategyResult R = dyad::designstrategy(S.P);
+        counts[k++] = newcalls.load() - before;
+        EXPECT_TRUE(std::isfinite(R.comconst[0]));
+      }
+      EXPECT_EQ(counts[0], counts[1]) << ncom << " component(s), " << steps << " step(s) a period";
+      EXPECT_GT(counts[0], 0);  // the counter counts
+    }
 }
 
 TEST(Strategy, HorizonOfNoStepLeavesEverythingZero) {

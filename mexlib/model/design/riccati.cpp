@@ -41,8 +41,7 @@ void prepare(KernelWork& w, int d) {
 
 // Adds weight * b b' to the UD kernel; b is destroyed.
 void adddyad(double* LD, double* b, double weight, int d) {
-  double wt = weight;
-  udupdtset(LD, LD, b, &wt, d, d, 1);
+  udupdtone(LD, b, weight, d);
 }
 
 }  // namespace
@@ -98,8 +97,17 @@ void ricmean(double* LD, double* lin, double* cst, int c, int i, const DesignFac
   cst[c - 1] += bd * bd * Dy + S.r * Dy + p * th[d - 1];
 }
 
+double divergeconstant(const DesignFactor& S, const DesignFactor& I) {
+  return std::log(I.r / S.r) + S.r / I.r;
+}
+
 void ricdiverge(double* LD, double* lin, double* cst, int c, int i, const DesignFactor& S,
                 const DesignFactor& I, int d, int ldlin, KernelWork& work) {
+  ricdiverge(LD, lin, cst, c, i, S, I, d, ldlin, work, divergeconstant(S, I));
+}
+
+void ricdiverge(double* LD, double* lin, double* cst, int c, int i, const DesignFactor& S,
+                const DesignFactor& I, int d, int ldlin, KernelWork& work, double varterm) {
   checkcall("ricdiverge", c, i, d, ldlin);
   checkfactor("ricdiverge", S, d);
   checkfactor("ricdiverge", I, d);
@@ -114,7 +122,7 @@ void ricdiverge(double* LD, double* lin, double* cst, int c, int i, const Design
   // Entries 1..i of b are zero: their linear terms gain nothing.
   for (int k = i + 1; k < d; ++k) lin[linat(c, k, ldlin)] += 2.0 * bd * b[k - 1] * w;
   adddyad(LD, b, w, d);
-  cst[c - 1] += std::log(I.r / S.r) + S.r / I.r;
+  cst[c - 1] += varterm;
 }
 
 void ricinput(double* LD, double* lin, double* cst, int c, int i, const DesignFactor& I, int d,

@@ -84,6 +84,12 @@ void ricmean(double* LD, double* lin, double* cst, int c, int i, const DesignFac
 // r_S / r_I, the quadratic part by one dyad of weight 1/r_I.
 void ricdiverge(double* LD, double* lin, double* cst, int c, int i, const DesignFactor& S,
                 const DesignFactor& I, int d, int ldlin, KernelWork& work);
+// The same with its variance term ln(r_I / r_S) + r_S / r_I given (as
+// divergeconstant computes it), for a loop that applies one pair of
+// factors many times.
+void ricdiverge(double* LD, double* lin, double* cst, int c, int i, const DesignFactor& S,
+                const DesignFactor& I, int d, int ldlin, KernelWork& work, double varterm);
+double divergeconstant(const DesignFactor& S, const DesignFactor& I);
 
 // Adds the ideal factor I of the input position i: (Psi_i - theta_I' Psi)^2
 // / r_I by one dyad of weight 1/r_I, then ln(D_i r_I) with D_i = LD(i, i)

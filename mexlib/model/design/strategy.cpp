@@ -22,18 +22,34 @@ inline std::size_t at(int j, int k, int d) {
 // weight adds nothing.
 void adddyad(double* LD, double* v, double weight, int d) {
   if (weight == 0.0) return;
-  double w = weight;
-  udupdtset(LD, LD, v, &w, d, d, 1);
+  udupdtone(LD, v, weight, d);
 }
 
 // Adds row j of the UD array A (its term A(j,j) (Psi_j + sum_{k>j}
 // A(j,k) Psi_k)^2) times `scale` to LD. The strict lower triangle of A is
 // not part of the array and is not read.
 void addrow(double* LD, const double* A, int j, double scale, int d, std::vector<double>& v) {
+  if (A[at(j, j, d)] * scale == 0.0) return;  // adds nothing
   for (int k = 1; k < j; ++k) v[static_cast<std::size_t>(k - 1)] = 0.0;
   v[static_cast<std::size_t>(j - 1)] = 1.0;
   for (int k = j + 1; k <= d; ++k) v[static_cast<std::size_t>(k - 1)] = A[at(j, k, d)];
   adddyad(LD, v.data(), A[at(j, j, d)] * scale, d);
+}
+
+// addrow into rows of LD that are still all zero (rows j..d, row j of A
+// added first of them): the dyad's first pivot is its 1 at j, which makes
+// D_j = A(j,j) * scale and row j of U the row of A exactly (the gain is
+// w/w = 1 and the old row is 0), and leaves a weight of 0 for the rows
+// below it, which therefore do not change. The copy gives those numbers
+// without the reduction. Returns false, having changed nothing, for a
+// weight the reduction treats otherwise (not above its threshold: kept
+// as 0, or negative), which the caller adds by addrow.
+bool copyrow(double* LD, const double* A, int j, double scale, int d) {
+  const double w = A[at(j, j, d)] * scale;
+  if (!(w > 2.2e-16)) return false;
+  LD[at(j, j, d)] = w;
+  for (int k = j + 1; k <= d; ++k) LD[at(j, k, d)] = A[at(j, k, d)];
+  return true;
 }
 
 void checkproblem(const StrategyProblem& P) {
@@ -94,6 +110,21 @@ StrategyResult designstrategy(const StrategyProblem& P) {
             ? std::numeric_limits<long long>::max()
             : P.periods * steps;
 
+  // The variance terms of the divergences, the same at every step.
+  std::vector<double> varterm(nc * static_cast<std::size_t>(no > 0 ? no : 1), 0.0);
+  for (int c = 1; c <= ncom; ++c)
+    for (int i = 1; i <= no; ++i)
+      if (P.flags[static_cast<std::size_t>(i - 1)])
+        varterm[static_cast<std::size_t>(c - 1) + static_cast<std::size_t>(i - 1) * nc] =
+            divergeconstant(P.mix->factor(c, i), *P.ideal[static_cast<std::size_t>(i - 1)]);
+
+  // The last component that starts a period from the mixed kernel takes
+  // K's storage instead of a copy: K is mixed anew from zero before it is
+  // read again.
+  int lastuser = 0;
+  for (int c = 1; c <= ncom; ++c)
+    if (P.basic || P.ufc[static_cast<std::size_t>(c - 1)] != 0.0) lastuser = c;
+
   InterruptPoll poll(1);
   for (long long t = 1; t <= T; ++t) {
     poll();
@@ -116,7 +147,10 @@ StrategyResult designstrategy(const StrategyProblem& P) {
           cst[static_cast<std::size_t>(c - 1)] = 1e30;
           continue;
         }
-        W = K;
+        if (c == lastuser)
+          W.swap(K);
+        else
+          W = K;
         for (int k = 1; k < d; ++k) lin[linat(c, k)] = p0[static_cast<std::size_t>(k - 1)];
         double offset = P.comconst[static_cast<std::size_t>(c - 1)] - P.nid;
         if (P.basic) offset += t == 1 ? P.kernconst : 0.0;
@@ -134,7 +168,8 @@ StrategyResult designstrategy(const StrategyProblem& P) {
         ricmean(W.data(), lin.data(), cst.data(), c, i, S, d, ncom, work);
         if (P.flags[static_cast<std::size_t>(i - 1)])
           ricdiverge(W.data(), lin.data(), cst.data(), c, i, S,
-                     *P.ideal[static_cast<std::size_t>(i - 1)], d, ncom, work);
+                     *P.ideal[static_cast<std::size_t>(i - 1)], d, ncom, work,
+                     varterm[static_cast<std::size_t>(c - 1) + static_cast<std::size_t>(i - 1) * nc]);
       }
       for (int i = no + 1; i <= s; ++i) {
         ricinput(W.data(), lin.data(), cst.data(), c, i, *P.ideal[static_cast<std::size_t>(i - 1)],
@@ -174,10 +209,24 @@ StrategyResult designstrategy(const StrategyProblem& P) {
       double sum = 0.0;
       for (double p : pc) sum += p;
       for (double& p : pc) p /= sum;
+      // K is zero until the first row goes in: rows of the first component
+      // that adds any go in by copying (copyrow), the others by reduction.
+      bool fresh = true;
       for (int c = 1; c <= ncom; ++c) {
         const double* L = LDc[static_cast<std::size_t>(c - 1)].data();
         const double w = pc[static_cast<std::size_t>(c - 1)];
-        for (int i = s + 1; i <= d; ++i) addrow(K.data(), L, i, w, d, v);
+        bool added = false;
+        for (int i = s + 1; i <= d; ++i) {
+          if (fresh && copyrow(K.data(), L, i, w, d)) {
+            added = true;
+            continue;
+          }
+          addrow(K.data(), L, i, w, d, v);
+          // A weight of zero (or one the reduction takes as zero) leaves
+          // K as it was; another one has changed it.
+          if (!(std::fabs(L[at(i, i, d)] * w) < 2.2e-16)) added = true;
+        }
+        if (added) fresh = false;
         for (int k = 1; k < d; ++k) p0[static_cast<std::size_t>(k - 1)] += lin[linat(c, k)] * w;
       }
     }
