@@ -342,7 +342,7 @@ end
 function [prior, count0] = template(T)
   count0 = 1;
   given = false;
-  if isstruct(T) && isscalar(T) && isfield(T, 'type') && isfield(T, 'Facs')
+  if isstruct(T) && isscalar(T) && isfield(T, 'type') && (isfield(T, 'Facs') || isfield(T, 'Coms'))
     ty = T.type;
     if ! (isnumeric(ty) && ! isempty(ty) && any(fix(double(ty(1))) == 21:24))
       fail('the template must be a cell of factors or a mixture');

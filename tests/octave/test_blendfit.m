@@ -559,6 +559,11 @@ function check_template_mixture
   TIME = 1;
   C = blendfit(blendtopoint(T), 2);
   assert(C.dfcs, B.dfcs, 1e-9 * 500);
+  % and a component-based mixture's (type 24, matrix components)
+  TIME = 1;
+  C = blendfit(blendbuild({membercreatepoint(1, [0; 1])}, 1), 2);
+  assert(C.type, 21);
+  assert(sort(C.dfcs), sort(B.dfcs), 1e-6 * 500);
   % a noise scale set in the mixture is used as the prior's
   G = F; G.dfm = 50; G.LD(1, 1) = 50 * 100;    % noise variance 100, dfm 50
   TIME = 1;
