@@ -58,7 +58,9 @@ function [Mix, info] = blendfit(Template, K, varargin)
   %                   weighs Forget^(N-t) in every pass
   %     'Data'        data selection as for blendlearn: [] (all of DATA),
   %                   a last sample n, or {file, x} (a file of raw doubles,
-  %                   rows(DATA) values a sample); records maxtd+1 to the end
+  %                   rows(DATA) values a sample: the passes read it whole
+  %                   into memory, the closing blendtally run streams it
+  %                   through DATA); records maxtd+1 to the end
   %     'Seed'        seed of the starts, an integer >= 0 (0): the same seed
   %                   gives the same result bit for bit; the caller's rand
   %                   state is left as it was
