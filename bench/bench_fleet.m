@@ -1,5 +1,5 @@
 % Speed-up of examples/fleet.m: 300 series of 20000 samples, one mixture
-% each (blendrefine, 4 passes, and a final pass), serial loop against
+% each (blendrefine, 4 passes), serial loop against
 % parcellfun on 2, 4, ... workers up to all cores, from one run each.
 % The machine's load average is printed with it: other work on the cores
 % lowers the speed-up.

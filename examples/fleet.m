@@ -6,14 +6,14 @@ function [R, info] = fleet(nseries, nworkers, N)
   %   Simulates nseries series (default 300) of N samples (default 2000),
   %   each a two-regime auto-regression with its own regime weight and
   %   coefficients, as from a fleet of sensors. Every series gets its own
-  %   mixture of two AR(1) components, estimated by blendrefine (4 passes)
-  %   and a final blendlearn pass, once in a serial loop (cellfun) and once
+  %   mixture of two AR(1) components, estimated by blendrefine (4 passes;
+  %   examples/fleetseries.m), once in a serial loop (cellfun) and once
   %   on nworkers local Octave processes (parcellfun of the parallel
   %   package; default: all cores, nproc()).
   %
   %   R is the 1 x nseries structure array of the parallel results, with
   %   fields weight (1 x 2), coef (1 x 2), noisevar (1 x 2) and mixll (the
-  %   final pass's log-likelihood); info holds the serial and parallel
+  %   last pass's log-likelihood); info holds the serial and parallel
   %   wall-clock times (tserial, tparallel), their ratio (speedup),
   %   nworkers, identical, true when the parallel results equal the serial
   %   ones bit for bit, and truth, the simulated weights of regime 1 (p)

@@ -14,10 +14,6 @@ function R = fleetshare(items, nlocal)
   if nlocal == 0
     nlocal = nproc();
   end
-  % The fleet's prior holds a fixed noise scale, which blendrefine warns
-  % about on many series; one warning per series would bury the output.
-  state = warning('off', 'dyad:blendrefine:llfalls');
-  restore = onCleanup(@() warning(state));
   if nlocal <= 1 || numel(items) <= 1
     R = cellfun(@fleetitem, items);
   else
