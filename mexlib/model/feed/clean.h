@@ -61,6 +61,8 @@ struct ChannelState {
 // The caller has checked r, that every time lies in 1..columns, and w.
 void cleanchannel(const CleanSetup& setup, ChannelState& st, std::size_t r, std::size_t M,
                   const double* src, double* dst, const double* times, std::size_t n);
+void cleanchannelnew(const CleanSetup& setup, ChannelState& st, std::size_t r, std::size_t M,
+                     const double* src, double* dst, const double* times, std::size_t n);
 
 }  // namespace feed
 }  // namespace dyad
