@@ -27,22 +27,7 @@ struct CleanSetup {
   double lambda = 1.0;   // forgetting of the location (and scale, 103, 104)
   double mu = 1.0;       // forgetting of the scale (109)
   int w = 1;             // window length, 1..MAXWINDOW (windowed methods)
-  bool plain = false;    // the order statistics in their plain form (for checks)
 };
-
-// The structure that keeps a window's order statistics: the plain form
-// (sorted anew per value, for checks), packed slot orders (short windows),
-// the rank structure (longer windows) or sorted blocks (longer windows
-// with forgetting factors the rank structure does not serve).
-enum class OrderForm { plain, small, ranks, blocks };
-// Windows up to this length keep their order statistics in the short form;
-// with forgetting weights only up to SMALLWEIGHTED, above which the rank
-// structure is faster (where it serves the factors), unless the weights fix
-// the place of every level the method asks for, or (method 104) leave
-// them ranges of places narrow enough for its test.
-constexpr int SMALLWINDOW = 32;
-constexpr int SMALLWEIGHTED = 16;
-OrderForm orderform(const CleanSetup& setup);
 
 // One channel's state: location, scale, the number of values taken in
 // since the state was made, and the window, oldest value first.
@@ -55,14 +40,13 @@ struct ChannelState {
 
 // Cleans row r (0-based) of the M-row column-major matrix src at the n
 // samples times[0..n-1] (1-based column numbers, in order; truncated
-// toward zero), writing replacements into dst
-// (which may be src; dst shares src's layout). A windowed method starts its
-// window from st.memory (at most w values) and leaves the window there.
+// toward zero), writing replacements into dst (which may be src; dst
+// shares src's layout). A windowed method starts its window from
+// st.memory (at most w values) and leaves the window there. A value that
+// is not finite is replaced by the location and never taken in.
 // The caller has checked r, that every time lies in 1..columns, and w.
 void cleanchannel(const CleanSetup& setup, ChannelState& st, std::size_t r, std::size_t M,
                   const double* src, double* dst, const double* times, std::size_t n);
-void cleanchannelnew(const CleanSetup& setup, ChannelState& st, std::size_t r, std::size_t M,
-                     const double* src, double* dst, const double* times, std::size_t n);
 
 }  // namespace feed
 }  // namespace dyad
