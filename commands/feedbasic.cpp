@@ -30,12 +30,14 @@ DYAD_COMMAND(feedbasic) {
   const mxArray* g = dyad::getglobal("DATA");
   if (!g) dyad::fail("the global matrix DATA is not defined");
   if (!dyad::isrealdouble(g)) dyad::fail("the global matrix DATA must be a real double matrix");
-  if (mxGetNumberOfDimensions(g) > 2) dyad::fail("the global matrix DATA must be a matrix, not an array of more dimensions");
+  if (mxGetNumberOfDimensions(g) > 2)
+    dyad::fail("the global matrix DATA must be a matrix, not an array of more dimensions");
   const std::size_t M = dyad::rows(g), N = dyad::cols(g);
 
   const mxArray* src = prhs[1];
   if (!dyad::isrealdouble(src)) dyad::fail("the source array must be a real double matrix");
-  if (mxGetNumberOfDimensions(src) > 2) dyad::fail("the source array must be a matrix, not an array of more dimensions");
+  if (mxGetNumberOfDimensions(src) > 2)
+    dyad::fail("the source array must be a matrix, not an array of more dimensions");
   const double k = whole(prhs[2], "the block length k must be a number");
   if (!(k >= 1.0)) dyad::fail("the block length k must be at least 1");
   const std::size_t ms = dyad::rows(src), ns = dyad::cols(src);

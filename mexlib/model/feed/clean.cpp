@@ -24,7 +24,7 @@ const double QLOW = 0.15865;
 
 // The samples of one channel at the instants of a call: value(i) is the
 // value at the i-th instant (read where it lies, so that a value met again
-// with one output reads its replacement), replace(i, H) writes H there.
+// with one output reads its replacement), replace(i, v) writes v there.
 struct Column {
   const double* src;
   double* dst;
@@ -35,13 +35,13 @@ struct Column {
     return row + static_cast<std::size_t>(static_cast<std::int64_t>(times[i]) - 1) * rows;
   }
   double value(std::size_t i) const { return src[at(i)]; }
-  void replace(std::size_t i, double H) const { dst[at(i)] = H; }
+  void replace(std::size_t i, double v) const { dst[at(i)] = v; }
 };
 
 // The location and scale of a channel, its count of values seen and the
 // settings of its method.
 struct Estimate {
-  double H, S;
+  double location, scale;
   std::int64_t seen;
   int method;
   double startup, level;
@@ -51,7 +51,8 @@ struct Estimate {
   // otherwise; a value that is not finite always. Returns whether x is
   // taken in.
   bool test(const Column& col, std::size_t i, double x, double count) const {
-    if (!std::isfinite(x) || !detects || (count > startup && std::fabs(H - x) > level * S)) col.replace(i, H);
+    if (!std::isfinite(x) || !detects || (count > startup && std::fabs(location - x) > level * scale))
+      col.replace(i, location);
     return std::isfinite(x);
   }
 };
@@ -86,8 +87,9 @@ void runforgotten(const CleanSetup& setup, Estimate& e, const Column& col) {
     const double x = col.value(i);
     if (!e.test(col, i, x, static_cast<double>(e.seen))) continue;
     ++e.seen;
-    if (e.method == 103) e.S = std::sqrt(lam * e.S * e.S + (1.0 - lam) * (e.H - x) * (e.H - x));
-    e.H = lam * e.H + (1.0 - lam) * x;
+    const double d = e.location - x;
+    if (e.method == 103) e.scale = std::sqrt(lam * e.scale * e.scale + (1.0 - lam) * d * d);
+    e.location = lam * e.location + (1.0 - lam) * x;
   }
 }
 
@@ -106,8 +108,8 @@ void runmoments(const CleanSetup& setup, Estimate& e, ChannelState& st, const Co
     mw.push(x);
     const Moments mo = mw.moments();
     const int len = mw.ring().len;
-    e.H = mo.mean;
-    if (e.method == 101 && len >= 2) e.S = std::sqrt(mo.m2 * mw.reciprocal(len - 1));
+    e.location = mo.mean;
+    if (e.method == 101 && len >= 2) e.scale = std::sqrt(mo.m2 * mw.reciprocal(len - 1));
   }
   savering(mw.ring(), st.memory);
 }
@@ -134,22 +136,22 @@ void orderedupdate(Order& ow, Estimate& e, Plans& plans) {
     case 102:
     case 106:
       plans.make(len);
-      e.H = quantilevalue(plans.mid, kth);
+      e.location = quantilevalue(plans.mid, kth);
       if (e.method == 106) return;
-      if (len >= 2 && len <= 10) e.S = ringdeviation(ow.ring());
-      if (len >= 11) e.S = std::fabs(quantilevalue(plans.high, kth) - quantilevalue(plans.low, kth)) * 0.5;
+      if (len >= 2 && len <= 10) e.scale = ringdeviation(ow.ring());
+      if (len >= 11) e.scale = std::fabs(quantilevalue(plans.high, kth) - quantilevalue(plans.low, kth)) * 0.5;
       return;
     case 104: {
       const double tot = ow.total(0);
-      e.H = ow.level(0, QMID * tot);
-      if (len > 1) e.S = std::fabs(ow.level(0, QHIGH * tot) - ow.level(0, QLOW * tot)) * 0.5;
+      e.location = ow.level(0, QMID * tot);
+      if (len > 1) e.scale = std::fabs(ow.level(0, QHIGH * tot) - ow.level(0, QLOW * tot)) * 0.5;
       return;
     }
     default: {  // 108, 109
-      e.H = ow.level(0, QMID * ow.total(0));
+      e.location = ow.level(0, QMID * ow.total(0));
       if (e.method != 109 || len < 2) return;
       const double tot = ow.total(1);
-      e.S = std::fabs(ow.level(1, QHIGH * tot) - ow.level(1, QLOW * tot)) * 0.5;
+      e.scale = std::fabs(ow.level(1, QHIGH * tot) - ow.level(1, QLOW * tot)) * 0.5;
     }
   }
 }
@@ -223,8 +225,8 @@ void cleanchannel(const CleanSetup& setup, ChannelState& st, std::size_t r, std:
     runordered<SortedWindow>(setup, e, st, col);
   else
     runordered<RankedWindow>(setup, e, st, col);
-  st.m = e.H;
-  st.s = e.S;
+  st.m = e.location;
+  st.s = e.scale;
   st.seen = e.seen;
 }
 
