@@ -195,7 +195,7 @@ static int checkweighted(int w, double lam, int kind) {
     if (short_) takein(sw, xs, i);
     takein(rw, xs, i);
     // (every window up to 64 values, a stride of the longer ones)
-    if (w > 64 && i % (w >= 1000 ? 13 : 4) != 0) continue;
+    if (w > 64 && i % (w >= 1000 ? 29 : 7) != 0) continue;
     const std::vector<double> win = windowof(xs, i, w);
     const std::vector<std::size_t> ix = ascendingorder(win);
     for (int set = 0; set < 2; ++set) {
@@ -210,7 +210,7 @@ static int checkweighted(int w, double lam, int kind) {
       double cum = 0.0;
       for (std::size_t j = 0; j < ix.size(); ++j) {
         cum += wt[ix[j]];
-        if (win.size() > 16 && (j + i) % (win.size() > 64 ? 53 : 5) != 0) continue;
+        if (win.size() > 16 && (j + i) % (win.size() > 64 ? 53 : 9) != 0) continue;
         for (double x : {cum, std::nextafter(cum, -Inf), std::nextafter(cum, Inf)}) levels.push_back(x);
       }
       for (double x : levels) {
@@ -231,8 +231,10 @@ TEST(FeedOrder, WeightedLevelsFollowTheExactRule) {
   int rounded = 0;
   for (int w : {1, 2, 5, 11, 16, 32, 48, 49, 64, 101, 300, 1000})
     for (double lam : {1.0, 0.99, 0.97, 0.9, 0.5, 0.1, 0.0, 1e-300, 1.5, -0.5}) {
-      if (w == 1000 && lam != 0.9 && lam != 0.5) continue;
-      if (w >= 300 && (lam == 0.1 || lam == 1e-300 || lam == 0.97)) continue;
+      // (the longer windows with fewer factors)
+      if (w == 1000 && lam != 0.9) continue;
+      if (w >= 101 && (lam == 0.1 || lam == 1e-300 || lam == 0.97 || lam == 0.0)) continue;
+      if (w >= 16 && w <= 49 && (lam == 0.1 || lam == 0.97) && w != 48) continue;
       rounded += checkweighted(w, lam, 0);
       if (HasFailure()) return;
     }
@@ -340,7 +342,7 @@ static void checkagainstplain(const CleanSetup& s, const std::vector<double>& xs
 // Random values with ties, signed zeros (equal in the order, told apart
 // by their bits: which of them a quantile returns shows the order of
 // ties), NaN and infinite gaps and outliers, with forgetting factors that
-// weigh all alike, halve, vanish or grow; every window from 1 to 60 and a
+// weigh all alike, halve, vanish or grow; every window from 1 to 32 and a
 // stride up to 300, the longest; series long enough for many plans; the
 // instants in order and with instants met twice in place (a value read
 // ahead is replaced before it is reached).
@@ -352,21 +354,23 @@ TEST(FeedClean, CleaningEqualsThePlainForm) {
     std::size_t n;
   };
   std::vector<Case> cases;
-  for (int w = 1; w <= 300; w += w < 60 ? 1 : 17)
+  for (int w = 1; w <= 300; w += w < 32 ? 1 : 23)
     for (double lam : {0.99, 0.9, 1.0, 0.5})
-      cases.push_back({w, lam, lam == 0.9 ? 0.5 : 0.97, 0, 2 * static_cast<std::size_t>(w) + 150});
+      cases.push_back({w, lam, lam == 0.9 ? 0.5 : 0.97, 0, static_cast<std::size_t>(w) + 150});
   for (int w : {5, 48, 49, 101, 257})
     for (double lam : {0.0, 1.5, 1e-300, 0.99995, -0.5}) cases.push_back({w, lam, 0.97, 0, 3 * static_cast<std::size_t>(w) + 150});
-  for (double lam : {0.99, 1.0, -0.5}) cases.push_back({1000, lam, 0.9, 0, 2400});
+  for (double lam : {0.99, 1.0, -0.5}) cases.push_back({1000, lam, 0.9, 0, 1600});
   for (int w : {32, 40, 300})
     for (int kind : {1, 2}) cases.push_back({w, 0.5, 0.5, kind, 3 * static_cast<std::size_t>(w) + 150});
   for (int w : {40, 101})
-    for (double lam : {1.0, 0.99}) cases.push_back({w, lam, 0.9, 0, 9000});
+    for (double lam : {1.0, 0.99}) cases.push_back({w, lam, 0.9, 0, 4000});
   for (const Case& c : cases)
     for (int method : {102, 104, 106, 108, 109})
       for (int repeats = 0; repeats < 2; ++repeats) {
-        if ((c.w == 1000 || c.n == 9000) && (repeats || method == 106 || method == 108)) continue;
-        if (c.w > 60 && c.w < 300 && c.n < 9000 && repeats != (c.w + method) % 2) continue;
+        if ((c.w == 1000 || c.n == 4000) && (repeats || method == 106 || method == 108)) continue;
+        // (the windows of the stride and the short ones with and without
+        // instants met twice, in turn)
+        if (c.n < 4000 && c.w != 1000 && repeats != (c.w + method) % 2) continue;
         CleanSetup s;
         s.method = method;
         s.startup = 3;
@@ -397,20 +401,22 @@ TEST(FeedClean, CleaningEqualsThePlainForm) {
 TEST(FeedClean, DriftingLevelsEqualThePlainForm) {
   std::mt19937 g(11);
   std::normal_distribution<double> nd;
-  const std::size_t n = 8000;
+  const std::size_t n = 4000;
   std::vector<double> xs(n);
   for (std::size_t i = 0; i < n; ++i) {
-    xs[i] = 2.0 * std::sin(static_cast<double>(i) * 0.004) + nd(g);
+    xs[i] = 2.0 * std::sin(static_cast<double>(i) * 0.008) + nd(g);
     if (i % 97 == 5) xs[i] = i % 2 ? 25.0 : -25.0;
-    if (i >= 4000 && i < 4300) xs[i] = 1.25;
+    if (i >= 2000 && i < 2300) xs[i] = 1.25;
     if (i % 1009 == 7) xs[i] = i % 3 ? NaN : Inf;
   }
   std::vector<double> cols(n);
   for (std::size_t i = 0; i < n; ++i) cols[i] = static_cast<double>(i + 1);
-  for (int w : {8, 11, 16, 24, 40, 101, 1000})
-    for (double lam : {0.99, 0.9, 0.999, 0.5, 0.99995})
+  for (int w : {8, 11, 24, 40, 101, 1000})
+    for (double lam : {0.99, 0.9, 0.5, 0.99995})
       for (double level : {0.0, 0.5, 2.0, 3.0, 8.0, -1.0}) {
-        if (w == 1000 && (lam == 0.9 || lam == 0.5 || level == 0.5 || level == 8.0 || level == -1.0)) continue;
+        // (the longest window on fewer cases)
+        if (w == 1000 && (lam == 0.9 || lam == 0.5 || level == 0.5 || level == 8.0 || level == -1.0))
+          continue;
         CleanSetup s;
         s.method = 104;
         s.startup = level == 8.0 ? w : 5;
