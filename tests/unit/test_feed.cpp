@@ -15,7 +15,7 @@
 #include "core/error.h"
 #include "core/interrupt.h"
 #include "model/feed/clean.h"
-#include "model/feed/order.h"
+#include "model/feed/orderwindow.h"
 #include "model/feed/quantile.h"
 #include "model/feed/window.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/interrupt.h"
-#include "order.h"
+#include "orderwindow.h"
 #include "quantile.h"
 #include "window.h"
 

@@ -14,8 +14,8 @@
 // doubles could fall on the wrong side of the threshold, so every result
 // is a function of the window alone (its values and their ages), not of
 // the way the structure reached it.
-#ifndef DYAD_MODEL_FEED_ORDER_H
-#define DYAD_MODEL_FEED_ORDER_H
+#ifndef DYAD_MODEL_FEED_ORDERWINDOW_H
+#define DYAD_MODEL_FEED_ORDERWINDOW_H
 
 #include <cstdint>
 #include <vector>

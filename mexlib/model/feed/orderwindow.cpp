@@ -1,4 +1,4 @@
-#include "order.h"
+#include "orderwindow.h"
 
 #include <algorithm>
 #include <cmath>
