@@ -21,7 +21,8 @@ const char* const BADFAC = "invalid factor: a structure with fields ychn, str, d
 
 // The name in a cell ndat, checked as the run expects it.
 std::string filename(const mxArray* ndat) {
-  if (cols(ndat) != 2 || numel(ndat) < 2) fail("ndat must have 2 cells");
+  if (cols(ndat) != 2 || numel(ndat) < 2)
+    failf("ndat must have 2 cells: ndat is a %zu x %zu cell; give {filename, []}", rows(ndat), cols(ndat));
   return text(mxGetCell(ndat, 0), BADNAME);
 }
 

@@ -138,7 +138,8 @@ function check_stream_stops
   dyad_expect_error(@() probe('stream', mix(3), {file, 0}, []), 'dyadprobe', ...
       'the window of DATA cannot move: maxtd must lie below the number of columns of DATA');
   assert(openfiles(), fds);
-  dyad_expect_error(@() probe('stream', mix(1), {file}, []), 'dyadprobe', 'ndat must have 2 cells');
+  dyad_expect_error(@() probe('stream', mix(1), {file}, []), 'dyadprobe', ...
+                    'ndat must have 2 cells: ndat is a 1 x 1 cell; give {filename, []}');
   dyad_expect_error(@() probe('stream', mix(1), {[file 'x'], 0}, []), 'dyadprobe', 'file not found');
   dyad_expect_error(@() probe('stream', mix(1), 11, []), 'dyadprobe', 'invalid sample size: ndat = 11, DATA has 3 samples');
   delete(file);

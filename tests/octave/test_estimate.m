@@ -40,7 +40,7 @@ function check_learn_errors
   end
   e(@() blendlearn(pointmix(), 1), 'by in place, mix must by of type 21');
   e(@() assert(isstruct(blendlearn(M, 1, 51))), 'invalid sample size: ndat = 51, DATA has 50 samples');
-  e(@() assert(isstruct(blendlearn(M, 1, {'x'}))), 'ndat must have 2 cells');
+  e(@() assert(isstruct(blendlearn(M, 1, {'x'}))), 'ndat must have 2 cells: ndat is a 1 x 1 cell; give {filename, []}');
   e(@() assert(isstruct(blendlearn(M, 1, {tempname(), []}))), 'file not found');
   % a failed run leaves TIME and the input as they were
   TIME = 7;

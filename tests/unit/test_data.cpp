@@ -183,8 +183,10 @@ TEST(Dataopen, Refusals) {
   mxSetCell(numname.get(), 0, mxCreateDoubleScalar(5));
   Array missing = filecell("/tmp/dyad_unit_no_such_file");
   Array textndat = str("file");
-  EXPECT_EQ(errorof([&] { dyad::dataopen(mix.get(), three.get()); }), "ndat must have 2 cells");
-  EXPECT_EQ(errorof([&] { dyad::dataopen(mix.get(), none.get()); }), "ndat must have 2 cells");
+  EXPECT_EQ(errorof([&] { dyad::dataopen(mix.get(), three.get()); }),
+            "ndat must have 2 cells: ndat is a 1 x 3 cell; give {filename, []}");
+  EXPECT_EQ(errorof([&] { dyad::dataopen(mix.get(), none.get()); }),
+            "ndat must have 2 cells: ndat is a 0 x 2 cell; give {filename, []}");
   EXPECT_EQ(errorof([&] { dyad::dataopen(mix.get(), numname.get()); }),
             "the file name in ndat must be text");
   EXPECT_EQ(errorof([&] { dyad::dataopen(mix.get(), missing.get()); }), "file not found");
@@ -299,7 +301,7 @@ TEST(Datastream, RefusalsAndTheFileIsClosedOnError) {
               *dyad::TIME = 11;
               dyad::datanext();
             }),
-            "TIME outside DATA range");
+            "TIME outside DATA range: TIME = 11, the run ends at sample 10");
   // A window move once the file is closed.
   setdata(2, 5, 1);
   Array seven = filecell(writefile("seven", 2, 7));
@@ -314,7 +316,8 @@ TEST(Datastream, RefusalsAndTheFileIsClosedOnError) {
               dyad::itime = 6;  // the window is used up
               dyad::datanext();
             }),
-            "pointer to DATA is outside range");
+            "pointer to DATA is outside range: the window of DATA is used up at TIME = 7 and the data file has no "
+            "more samples");
   // A run of no samples leaves nothing open.
   EXPECT_EQ(errorof([&] { dyad::dataopen(narrow.get(), seven.get()); }), "");
   EXPECT_FALSE(dyad::datafileopen());

@@ -166,9 +166,12 @@ int DataSource::countfile(const std::string& name) {
 
 void DataSource::next() {
   if (itime == -1) itime = timeindex(*time);
-  if (static_cast<double>(last) < *time) fail("TIME outside DATA range");
+  if (static_cast<double>(last) < *time)
+    failf("TIME outside DATA range: TIME = %s, the run ends at sample %d", numtext(*time).c_str(), last);
   if (itime <= n) return;
-  if (!file_ || std::feof(file_)) fail("pointer to DATA is outside range");
+  if (!file_ || std::feof(file_))
+    failf("pointer to DATA is outside range: the window of DATA is used up at TIME = %s and the data "
+          "file has no more samples", numtext(*time).c_str());
   if (maxtd < 0 || maxtd >= n) fail(NOWINDOW);
   double* d = writable();
   std::size_t rows = static_cast<std::size_t>(m);
