@@ -8,7 +8,11 @@ namespace {
 InterruptProbe current = nullptr;
 }  // namespace
 
-void setinterruptprobe(InterruptProbe probe) { current = probe; }
+InterruptProbe setinterruptprobe(InterruptProbe probe) {
+  InterruptProbe previous = current;
+  current = probe;
+  return previous;
+}
 
 bool interruptpending() { return current && current(); }
 

@@ -15,9 +15,11 @@
 
 namespace dyad {
 
-// The host's answer to "is an interrupt pending?".
+// The host's answer to "is an interrupt pending?". Setting one returns the
+// probe it replaces, so that a caller that installs its own for a while
+// (a test) can put the host's back.
 using InterruptProbe = bool (*)();
-void setinterruptprobe(InterruptProbe probe);
+InterruptProbe setinterruptprobe(InterruptProbe probe);
 
 // Asks the probe now.
 bool interruptpending();

@@ -568,7 +568,9 @@ TEST(FeedClean, AsksForInterruptsEvery8192Values) {
     std::vector<double> out = xs;
     ChannelState st;
     asks = 0;
-    dyad::setinterruptprobe(countasks);
+    // the host's probe goes back afterwards: later tests of the same
+    // process (a run of the whole program) rely on it
+    const dyad::InterruptProbe hostprobe = dyad::setinterruptprobe(countasks);
     cleanchannel(s, st, 0, 1, xs.data(), out.data(), cols.data(), n);
     EXPECT_EQ(asks, static_cast<long>(n / 8192)) << "method " << c.method << " w " << c.w;
     dyad::setinterruptprobe(pendingnow);
@@ -579,6 +581,6 @@ TEST(FeedClean, AsksForInterruptsEvery8192Values) {
     } catch (const dyad::Error& e) {
       EXPECT_STREQ(e.what(), "interrupted");
     }
-    dyad::setinterruptprobe(nullptr);
+    dyad::setinterruptprobe(hostprobe);
   }
 }
