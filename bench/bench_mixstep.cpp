@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "hostapi.h"
 #include "../tests/unit/alldyad.h"
@@ -51,11 +53,72 @@ dyad::ArrayPtr mixture() {
   return dyad::blendbuildfactors(facs.get(), coms.get(), dfcs.get());
 }
 
+// One component of one factor with n regressors (channel 1 at delays 1 to
+// n/2, channel 2 at delays 1 to n - n/2), for the cost of the LD work at a
+// large size.
+dyad::ArrayPtr largemixture(int n) {
+  dyad::ArrayPtr str = dyad::newmatrix(2, static_cast<std::size_t>(n));
+  for (int k = 0; k < n; ++k) {
+    mxGetPr(str.get())[2 * k] = k < n / 2 ? 1 : 2;
+    mxGetPr(str.get())[2 * k + 1] = k < n / 2 ? k + 1 : k - n / 2 + 1;
+  }
+  dyad::ArrayPtr y = dyad::newscalar(1);
+  dyad::ArrayPtr facs = dyad::newcell(1, 1);
+  dyad::setcell(facs.get(), 0, dyad::termcreate(y.get(), str.get()));
+  dyad::ArrayPtr coms = dyad::newscalar(1), dfcs = dyad::newscalar(1);
+  return dyad::blendbuildfactors(facs.get(), coms.get(), dfcs.get());
+}
+
+// The full step of that mixture against the plain update (ldupdtvec) of an
+// LD of the same size and layout by the same data vectors with weight 1
+// (what the step's update amounts to for one component), nanoseconds per
+// record, the fastest of `passes` alternating passes over `records`.
+void large(int n, int passes, int records, const double* d) {
+  const int r = n + 1, maxtd = n / 2 + 1;
+  double best[2] = {1e300, 1e300};
+  std::vector<double> x(static_cast<std::size_t>(r));
+  for (int pass = 0; pass < passes; ++pass) {
+    dyad::ArrayPtr mix = largemixture(n);
+    dyad::DataSource& src = dyad::dataglobals();
+    dyad::StepView view = dyad::stepview(mix.get());
+    // The plain update starts from the same prior.
+    std::vector<double> LD(view.factor[0].LD, view.factor[0].LD + r * r);
+    dyad::MixStep step(std::move(view), src);
+    double t0 = now();
+    for (int t = maxtd + 1; t <= maxtd + records; ++t) {
+      src.itime = t;
+      step.update(0);
+    }
+    double dt = now() - t0;
+    dyad::datafinish();
+    if (dt < best[0]) best[0] = dt;
+    // The plain update, its data vectors assembled as plainly.
+    t0 = now();
+    for (int t = maxtd + 1; t <= maxtd + records; ++t) {
+      x[0] = d[2 * (t - 1)];
+      for (int k = 0; k < n; ++k) {
+        const int ch = k < n / 2 ? 0 : 1, del = k < n / 2 ? k + 1 : k - n / 2 + 1;
+        x[static_cast<std::size_t>(k + 1)] = d[2 * (t - 1 - del) + ch];
+      }
+      dyad::ldupdtvec(LD.data(), x.data(), 1.0, r);
+    }
+    dt = now() - t0;
+    if (dt < best[1]) best[1] = dt;
+  }
+  std::printf("n = %d regressors: step %8.1f ns/record, plain LD update %8.1f ns/record, plain/step %.2f\n",
+              n, best[0] / records * 1e9, best[1] / records * 1e9, best[1] / best[0]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // An optional argument sets the number of passes (1 for a profiler).
+  // An optional argument sets the number of passes (1 for a profiler); a
+  // second, "full", leaves out the predictions only and the large factor
+  // (a profile of the full step alone), or "large" runs the large factor
+  // alone.
   const int passes = argc > 1 ? std::atoi(argv[1]) : 7;
+  const bool fullonly = argc > 2 && std::string(argv[2]) == "full";
+  const bool largeonly = argc > 2 && std::string(argv[2]) == "large";
   const int n = 200000;
   std::mt19937 g(3);
   std::normal_distribution<double> nd;
@@ -70,11 +133,12 @@ int main(int argc, char** argv) {
   dyadhost::setglobal("DATA", data.get());
   dyadhost::setglobal("TIME", time.get());
   double best[2] = {1e300, 1e300};
-  for (int pass = 0; pass < passes; ++pass) {
+  for (int pass = 0; pass < (largeonly ? 0 : passes); ++pass) {
     // The full step from the prior, then predictions only with the
     // estimated mixture, over the same records.
     dyad::ArrayPtr mix = mixture();
     for (int status : {0, 1}) {
+      if (status == 1 && fullonly) break;
       dyad::DataSource& src = dyad::dataglobals();
       dyad::MixStep step(dyad::stepview(mix.get()), src);
       double t0 = now();
@@ -87,8 +151,11 @@ int main(int argc, char** argv) {
       if (dt < best[status]) best[status] = dt;
     }
   }
-  std::printf("full step                %8.1f ns/record\n", best[0] / (n - 2) * 1e9);
-  std::printf("predictions only         %8.1f ns/record\n", best[1] / (n - 2) * 1e9);
+  if (!largeonly) {
+    std::printf("full step                %8.1f ns/record\n", best[0] / (n - 2) * 1e9);
+    std::printf("predictions only         %8.1f ns/record\n", best[1] / (n - 2) * 1e9);
+  }
+  if (!fullonly) large(50, passes, 20000, d);
   dyadhost::clearglobals();
   return 0;
 }
