@@ -89,113 +89,155 @@ void ldtrialdiag(const double* LD, double* d, double* dnew, int n) {
 
 namespace {
 
-// Phases 1 and 3 for the size N, or for any size when N is 0. The plain
-// loops are the same for both; a fixed N lets the compiler keep the data
-// vector in registers and unroll the rows (the factors of the usual
-// mixtures have 2 to 8 entries), which the test of the phases checks
-// against ldupdtvec for every size.
+// Phase 1 for the size N. A fixed N lets the compiler keep the data vector
+// in registers and unroll the rows (the factors of the usual mixtures have
+// 2 to 8 entries), which the test of the phases checks against ldupdtvec
+// for every size. Each reduced entry is kept in red where row i of L will
+// read it.
 template <int N>
-void pivotsof(const double* LD, const double* d, double* c, int nn) {
-  const int n = N > 0 ? N : nn;
-  double x[N > 0 ? N : MAXPSI];
-  for (int p = 0; p < n; ++p) x[p] = d[p];
-  for (int i = n - 1; i >= 0; --i) {
+void pivotsof(const double* LD, const double* d, double* c, double* red) {
+  const std::size_t s = static_cast<std::size_t>(N);
+  double x[N];
+  for (int p = 0; p < N; ++p) x[p] = d[p];
+  for (int i = N - 1; i >= 0; --i) {
     const double ci = x[i];
     c[i] = ci;
     if (rowskipped(ci, RowLow::Clamp)) continue;
     const double* row = LD + i;
-    for (int p = 0; p < i; ++p) x[p] -= ci * row[p * n];
-  }
-}
-
-template <int N>
-void gainsof(double* LD, const double* dv, const double* gain, int nn) {
-  const int n = N > 0 ? N : nn;
-  double d[N > 0 ? N : MAXPSI];
-  for (int p = 0; p < n; ++p) d[p] = dv[p];
-  for (int i = n - 1; i >= 0; --i) {
-    const double c = d[i];
-    if (rowskipped(c, RowLow::Clamp)) continue;
-    rowapply(d, LD + i, c, gain[i], 0, i, 1, n);
-  }
-}
-
-// The rows of L of two factors of one size N side by side (two
-// independent chains of dependent operations that overlap); a row that
-// one of them skips is done for the other alone. The same operations, in
-// the same order per factor, as gainsof.
-template <int N>
-void gainspairof(double* A, double* B, const double* da, const double* db, const double* ga,
-                 const double* gb) {
-  double xa[N], xb[N];
-  for (int p = 0; p < N; ++p) {
-    xa[p] = da[p];
-    xb[p] = db[p];
-  }
-  for (int i = N - 1; i >= 0; --i) {
-    const double ca = xa[i], cb = xb[i];
-    const bool ta = !rowskipped(ca, RowLow::Clamp), tb = !rowskipped(cb, RowLow::Clamp);
-    if (ta && tb) {
-      const double ka = ga[i], kb = gb[i];
-      for (int p = 0; p < i; ++p) {
-        double la = A[i + p * N], lb = B[i + p * N];
-        xa[p] -= ca * la;
-        xb[p] -= cb * lb;
-        la += ka * xa[p];
-        lb += kb * xb[p];
-        A[i + p * N] = la;
-        B[i + p * N] = lb;
-      }
-      continue;
+    double* out = red + i;
+    for (int p = 0; p < i; ++p) {
+      x[p] -= ci * row[p * s];
+      out[p * s] = x[p];
     }
-    if (ta) rowapply(xa, A + i, ca, ga[i], 0, i, 1, N);
-    if (tb) rowapply(xb, B + i, cb, gb[i], 0, i, 1, N);
+  }
+}
+
+// Phase 1 for any size, column by column: entry p of the data vector is
+// reduced by the rows below it in the order in which the rows run (n-1
+// down to p+1), which are the operations of the row-by-row form in the
+// same order, so the same values; but the columns of LD and red are walked
+// in storage order, and four columns at a time, so that their chains of
+// subtractions overlap.
+void pivotscolumns(const double* LD, const double* d, double* c, double* red, int n) {
+  const std::size_t s = static_cast<std::size_t>(n);
+  bool keep[MAXPSI];
+  auto pivot = [&](int p, double a) {
+    c[p] = a;
+    keep[p] = !rowskipped(a, RowLow::Clamp);
+  };
+  int p = n - 1;
+  for (; p >= 3; p -= 4) {
+    const std::size_t q = static_cast<std::size_t>(p);
+    const double *l0 = LD + q * s, *l1 = l0 - s, *l2 = l1 - s, *l3 = l2 - s;
+    double *r0 = red + q * s, *r1 = r0 - s, *r2 = r1 - s, *r3 = r2 - s;
+    double a0 = d[p], a1 = d[p - 1], a2 = d[p - 2], a3 = d[p - 3];
+    for (int j = n - 1; j > p; --j) {
+      if (!keep[j]) continue;
+      const double cj = c[j];
+      a0 -= cj * l0[j];
+      r0[j] = a0;
+      a1 -= cj * l1[j];
+      r1[j] = a1;
+      a2 -= cj * l2[j];
+      r2[j] = a2;
+      a3 -= cj * l3[j];
+      r3[j] = a3;
+    }
+    // The four rows among themselves.
+    pivot(p, a0);
+    if (keep[p]) {
+      a1 -= a0 * l1[p];
+      r1[p] = a1;
+      a2 -= a0 * l2[p];
+      r2[p] = a2;
+      a3 -= a0 * l3[p];
+      r3[p] = a3;
+    }
+    pivot(p - 1, a1);
+    if (keep[p - 1]) {
+      a2 -= a1 * l2[p - 1];
+      r2[p - 1] = a2;
+      a3 -= a1 * l3[p - 1];
+      r3[p - 1] = a3;
+    }
+    pivot(p - 2, a2);
+    if (keep[p - 2]) {
+      a3 -= a2 * l3[p - 2];
+      r3[p - 2] = a3;
+    }
+    pivot(p - 3, a3);
+  }
+  for (; p >= 0; --p) {
+    const double* l = LD + static_cast<std::size_t>(p) * s;
+    double* rr = red + static_cast<std::size_t>(p) * s;
+    double a = d[p];
+    for (int j = n - 1; j > p; --j) {
+      if (!keep[j]) continue;
+      a -= c[j] * l[j];
+      rr[j] = a;
+    }
+    pivot(p, a);
   }
 }
 
 }  // namespace
 
-void ldpivots(const double* LD, const double* d, double* c, int n) {
+void ldpivots(const double* LD, const double* d, double* c, double* red, int n) {
   if (n > MAXPSI) fail("data vector longer than MAXPSI, see mexlib");
   switch (n) {
-    case 2: pivotsof<2>(LD, d, c, n); return;
-    case 3: pivotsof<3>(LD, d, c, n); return;
-    case 4: pivotsof<4>(LD, d, c, n); return;
-    case 5: pivotsof<5>(LD, d, c, n); return;
-    case 6: pivotsof<6>(LD, d, c, n); return;
-    case 7: pivotsof<7>(LD, d, c, n); return;
-    case 8: pivotsof<8>(LD, d, c, n); return;
-    default: pivotsof<0>(LD, d, c, n);
+    case 2: pivotsof<2>(LD, d, c, red); return;
+    case 3: pivotsof<3>(LD, d, c, red); return;
+    case 4: pivotsof<4>(LD, d, c, red); return;
+    case 5: pivotsof<5>(LD, d, c, red); return;
+    case 6: pivotsof<6>(LD, d, c, red); return;
+    case 7: pivotsof<7>(LD, d, c, red); return;
+    case 8: pivotsof<8>(LD, d, c, red); return;
+    default: pivotscolumns(LD, d, c, red, n);
   }
 }
 
-void ldapplygains(double* LD, const double* d, const double* gain, int n) {
-  if (n > MAXPSI) fail("data vector longer than MAXPSI, see mexlib");
-  switch (n) {
-    case 2: gainsof<2>(LD, d, gain, n); return;
-    case 3: gainsof<3>(LD, d, gain, n); return;
-    case 4: gainsof<4>(LD, d, gain, n); return;
-    case 5: gainsof<5>(LD, d, gain, n); return;
-    case 6: gainsof<6>(LD, d, gain, n); return;
-    case 7: gainsof<7>(LD, d, gain, n); return;
-    case 8: gainsof<8>(LD, d, gain, n); return;
-    default: gainsof<0>(LD, d, gain, n);
+namespace {
+
+// Phase 3 for the size N, unrolled as phase 1 is (vectorised, these short
+// columns would cost more than they gain); the other sizes are in
+// ld/ldgains.cpp.
+template <int N>
+void applyof(double* LD, const double* c, const double* red, const double* gain) {
+  const int n = N;
+  const std::size_t s = static_cast<std::size_t>(n);
+  bool skips = false;
+  for (int i = 1; i < n; ++i) skips |= rowskipped(c[i], RowLow::Clamp);
+  if (skips) {
+    // Row by row, leaving out the skipped ones.
+    for (int i = n - 1; i >= 1; --i) {
+      if (rowskipped(c[i], RowLow::Clamp)) continue;
+      const double k = gain[i];
+      for (std::size_t p = 0; p < static_cast<std::size_t>(i); ++p) LD[i + p * s] += k * red[i + p * s];
+    }
+    return;
+  }
+  // Every row: the entries are independent of each other, so the columns
+  // are walked in storage order.
+  for (std::size_t p = 0; p + 1 < s; ++p) {
+    double* col = LD + p * s;
+    const double* rc = red + p * s;
+    for (std::size_t i = p + 1; i < s; ++i) col[i] += gain[i] * rc[i];
   }
 }
 
-void ldapplygains2(double* A, double* B, const double* da, const double* db, const double* ga,
-                   const double* gb, int n) {
+}  // namespace
+
+void ldapplygains(double* LD, const double* c, const double* red, const double* gain, int n) {
+  if (n > MAXPSI) fail("data vector longer than MAXPSI, see mexlib");
   switch (n) {
-    case 2: gainspairof<2>(A, B, da, db, ga, gb); return;
-    case 3: gainspairof<3>(A, B, da, db, ga, gb); return;
-    case 4: gainspairof<4>(A, B, da, db, ga, gb); return;
-    case 5: gainspairof<5>(A, B, da, db, ga, gb); return;
-    case 6: gainspairof<6>(A, B, da, db, ga, gb); return;
-    case 7: gainspairof<7>(A, B, da, db, ga, gb); return;
-    case 8: gainspairof<8>(A, B, da, db, ga, gb); return;
-    default:
-      ldapplygains(A, da, ga, n);
-      ldapplygains(B, db, gb, n);
+    case 2: applyof<2>(LD, c, red, gain); return;
+    case 3: applyof<3>(LD, c, red, gain); return;
+    case 4: applyof<4>(LD, c, red, gain); return;
+    case 5: applyof<5>(LD, c, red, gain); return;
+    case 6: applyof<6>(LD, c, red, gain); return;
+    case 7: applyof<7>(LD, c, red, gain); return;
+    case 8: applyof<8>(LD, c, red, gain); return;
+    default: gainsanysize(LD, c, red, gain, n);
   }
 }
 
@@ -223,20 +265,26 @@ namespace {
 // A group of L chains of one length and stride, row by row side by side,
 // so that their chains of dependent divisions overlap. The weights and
 // results are held in locals (the diagonals the chains write cannot alias
-// them), and a fixed L unrolls the loop over the chains.
+// them), as are the chains' pointers, and a fixed L unrolls the loop over
+// the chains.
 template <int L>
 int chaingroup(ReductionChain* g) {
   int low = 0;
   double w[L], err[L];
+  const double* c[L];
+  double* diag[L];
+  double* gain[L];
   for (int j = 0; j < L; ++j) {
     w[j] = g[j].w;
     err[j] = 0.0;
+    c[j] = g[j].c;
+    diag[j] = g[j].diag;
+    gain[j] = g[j].gain;
   }
   const std::size_t stride = g[0].stride;
   for (int i = g[0].n - 1; i >= 0; --i) {
     const std::size_t at = static_cast<std::size_t>(i) * stride;
-    for (int j = 0; j < L; ++j)
-      low += chainrow(g[j].c[i], g[j].diag + at, g[j].gain + i, i == 0, w[j], err[j]);
+    for (int j = 0; j < L; ++j) low += chainrow(c[j][i], diag[j] + at, gain[j] + i, i == 0, w[j], err[j]);
   }
   for (int j = 0; j < L; ++j) {
     g[j].w = w[j];

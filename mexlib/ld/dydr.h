@@ -75,11 +75,16 @@ void ldtrialdiag(const double* LD, double* d, double* dnew, int n);
 // interleaved: their divisions form one dependent chain per factor, and
 // chains of different factors run side by side. Together the phases make
 // exactly the operations of ldupdtvec (the same values to the last bit and
-// the same warnings).
+// the same warnings), each entry of the reduced data vector formed once:
+// phase 1 keeps what the rows of L need, so that phase 3 only adds the
+// gains' multiples to them, column by column where no row is skipped.
 //
 // 1. The pivots: c[i] is entry i of the data vector d as reduced by the rows
-//    below i; they depend only on L, not on the weight. d is not changed.
-void ldpivots(const double* LD, const double* d, double* c, int n);
+//    below i; they depend only on L, not on the weight. red (n x n, laid out
+//    as LD) receives at (i, p), p < i, entry p of d as reduced by rows n-1
+//    down to i, which is what row i of L takes its gain with; only the rows
+//    not skipped are written. d is not changed.
+void ldpivots(const double* LD, const double* d, double* c, double* red, int n);
 
 // 2. The chain of one factor: its pivots, its diagonal (entry i at
 //    diag[i * stride]) and its weight. diag is updated and gain[i]
@@ -98,13 +103,10 @@ struct ReductionChain {
 // side by side).
 void ldchains(ReductionChain* chains, std::size_t m);
 
-// 3. The rows of L by the gains of phase 2; d is the data vector again (it
-//    is not changed; n is at most MAXPSI).
-void ldapplygains(double* LD, const double* d, const double* gain, int n);
-//    The same for two factors of one size at once (A with da and ga, B with
-//    db and gb), side by side: the same values as two calls.
-void ldapplygains2(double* A, double* B, const double* da, const double* db, const double* ga,
-                   const double* gb, int n);
+// 3. The rows of L by the gains of phase 2: L(i, p) += gain[i] * red(i, p)
+//    for every row i that the pivots c do not skip (c and red from phase 1,
+//    n at most MAXPSI).
+void ldapplygains(double* LD, const double* c, const double* red, const double* gain, int n);
 
 // Adds the weighted vector set (X: m x n, vector j in row j; weights on the
 // diagonal of the m x m array W) to the LD factor L, whose diagonal lives in

@@ -24,6 +24,9 @@ bool dydrstep(double* x, double* l, double* dx, double* dl, double* xp, int star
 // rows that lost definiteness.
 double updatevec(double* LD, double* d, double w, int n, int* low);
 
+// Phase 3 of the phased update (ldapplygains, ld/dydr.h) for any size.
+void gainsanysize(double* LD, const double* c, const double* red, const double* gain, int n);
+
 // L := ld with a unit diagonal; D := diag of ld (zeros elsewhere).
 void ldsplitraw(const double* ld, double* L, double* D, int n);
 // R := the LD factor of the generalised pair A; row: n doubles of scratch.

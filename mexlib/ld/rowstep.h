@@ -69,7 +69,8 @@ inline bool rowskipped(double c, RowLow low) {
 inline RowStep rowstep(double c, double old, double& w, RowRule rule = {}) {
   RowStep s;
   const double g = rule.forget == 1.0 ? old : rule.forget * old;
-  if (rule.low == RowLow::Clamp && (std::fabs(w) < REDUCE_EPS || std::isnan(w))) w = 0.0;
+  // Below REDUCE_EPS in magnitude or NaN: one comparison that NaN fails.
+  if (rule.low == RowLow::Clamp && !(std::fabs(w) >= REDUCE_EPS)) w = 0.0;
   double kk = c * w;
   double dnew = g + c * kk;
   switch (rule.low) {

@@ -41,7 +41,7 @@ Case makecase(int n, double w, int shape, std::mt19937& g) {
 
 std::vector<Case> cases(std::mt19937& g) {
   std::vector<Case> all;
-  for (int n : {1, 2, 3, 5, 6, 8, 9, 14})
+  for (int n : {1, 2, 3, 5, 6, 8, 9, 11, 14, 51})
     for (double w : {1.0, 0.37, 0.0, 1e-17, std::numeric_limits<double>::quiet_NaN(), -0.2})
       for (int shape = 0; shape <= 4; ++shape) all.push_back(makecase(n, w, shape, g));
   return all;
@@ -71,23 +71,25 @@ TEST(LdPhases, ChainsSideBySideMakeExactlyWhatLdupdtvecMakes) {
   ASSERT_GT(warnings, 0u);  // the indefinite cases do warn
   dyadhost::clearlog();
   // The phases, with all cases' chains in one call (mixed lengths).
-  std::vector<std::vector<double>> ld(all.size()), piv(all.size()), gain(all.size());
+  std::vector<std::vector<double>> ld(all.size()), piv(all.size()), gain(all.size()), red(all.size());
   std::vector<dyad::ReductionChain> chains(all.size());
   for (std::size_t k = 0; k < all.size(); ++k) {
     int n = static_cast<int>(all[k].d.size());
     ld[k] = all[k].ld;
     piv[k].resize(all[k].d.size());
     gain[k].resize(all[k].d.size());
+    red[k].assign(all[k].ld.size(), std::numeric_limits<double>::quiet_NaN());
     std::vector<double> d = all[k].d;
-    dyad::ldpivots(ld[k].data(), d.data(), piv[k].data(), n);
+    dyad::ldpivots(ld[k].data(), d.data(), piv[k].data(), red[k].data(), n);
+    EXPECT_TRUE(samebits(d, all[k].d)) << "case " << k;
     chains[k] = dyad::ReductionChain{piv[k].data(), ld[k].data(), static_cast<std::size_t>(n) + 1, n,
                                      all[k].w, gain[k].data(), 0.0};
   }
   dyad::ldchains(chains.data(), chains.size());
   // The rows of L, one factor at a time.
   for (std::size_t k = 0; k < all.size(); ++k) {
-    std::vector<double> d = all[k].d;
-    dyad::ldapplygains(ld[k].data(), d.data(), gain[k].data(), static_cast<int>(d.size()));
+    dyad::ldapplygains(ld[k].data(), piv[k].data(), red[k].data(), gain[k].data(),
+                       static_cast<int>(all[k].d.size()));
     EXPECT_TRUE(samebits(ld[k], want[k])) << "case " << k;
     EXPECT_TRUE(samebits(chains[k].err, wanterr[k])) << "case " << k;
   }
@@ -185,7 +187,8 @@ PivotCase pivotcase(int r, double lo, double hi, double scale, std::mt19937& g) 
               std::vector<double>(static_cast<std::size_t>(r))};
   for (int i = 0; i < r; ++i) p.ld[static_cast<std::size_t>(i * (r + 1))] = std::pow(10.0, lg(g));
   for (double& v : p.d) v = scale * nd(g);
-  dyad::ldpivots(p.ld.data(), p.d.data(), p.c.data(), r);
+  std::vector<double> red(p.ld.size());
+  dyad::ldpivots(p.ld.data(), p.d.data(), p.c.data(), red.data(), r);
   return p;
 }
 

@@ -3,6 +3,7 @@
 // Student-t predictive densities of the factors, log-sum-exp over the
 // components, the weights, then the weighted factor updates.
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "alldyad.h"
@@ -560,4 +561,50 @@ TEST(Mixupdt, FactorsOfOneChannelAndStructureShareTheirDataVector) {
   for (int k : {dyad::MIX_FACS.pos, dyad::MIX_DFCS.pos})
     EXPECT_EQ(dyadhost::serialise(mxGetFieldByNumber(whole[0], 0, k)),
               dyadhost::serialise(mxGetFieldByNumber(steps[0], 0, k)));
+}
+
+TEST(Mixupdt, FactorUpdatesAreThePlainUpdateBitForBit) {
+  // Whatever order and layout the step's reductions work in, each factor
+  // ends where the plain update (ldupdtvec) of its LD by its data vector and
+  // its weight ends, to the last bit, and its faceps is that update's
+  // result: sizes with their own kernels and the general ones, a constant
+  // among the regressors, over several records of a run.
+  std::mt19937 g(79);
+  Globals G(g);
+  DenseMix m;
+  std::vector<std::vector<double>> lds;
+  const int sizes[] = {2, 3, 6, 6, 8, 9, 14, 5};
+  const int ychn[] = {1, 2, 3, 1, 2, 3, 1, 2};
+  for (int k = 0; k < 8; ++k) {
+    DenseFac F;
+    F.ychn = ychn[k];
+    if (k == 1) F.str.push_back(Col{0.0, 2.5});  // a constant regressor
+    while (F.r() < sizes[k]) F.str.push_back(newregressor(F.str, g));
+    std::vector<double> ld = randomld(F.r(), g);
+    F.V = ldexpand(ld.data(), F.r());
+    F.nu = 3.0 + k;
+    m.facs.push_back(F);
+    lds.push_back(ld);
+  }
+  m.coms = {{0, 1, 2}, {3, 4, 5}, {6, 7, 2}};
+  m.dfcs = {1.0, 2.0, 0.5};
+  m.facwgs.assign(m.facs.size(), 0);
+  m.faceps.assign(m.facs.size(), 0);
+  Array mix = hostmix(m, lds);
+  for (int t = 3; t <= 12; ++t) {
+    Outcome o = step(mix.get(), 0, t, 1);
+    EXPECT_CLEAN(o);
+    for (std::size_t f = 0; f < m.facs.size(); ++f) {
+      const int r = m.facs[f].r();
+      const double w = rowat(st(o[0], dyad::ST_FACWGS), f);
+      std::vector<double> want = lds[f], d = datavector(m.facs[f], G.D, t);
+      const double err = dyad::ldupdtvec(want.data(), d.data(), w, r);
+      const double* got = mxGetPr(mxGetField(facof(o[0], f), 0, "LD"));
+      EXPECT_EQ(std::memcmp(got, want.data(), want.size() * sizeof(double)), 0) << "factor " << f << " t " << t;
+      const double eps = rowat(st(o[0], dyad::ST_FACEPS), f);
+      EXPECT_EQ(std::memcmp(&eps, &err, sizeof err), 0) << "factor " << f << " t " << t;
+      lds[f].assign(got, got + want.size());
+    }
+    mix.reset(dyad::deepcopy(o[0]).release());
+  }
 }

@@ -49,12 +49,17 @@ MixStep::MixStep(StepView view, DataSource& src) : m_(std::move(view)), src_(src
   kept_.reserve(v);
   keptat_.reserve(v);
   userat_.resize(v);
-  std::size_t total = 0, regressors = 0;
+  redat_.resize(v);
+  std::size_t total = 0, regressors = 0, square = 0;
   for (std::size_t k = 0; k < v; ++k) {
+    const std::size_t r = static_cast<std::size_t>(m_.factor[k].r);
     at_[k] = total;
-    total += static_cast<std::size_t>(m_.factor[k].r);
-    regressors += static_cast<std::size_t>(m_.factor[k].r) - 1;
+    redat_[k] = square;
+    total += r;
+    regressors += r - 1;
+    square += r * r;
   }
+  red_.assign(square, 0.0);
   plans_.assign(2 * regressors + total, 0);
   x_.assign(total, 0.0);
   pivots_.assign(total, 0.0);
@@ -131,6 +136,7 @@ void MixStep::update(int status) {
   PivotGain* pg = pg_.data();
   char* closed = closed_.data();
   double* pivots = pivots_.data();
+  double* red = red_.data();
   ReductionChain* chains = chains_.data();
   // Every factor's reduced vector and the non-logarithmic part of its
   // prediction first, then the logarithms of all: each factor's work is a
@@ -146,7 +152,7 @@ void MixStep::update(int status) {
       double* xk = x + xat_[k];
       double* ck = pivots + at_[k];
       if (fills_[k]) src.fillvector(plan_[k], xk);
-      ldpivots(f.LD, xk, ck, f.r);
+      ldpivots(f.LD, xk, ck, red + redat_[k], f.r);
       closed[k] = pivotgainprepare(ck, f.LD, *f.dfm, f.r, pg[k]);
     }
   } else {
@@ -160,7 +166,7 @@ void MixStep::update(int status) {
         closed[k] = 0;  // the left-out factors are met on the rare path below
         continue;
       }
-      ldpivots(f.LD, xk, ck, f.r);
+      ldpivots(f.LD, xk, ck, red + redat_[k], f.r);
       closed[k] = pivotgainprepare(ck, f.LD, *f.dfm, f.r, pg[k]);
     }
   }
@@ -273,21 +279,10 @@ void MixStep::update(int status) {
 
 // The rows of L of every factor by the gains of its chain.
 void MixStep::applygains() {
-  const std::size_t v = m_.v;
   const FactorView* view = m_.factor.data();
-  double* x = x_.data();
-  double* gains = gains_.data();
-  for (std::size_t k = 0; k < v; ++k) {
-    const FactorView& f = view[k];
-    if (k + 1 < v && view[k + 1].r == f.r) {
-      // Two factors of one size side by side.
-      ldapplygains2(f.LD, view[k + 1].LD, x + xat_[k], x + xat_[k + 1], gains + at_[k],
-                    gains + at_[k + 1], f.r);
-      ++k;
-    } else {
-      ldapplygains(f.LD, x + xat_[k], gains + at_[k], f.r);
-    }
-  }
+  for (std::size_t k = 0; k < m_.v; ++k)
+    ldapplygains(view[k].LD, pivots_.data() + at_[k], red_.data() + redat_[k], gains_.data() + at_[k],
+                 view[k].r);
 }
 
 // Whether a factor named in coms is not left out of the record.
@@ -330,7 +325,7 @@ void MixStep::updatekept(const char* gap) {
     const std::size_t k = keptat_[i];
     const FactorView& f = m_.factor[k];
     chains_[k].err = kept_[i].err;
-    ldapplygains(f.LD, x_.data() + xat_[k], gains_.data() + at_[k], f.r);
+    ldapplygains(f.LD, pivots_.data() + at_[k], red_.data() + redat_[k], gains_.data() + at_[k], f.r);
   }
 }
 

@@ -90,6 +90,8 @@ class MixStep {
   std::vector<double> x_;          // every factor's data vector of the record
   std::vector<double> pivots_;     // every factor's reduced data vector
   std::vector<double> gains_;      // every factor's gains of the update
+  std::vector<double> red_;        // every factor's reduced entries (r x r)
+  std::vector<std::size_t> redat_; // where they start
   std::vector<ReductionChain> chains_;
   std::vector<std::size_t> members_;  // coms as positions in facs
   std::vector<std::size_t> userix_;   // the users as 0-based indices,
