@@ -288,21 +288,115 @@ bool higher(double a, double b) {
 
 }  // namespace
 
-Outcome search(const Structure& full, const Settings& st, const NoticeSink& notice) {
-  const int n = full.n;
-  const std::size_t N = static_cast<std::size_t>(n);
-  std::vector<unsigned char> forced(N, 0), dropped(N, 0);
+namespace {
+
+// The entries the beliefs keep in every structure (forced) and those they
+// leave out of every one (dropped), by entry; kin and kout count them.
+struct Beliefs {
+  std::vector<unsigned char> forced, dropped;
   int kin = 0, kout = 0;
+};
+
+Beliefs readbeliefs(const Structure& full, const Settings& st) {
+  const std::size_t N = static_cast<std::size_t>(full.n);
+  Beliefs b;
+  b.forced.assign(N, 0);
+  b.dropped.assign(N, 0);
   for (std::size_t e = 1; e < N && e - 1 < st.belief.size(); ++e) {
-    const double b = st.belief[e - 1];
-    if (b == BELIEF_KEEP) {
-      forced[e] = 1;
-      ++kin;
-    } else if (b == BELIEF_REMOVE) {
-      dropped[e] = 1;
-      ++kout;
+    const double v = st.belief[e - 1];
+    if (v == BELIEF_KEEP) {
+      b.forced[e] = 1;
+      ++b.kin;
+    } else if (v == BELIEF_REMOVE) {
+      b.dropped[e] = 1;
+      ++b.kout;
     }
   }
+  return b;
+}
+
+// The start of restart i: the largest structure the beliefs allow (i = -1),
+// the smallest (i = 0), then random ones: each free regressor of S dropped
+// with probability one half.
+void restartstart(Structure& X, long long i, const Structure& S, const Structure& Smin,
+                  const Beliefs& b, std::mt19937& gen, const NoticeSink& notice) {
+  if (i == -1) {
+    X = S;
+    return;
+  }
+  if (i == 0) {
+    X = Smin;
+    return;
+  }
+  X = S;
+  for (int e = 1; e < S.n; ++e) {
+    const std::size_t ue = static_cast<std::size_t>(e);
+    if (!S.rgr[ue] || b.forced[ue]) continue;
+    // A draw in 0 .. 2^31-1; above 1073741822 drops the regressor.
+    if ((gen() >> 1) > 1073741822u) removeentry(X, e, notice);
+  }
+}
+
+// Greedy descent by single removals from X: every candidate removal is
+// evaluated on X in place, and only the best one is made, until no removal
+// raises the log-likelihood. Candidates enter the best list (nbest > 1);
+// `evaluated` counts them.
+void descend(Structure& X, const Beliefs& b, int nbest, BestList& list, TrialSpace& w,
+             std::vector<int>& where, long long& evaluated, const NoticeSink& notice) {
+  const int n = X.n;
+  const std::size_t N = static_cast<std::size_t>(n);
+  for (;;) {
+    prepare(X, w);
+    for (std::size_t k = 0; k < N; ++k) where[static_cast<std::size_t>(X.order[k])] = static_cast<int>(k);
+    int bestj = -1;
+    double bestll = X.loglik;
+    for (int j = 1; j < n; ++j) {
+      const std::size_t uj = static_cast<std::size_t>(j);
+      if (!X.rgr[uj] || b.forced[uj]) continue;
+      const double ll = trialremoval(X, where[uj], w);
+      ++evaluated;
+      if (nbest > 1) list.offerremoval(X, j, ll);
+      if (ll > bestll) {
+        bestll = ll;
+        bestj = j;
+      }
+    }
+    if (bestj < 0) return;
+    removeentry(X, bestj, notice);
+  }
+}
+
+// The restarts end once the distinct optima found so far (Bn) fall below
+// the limit that C restarts set by the stopping rule.
+bool enoughrestarts(long long C, double Bn, const Settings& st) {
+  const double limit = std::trunc((static_cast<double>(C) - st.stopshift - 1.0) / st.stopratio -
+                                  static_cast<double>(C) + 1.0);
+  return C > 2 && limit > Bn;
+}
+
+// The outcome's best list and chosen regressors from the slots of the list:
+// the constant part of the log-likelihood added, the best first.
+void takebest(Outcome& out, BestList& list, const Structure& full) {
+  std::vector<Record>& slots = list.slots();
+  const double cst = constantloglik(full.nu, full.nu0);
+  for (Record& r : slots) r.loglik += cst;
+  std::size_t bestslot = 0;
+  for (std::size_t k = 1; k < slots.size(); ++k)
+    if (higher(slots[k].loglik, slots[bestslot].loglik)) bestslot = k;
+  for (int e = 1; e < full.n; ++e) {
+    const std::size_t ue = static_cast<std::size_t>(e);
+    if (slots[bestslot].bits[ue / 8] & (1u << (ue % 8))) out.rgr.push_back(e);
+  }
+  out.best = slots;
+  std::stable_sort(out.best.begin(), out.best.end(),
+                   [](const Record& a, const Record& b) { return higher(a.loglik, b.loglik); });
+}
+
+}  // namespace
+
+Outcome search(const Structure& full, const Settings& st, const NoticeSink& notice) {
+  const int n = full.n;
+  const Beliefs b = readbeliefs(full, st);
   const int nbest = std::clamp(st.nbest, 1, MAXBEST);
 
   Outcome out;
@@ -310,9 +404,9 @@ Outcome search(const Structure& full, const Settings& st, const NoticeSink& noti
     Structure S = full;
     Structure Smin = full;
     for (int e = 1; e < n; ++e)
-      if (dropped[static_cast<std::size_t>(e)]) removeentry(S, e, notice);
+      if (b.dropped[static_cast<std::size_t>(e)]) removeentry(S, e, notice);
     for (int e = 1; e < n; ++e)
-      if (!forced[static_cast<std::size_t>(e)]) removeentry(Smin, e, notice);
+      if (!b.forced[static_cast<std::size_t>(e)]) removeentry(Smin, e, notice);
     const double t0 = cputime();
 
     BestList list(nbest);
@@ -321,86 +415,35 @@ Outcome search(const Structure& full, const Settings& st, const NoticeSink& noti
     std::mt19937 gen(st.seed);
     Structure X;
     TrialSpace w;
-    std::vector<int> where(N);  // position of each entry in X
+    std::vector<int> where(static_cast<std::size_t>(n));  // position of each entry in X
 
     long long i = -1;
     InterruptPoll poll(1);  // a restart is a whole descent: ask every time
     for (; i <= static_cast<long long>(st.maxiter); ++i) {
       poll();
-      const long long C = i + 2;
-      if (i == -1) {
-        X = S;
-      } else if (i == 0) {
-        X = Smin;
-      } else {
-        X = S;
-        for (int e = 1; e < n; ++e) {
-          const std::size_t ue = static_cast<std::size_t>(e);
-          if (!S.rgr[ue] || forced[ue]) continue;
-          // A draw in 0 .. 2^31-1; above 1073741822 drops the regressor.
-          if ((gen() >> 1) > 1073741822u) removeentry(X, e, notice);
-        }
-      }
-      // Greedy descent by single removals: every candidate removal is
-      // evaluated on X in place, and only the best one is made.
-      for (;;) {
-        prepare(X, w);
-        for (std::size_t k = 0; k < N; ++k) where[static_cast<std::size_t>(X.order[k])] = static_cast<int>(k);
-        int bestj = -1;
-        double bestll = X.loglik;
-        for (int j = 1; j < n; ++j) {
-          const std::size_t uj = static_cast<std::size_t>(j);
-          if (!X.rgr[uj] || forced[uj]) continue;
-          const double ll = trialremoval(X, where[uj], w);
-          ++out.evaluated;
-          if (nbest > 1) list.offerremoval(X, j, ll);
-          if (ll > bestll) {
-            bestll = ll;
-            bestj = j;
-          }
-        }
-        if (bestj < 0) break;
-        removeentry(X, bestj, notice);
-      }
+      restartstart(X, i, S, Smin, b, gen, notice);
+      descend(X, b, nbest, list, w, where, out.evaluated, notice);
       if (nbest == 1 && X.loglik > list.slots()[0].loglik) list.replacefirst(X);
       // Distinct local optima.
-      {
-        std::string k = key(X.bits);
-        if (!optima.count(k)) {
-          try {
-            optima.insert(std::move(k));
-          } catch (const std::bad_alloc&) {
-            fail("Problem re-allocating array.");
-          }
+      std::string k = key(X.bits);
+      if (!optima.count(k)) {
+        try {
+          optima.insert(std::move(k));
+        } catch (const std::bad_alloc&) {
+          fail("Problem re-allocating array.");
         }
       }
-      const double Bn = static_cast<double>(optima.size());
-      const double limit = std::trunc((static_cast<double>(C) - st.stopshift - 1.0) / st.stopratio -
-                                      static_cast<double>(C) + 1.0);
-      if (C > 2 && limit > Bn) break;
+      if (enoughrestarts(i + 2, static_cast<double>(optima.size()), st)) break;
     }
     out.nrand = static_cast<int>(std::min<long long>(i, 2147483647LL));
     out.to = static_cast<int>(std::min<long long>(i + 2, 2147483647LL));
     out.unique = static_cast<int>(optima.size());
-
-    std::vector<Record>& slots = list.slots();
-    const double cst = constantloglik(full.nu, full.nu0);
-    for (Record& r : slots) r.loglik += cst;
-    std::size_t bestslot = 0;
-    for (std::size_t k = 1; k < slots.size(); ++k)
-      if (higher(slots[k].loglik, slots[bestslot].loglik)) bestslot = k;
-    for (int e = 1; e < n; ++e) {
-      const std::size_t ue = static_cast<std::size_t>(e);
-      if (slots[bestslot].bits[ue / 8] & (1u << (ue % 8))) out.rgr.push_back(e);
-    }
-    out.best = slots;
-    std::stable_sort(out.best.begin(), out.best.end(),
-                     [](const Record& a, const Record& b) { return higher(a.loglik, b.loglik); });
+    takebest(out, list, full);
     out.cputime = std::max(0.0, cputime() - t0);
   } catch (const std::bad_alloc&) {
     fail("termselect(250): Unable to allocate memory.\n");
   }
-  out.allstrs = std::ldexp(1.0, n - kin - kout - 1);
+  out.allstrs = std::ldexp(1.0, n - b.kin - b.kout - 1);
   out.itemspeed = out.cputime > 0.0 ? static_cast<double>(out.to) / out.cputime : 0.0;
   return out;
 }
