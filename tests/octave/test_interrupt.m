@@ -4,7 +4,8 @@ function checks = test_interrupt
   % sent SIGINT a third of a second into the run (which takes seconds). The
   % run must end within half a second with the message "interrupted", the
   % data file closed and the record exactly as it was.
-  checks = {@check_sigint_ends_a_streamed_run, @check_sigint_ends_a_fit};
+  checks = {@check_sigint_ends_a_streamed_run, @check_sigint_ends_a_fit, ...
+            @check_sigint_ends_a_long_set_difference};
 end
 
 % blendfit over a million records is interrupted in its passes: it must
@@ -101,6 +102,60 @@ function check_sigint_ends_a_streamed_run
     printf('        (the run stopped %.3f s after the signal)\n', latency);
     assert(latency < 0.5, 'the run took %.2f s to stop', latency);
   unwind_protect_cleanup
+    confirm_recursive_rmdir(false, 'local');
+    rmdir(dir, 's');
+  end_unwind_protect
+end
+
+function check_sigint_ends_a_long_set_difference
+  % The same for the ordered set difference of two rows of 8e6 values,
+  % which takes a second or more: the sort and the scan both answer.
+  dir = tempname(); mkdir(dir);
+  unwind_protect
+    child = fullfile(dir, 'child.m');
+    fid = fopen(child, 'w');
+    fprintf(fid, '%s\n', ...
+      sprintf('addpath(''%s'');', fullfile(getenv('DYAD_BINARY_DIR'), 'mex')), ...
+      sprintf('d = ''%s'';', dir), ...
+      'rand(''state'', 2); a = floor(1e7 * rand(1, 8e6)); b = floor(1e7 * rand(1, 8e6));', ...
+      'fid = fopen(fullfile(d, ''pid''), ''w''); fprintf(fid, ''%d'', getpid()); fclose(fid);', ...
+      'started = time();', ...
+      'try', ...
+      '  d = shapedelta(a, b);', ...
+      '  msg = ''completed'';', ...
+      'catch e', ...
+      '  msg = e.message;', ...
+      'end', ...
+      'stoppedat = time();', ...
+      'fclose(fopen(fullfile(d, ''stopped''), ''w''));', ...
+      'fid = fopen(fullfile(d, ''result''), ''w'');', ...
+      'fprintf(fid, ''%s\n%.6f\n%.6f\n'', msg, stoppedat, stoppedat - started);', ...
+      'fclose(fid);');
+    fclose(fid);
+    system(sprintf('octave-cli --norc --no-history --quiet %s > %s 2>&1 &', child, fullfile(dir, 'log')));
+    pidfile = fullfile(dir, 'pid');
+    assert(waitfor(pidfile, 120), 'the child did not start');
+    pid = str2double(fileread(pidfile));
+    pause(0.2);
+    if exist(fullfile(dir, 'stopped'), 'file')
+      % a machine fast enough to finish first tells nothing: say so
+      r = strsplit(strtrim(fileread(fullfile(dir, 'result'))), "\n");
+      printf('        (the call ended in %.3f s, before the signal)\n', str2double(r{3}));
+      assert(r{1}, 'completed');
+      return;
+    end
+    system(sprintf('kill -INT %d', pid));
+    sentat = time();
+    assert(waitfor(fullfile(dir, 'stopped'), 10), 'the call did not stop');
+    assert(waitfor(fullfile(dir, 'result'), 30), 'no result');
+    pause(0.2);
+    r = strsplit(strtrim(fileread(fullfile(dir, 'result'))), "\n");
+    assert(r{1}, 'shapedelta: interrupted');
+    latency = str2double(r{2}) - sentat;
+    printf('        (the call stopped %.3f s after the signal)\n', latency);
+    assert(latency < 0.5, 'the call took %.2f s to stop', latency);
+  unwind_protect_cleanup
+    if exist(fullfile(dir, 'log'), 'file'), printf('%s', fileread(fullfile(dir, 'log'))); end
     confirm_recursive_rmdir(false, 'local');
     rmdir(dir, 's');
   end_unwind_protect
