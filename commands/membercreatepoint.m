@@ -30,6 +30,8 @@
 %     "one output argument required in call to membercreatepoint"
 %     "modelled channels must be a real matrix"
 %     "invalid structure: a real matrix of two rows is expected"
+%     "invalid structure: a matrix ARX component has at most 500 channels
+%      and regressors together (MAXPSI, see mexlib)"
 %
 %   See also shapetonormal, shapefromnormal, termcreatepoint.
 

@@ -5,7 +5,8 @@ function checks = test_limits
   % results and answers Ctrl-C at any length.
   checks = {@check_indefinite_statistics, @check_refine_grows_its_row, ...
             @check_host_allocation_failure_names_the_command_once, ...
-            @check_setdelta_against_direct_definition, @check_fit_grows_its_trace};
+            @check_setdelta_against_direct_definition, @check_fit_grows_its_trace, ...
+            @check_sizes_cost_only_their_work};
 end
 
 % A one-factor mixture learnt from an AR(1) series, statistics and point
@@ -197,5 +198,53 @@ function check_fit_grows_its_trace
   assert(info.converged);
   assert(numel(info.loglik), info.passes);
   assert(info.passes < 1000);
+  clear -global DATA TIME
+end
+
+% The peak virtual size of this process, kB.
+function kb = vmpeak()
+  s = fileread('/proc/self/status');
+  kb = str2double(regexp(s, 'VmPeak:\s*(\d+)', 'tokens', 'once'){1});
+end
+
+function check_sizes_cost_only_their_work
+  % Counts and sizes typed by a user: each call ends as the table says
+  % (done, or the message naming the bound) without the process's peak
+  % virtual size growing by more than 256 MB, where an allocation in
+  % proportion to the count would take gigabytes.
+  global DATA TIME
+  randn('state', 2); DATA = randn(2, 50); TIME = 1;
+  F = termcreate(1, [1 0; 1 1]);
+  M = blendbuild({F}, 1, 1);
+  A = plantarget(M);
+  wide = [ones(1, 600); ones(1, 600)];
+  huge = [ones(1, 1e5); ones(1, 1e5)];
+  cases = {
+    % call                                                 command             message, or the outputs of a call that is done
+    @() blendrefine(M, 1, [], 0),                          'blendrefine',      'niter must be at least 1'
+    @() blendrefine(M, 1, [], 2^31),                       'blendrefine',      'niter is too large'
+    @() membercreatepoint(1, wide),                        'membercreatepoint', ...
+        'invalid structure: a matrix ARX component has at most 500 channels and regressors together (MAXPSI, see mexlib)'
+    @() membercreatepoint(1:2, huge),                      'membercreatepoint', ...
+        'invalid structure: a matrix ARX component has at most 500 channels and regressors together (MAXPSI, see mexlib)'
+    @() termcreate(1, huge),                               'termcreate', ...
+        'invalid structure: a factor has at most 499 regressors (MAXPSI - 1, see mexlib)'
+    @() termselect(eye(3), ones(3, 1), 10, eye(3), ones(3, 1), 1, [], 1e9), 'termselect', 1
+    @() blendwidenset(M, 1e12, 1e12, 0.9),                 'blendwidenset',    2
+    @() planbasic(A, A, 1, [1 1e3]),                       'planbasic',        1
+    @() feedbasic(1, randn(1, 10), 1e12),                  'feedbasic',        0
+    @() shapedelta(1:10, 1e300),                           'shapedelta',       1
+  };
+  for k = 1:rows(cases)
+    before = vmpeak();
+    if isnumeric(cases{k, 3})
+      r = cell(1, cases{k, 3});
+      evalc('[r{:}] = cases{k, 1}();');   % termselect says that it cuts nbest
+    else
+      dyad_expect_error(cases{k, :});
+    end
+    grown = vmpeak() - before;
+    assert(grown < 256 * 1024, 'case %d: the peak virtual size grew by %d kB', k, grown);
+  end
   clear -global DATA TIME
 end

@@ -1,6 +1,7 @@
 #include "component.h"
 
 #include "../../core/error.h"
+#include "../../core/limits.h"
 #include "../factor/create.h"
 
 namespace dyad {
@@ -14,6 +15,12 @@ std::size_t findvalue(const double* v, std::size_t n, double x) {
 void checkcomponentstr(const Matrix& ychns, const Matrix& str) {
   if (!str.empty() && str.rows != 2) fail("invalid structure: a real matrix of two rows is expected");
   std::size_t nreg = strcols(str);
+  // The statistics are square in the channels and regressors together:
+  // bounded as a factor's are, before anything of that size is made.
+  if (ychns.size() + nreg > static_cast<std::size_t>(MAXPSI))
+    failf("invalid structure: a matrix ARX component has at most %d channels and regressors "
+          "together (MAXPSI, see mexlib)",
+          MAXPSI);
   for (std::size_t j = 0; j < nreg; ++j) {
     double ch = str.v[2 * j], delay = str.v[2 * j + 1];
     if (delay == 0.0 && ch != 0.0 && findvalue(ychns.data(), ychns.size(), ch) > 0)
