@@ -211,12 +211,13 @@ function check_sizes_cost_only_their_work
   % Counts and sizes typed by a user: each call ends as the table says
   % (done, or the message naming the bound) without the process's peak
   % virtual size growing by more than 256 MB, where an allocation in
-  % proportion to the count would take gigabytes.
+  % proportion to the count would take gigabytes. (Counts of work that
+  % run as long as they say, a pass count or a horizon, are checked by
+  % the runs that stop them.)
   global DATA TIME
   randn('state', 2); DATA = randn(2, 50); TIME = 1;
   F = termcreate(1, [1 0; 1 1]);
   M = blendbuild({F}, 1, 1);
-  A = plantarget(M);
   wide = [ones(1, 600); ones(1, 600)];
   huge = [ones(1, 1e5); ones(1, 1e5)];
   cases = {
@@ -231,7 +232,6 @@ function check_sizes_cost_only_their_work
         'invalid structure: a factor has at most 499 regressors (MAXPSI - 1, see mexlib)'
     @() termselect(eye(3), ones(3, 1), 10, eye(3), ones(3, 1), 1, [], 1e9), 'termselect', 1
     @() blendwidenset(M, 1e12, 1e12, 0.9),                 'blendwidenset',    2
-    @() planbasic(A, A, 1, [1 1e3]),                       'planbasic',        1
     @() feedbasic(1, randn(1, 10), 1e12),                  'feedbasic',        0
     @() shapedelta(1:10, 1e300),                           'shapedelta',       1
   };
