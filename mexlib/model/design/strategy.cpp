@@ -156,7 +156,8 @@ StrategyResult designstrategy(const StrategyProblem& P) {
         if (P.basic) offset += t == 1 ? P.kernconst : 0.0;
         cst[static_cast<std::size_t>(c - 1)] = offset;
         const double* A = P.comkern[static_cast<std::size_t>(c - 1)].data();
-        for (int j = 1; j <= d - s; ++j) addrow(W.data(), A, j, u, d, v);
+        for (int j = 1; j <= d - s; ++j)
+          if (A[at(j, j, d)] * u != 0.0) addrow(W.data(), A, j, u, d, v);
       } else {
         // Within a period the component's own kernel moves one step back
         // (to an empty one when s + 1 = d, as above).
@@ -217,6 +218,7 @@ StrategyResult designstrategy(const StrategyProblem& P) {
         const double w = pc[static_cast<std::size_t>(c - 1)];
         bool added = false;
         for (int i = s + 1; i <= d; ++i) {
+          if (L[at(i, i, d)] * w == 0.0) continue;  // adds nothing
           if (fresh && copyrow(K.data(), L, i, w, d)) {
             added = true;
             continue;
