@@ -82,9 +82,10 @@ inline bool atleastone(double d) {
   return b - 0x3ff0000000000000ULL <= 0x7fefffffffffffffULL - 0x3ff0000000000000ULL;
 }
 
-}  // namespace
-
-bool pivotgainprepare(const double* c, const double* LD, double nu, int r, PivotGain& p) {
+// For the size R, or any size when R is 0: a fixed R unrolls the rows.
+template <int R>
+bool prepareof(const double* c, const double* LD, double nu, int rr, PivotGain& p) {
+  const int r = R > 0 ? R : rr;
   // The trial update by weight 1 runs rows r-1 .. 1 in closed form
   // (trialsum, ld/rowstep.h): z is the sum of the q_i = c_i^2/D_i, and the
   // first row's new entry is D_1 (1 + u) with u = c_1^2 / (D_1 (1 + z)).
@@ -123,6 +124,21 @@ bool pivotgainprepare(const double* c, const double* LD, double nu, int r, Pivot
   p.q = d0 * g / p.hb;
   p.rearranged = p.hb > 12.0 && p.ha - p.hb == 0.5 && p.q > 0x1p-1000 && p.q < 0x1p1000;
   return true;
+}
+
+}  // namespace
+
+bool pivotgainprepare(const double* c, const double* LD, double nu, int r, PivotGain& p) {
+  switch (r) {
+    case 2: return prepareof<2>(c, LD, nu, r, p);
+    case 3: return prepareof<3>(c, LD, nu, r, p);
+    case 4: return prepareof<4>(c, LD, nu, r, p);
+    case 5: return prepareof<5>(c, LD, nu, r, p);
+    case 6: return prepareof<6>(c, LD, nu, r, p);
+    case 7: return prepareof<7>(c, LD, nu, r, p);
+    case 8: return prepareof<8>(c, LD, nu, r, p);
+    default: return prepareof<0>(c, LD, nu, r, p);
+  }
 }
 
 double pivotgainvalue(const PivotGain& p, double halfstep) {
