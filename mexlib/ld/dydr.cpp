@@ -318,6 +318,23 @@ void ldchains(ReductionChain* chains, std::size_t m) {
   warnindefinite(low);
 }
 
+void ldchainapply(ReductionChain& ch, double* LD, const double* red) {
+  const int n = ch.n;
+  const std::size_t s = static_cast<std::size_t>(n);
+  double w = ch.w, err = 0.0;
+  int low = 0;
+  for (int i = n - 1; i >= 0; --i) {
+    const double c = ch.c[i];
+    low += chainrow(c, ch.diag + static_cast<std::size_t>(i) * ch.stride, ch.gain + i, i == 0, w, err);
+    if (rowskipped(c, RowLow::Clamp)) continue;
+    const double k = ch.gain[i];
+    for (std::size_t p = 0; p < static_cast<std::size_t>(i); ++p) LD[i + p * s] += k * red[i + p * s];
+  }
+  ch.w = w;
+  ch.err = err;
+  warnindefinite(low);
+}
+
 double ldupdtset(double* L, double* Dsrc, double* X, double* W, int nL, int n, int m) {
   double r = 0.0;
   double k;

@@ -103,6 +103,14 @@ struct ReductionChain {
 // side by side).
 void ldchains(ReductionChain* chains, std::size_t m);
 
+// 2 and 3 together for one chain whose diagonal lies in LD (stride n + 1),
+// row by row: each row's gain goes into its row of L at once, so that the
+// row's entries overlap the chain's dependent divisions instead of
+// waiting for all of them (for a large factor that no other chain runs
+// beside). The same values and warnings as ldchains of that chain alone
+// followed by ldapplygains.
+void ldchainapply(ReductionChain& chain, double* LD, const double* red);
+
 // 3. The rows of L by the gains of phase 2: L(i, p) += gain[i] * red(i, p)
 //    for every row i that the pivots c do not skip (c and red from phase 1,
 //    n at most MAXPSI).

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "alldyad.h"
 #include "libsupport.h"
@@ -94,6 +95,29 @@ TEST(LdPhases, ChainsSideBySideMakeExactlyWhatLdupdtvecMakes) {
     EXPECT_TRUE(samebits(chains[k].err, wanterr[k])) << "case " << k;
   }
   EXPECT_EQ(dyadhost::warnings().size(), warnings);
+}
+
+TEST(LdPhases, ChainWithItsRowsMakesExactlyWhatLdupdtvecMakes) {
+  // Phases 2 and 3 of one factor row by row (ldchainapply), case by case,
+  // with the same warnings.
+  std::mt19937 g(49);
+  std::vector<Case> all = cases(g);
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    const int n = static_cast<int>(all[k].d.size());
+    std::vector<double> want = all[k].ld, d = all[k].d;
+    dyadhost::clearlog();
+    const double wanterr = dyad::ldupdtvec(want.data(), d.data(), all[k].w, n);
+    const std::vector<std::string> warned = dyadhost::warnings();
+    dyadhost::clearlog();
+    std::vector<double> ld = all[k].ld, piv(all[k].d.size()), gain(all[k].d.size()),
+                        red(all[k].ld.size(), std::numeric_limits<double>::quiet_NaN());
+    dyad::ldpivots(ld.data(), all[k].d.data(), piv.data(), red.data(), n);
+    dyad::ReductionChain chain{piv.data(), ld.data(), static_cast<std::size_t>(n) + 1, n, all[k].w, gain.data(), 0.0};
+    dyad::ldchainapply(chain, ld.data(), red.data());
+    EXPECT_TRUE(samebits(ld, want)) << "case " << k;
+    EXPECT_TRUE(samebits(chain.err, wanterr)) << "case " << k;
+    EXPECT_EQ(dyadhost::warnings(), warned) << "case " << k;
+  }
 }
 
 TEST(LdPhases, TrialDiagonalIsTheDiagonalOfTheUpdateByOne) {

@@ -81,6 +81,7 @@ MixStep::MixStep(StepView view, DataSource& src) : m_(std::move(view)), src_(src
     planvector(plan_[k], f.ychn, f.str, f.r, plans_.data() + q);
     q += 3 * static_cast<std::size_t>(f.r) - 2;
   }
+  for (const FactorView& f : m_.factor) anylarge_ = anylarge_ || f.r > LARGE;
   // The update chains: all but their weights stay as they are set here.
   chains_.resize(v);
   for (std::size_t k = 0; k < v; ++k) {
@@ -258,7 +259,7 @@ void MixStep::update(int status) {
   // 8. Factor updates: the reductions of all factors side by side, the
   // new diagonals and the gains first, then the rows of L.
   for (std::size_t k = 0; k < v; ++k) chains[k].w = facwgs[static_cast<std::size_t>(facs[k]) - 1];
-  if (left) {
+  if (left || anylarge_) {
     updatekept(left);
   } else {
     ldchains(chains, v);
@@ -308,18 +309,24 @@ void MixStep::noevidence(int status) {
   }
 }
 
-// The updates of the factors not left out of the record: their chains
-// side by side (each chain's values do not depend on its neighbours),
-// then their rows of L.
+// The updates of the factors not left out of the record (gap null: of
+// every factor): the chains of the factors of at most 8 entries side by
+// side (each chain's values do not depend on its neighbours), then their
+// rows of L; a larger factor's chain and rows together, row by row
+// (ldchainapply), where its rows hide its chain's latency.
 void MixStep::updatekept(const char* gap) {
   const std::size_t v = m_.v;
   kept_.clear();
   keptat_.clear();
-  for (std::size_t k = 0; k < v; ++k)
-    if (!gap[k]) {
-      kept_.push_back(chains_[k]);
-      keptat_.push_back(k);
+  for (std::size_t k = 0; k < v; ++k) {
+    if (gap && gap[k]) continue;
+    if (m_.factor[k].r > LARGE) {
+      ldchainapply(chains_[k], m_.factor[k].LD, red_.data() + redat_[k]);
+      continue;
     }
+    kept_.push_back(chains_[k]);
+    keptat_.push_back(k);
+  }
   ldchains(kept_.data(), kept_.size());
   for (std::size_t i = 0; i < kept_.size(); ++i) {
     const std::size_t k = keptat_[i];

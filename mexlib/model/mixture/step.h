@@ -105,6 +105,9 @@ class MixStep {
   std::vector<double> tmp_, dn_;
   // Skipping missing values: the mode, the count, and per record the
   // factors left out and the chains of the others.
+  // Factors of more than LARGE entries update row by row (updatekept).
+  static constexpr int LARGE = 8;
+  bool anylarge_ = false;
   bool skip_ = false;
   long long skipped_ = 0;
   std::vector<char> gap_;
