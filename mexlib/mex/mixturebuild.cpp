@@ -9,23 +9,13 @@
 #include "factorrecords.h"
 #include "../ld/ldalgebra.h"
 #include "../model/factor/create.h"
+#include "../model/mixture/build.h"
 #include "boundary.h"
 #include "structs.h"
 
 namespace dyad {
 
 namespace {
-
-const char* const MIXNAMES[] = {"Facs", "coms", "dfcs", "type", "states"};
-const char* const MIXCNAMES[] = {"Coms", "dfcs", "reserved", "type", "states"};
-const char* const STNAMES[] = {"mapping", "sortcoms", "modelled", "notmodelled", "facs",
-                               "maxtd", "dfm0", "dfcs0", "comlls", "mixll", "comwgs",
-                               "facwgs", "faceps", "workspace"};
-const char* const PSTNAMES[] = {"mapping", "sortcoms", "modelled", "notmodelled", "facs", "maxtd",
-                                "dfm0", "dfcs0", "cumprob", "Facs", "active"};
-const char* const CSTNAMES[] = {"modelled", "notmodelled"};
-const char* const PFNAMES[] = {"fac", "ychn", "str", "Eth", "stde", "useCth", "CthL",
-                               "sqrtDiagCth", "etype"};
 
 const char* const NOSTRUCTS = "1st argument does not contain structures";
 const char* const BADCOMS = " 1 invalid components";
@@ -70,20 +60,118 @@ std::string rowtext(const std::vector<double>& v) {
         BADCOMS, i % ncom + 1, i / ncom + 1, numtext(x).c_str(), nfac, nfac);
 }
 
-bool contains(const std::vector<double>& v, double x) {
-  for (double e : v)
-    if (e == x) return true;
-  return false;
+// coms, a non-empty real matrix whose every entry names one of nfac
+// factors, as a table of 0-based indices.
+ComponentTable readcoms(const mxArray* coms, std::size_t nfac) {
+  if (!isrealdouble(coms) || mxIsEmpty(coms))
+    failf("%s: coms must be a non-empty real matrix of factor indices, one row per component", BADCOMS);
+  ComponentTable t;
+  t.ncom = rows(coms);
+  t.nf = cols(coms);
+  const double* cv = mxGetPr(coms);
+  t.index.resize(t.ncom * t.nf);
+  for (std::size_t i = 0; i < t.index.size(); ++i) {
+    if (!(cv[i] >= 1.0 && cv[i] <= static_cast<double>(nfac))) badentry(t.ncom, i, cv[i], nfac);
+    t.index[i] = static_cast<std::size_t>(std::trunc(cv[i])) - 1;
+  }
+  return t;
+}
+
+// Whether the factor of coms(1,1) gives the mixture the point form; its
+// type sets the mixture's.
+bool readform(const mxArray* first, double* mixtype) {
+  if (!first || !mxIsStruct(first) || mxIsEmpty(first)) fail(NOSTRUCTS);
+  const mxArray* ft = field(first, FAC_TYPE);
+  if (!isrealdouble(ft) || mxIsEmpty(ft)) fail("invalid type of a factor");
+  double ftype = std::trunc(mxGetPr(ft)[0]);
+  if (ftype != rtype::FACTOR && ftype != rtype::FACTORPOINT &&
+      ftype != rtype::FACTOR + rtype::PREDICTOR && ftype != rtype::FACTORPOINT + rtype::PREDICTOR)
+    fail("factors of type 1, 2, 101 or 102 expected");
+  *mixtype = ftype + 20.0;
+  return ftype == rtype::FACTORPOINT || ftype == rtype::FACTORPOINT + rtype::PREDICTOR;
 }
 
 // The ascending distinct ychn of the factors of component c.
-std::vector<double> channelsof(const mxArray* cell, const std::vector<std::size_t>& idx,
-                               std::size_t ncom, std::size_t nf, std::size_t c) {
-  std::vector<double> y(nf);
-  for (std::size_t j = 0; j < nf; ++j) y[j] = facychn(mxGetCell(cell, idx[c + j * ncom]));
-  ArrayPtr u = sortuniq(y.data(), nf);
-  const double* p = mxGetPr(u.get());
-  return std::vector<double>(p, p + numel(u.get()));
+std::vector<double> channelsof(const mxArray* cell, const ComponentTable& t, std::size_t c) {
+  std::vector<double> y(t.nf);
+  for (std::size_t j = 0; j < t.nf; ++j) y[j] = facychn(mxGetCell(cell, t.at(c, j)));
+  return ascendingdistinct(y.data(), y.size());
+}
+
+// The channels of the mixture: those component 1 models, which every
+// component must model, and the regressors of every factor.
+ChannelSets readchannels(const mxArray* cell, const ComponentTable& t) {
+  ChannelSets sets(channelsof(cell, t, 0));
+  for (std::size_t c = 0; c < t.ncom; ++c) {
+    std::vector<double> own = channelsof(cell, t, c);
+    if (own != sets.modelled())
+      failf("1) components does not cover the same set of channels: component %zu (coms row %zu) models "
+            "channels %s, component 1 models %s; every component needs one factor of each modelled channel",
+            c + 1, c + 1, rowtext(own).c_str(), rowtext(sets.modelled()).c_str());
+    for (std::size_t j = 0; j < t.nf; ++j) {
+      std::size_t n;
+      const double* s = facstr(mxGetCell(cell, t.at(c, j)), &n);
+      sets.addregressors(s, n);
+    }
+  }
+  // The channels are held in a zero-terminated list of MAXCHN entries.
+  if (!sets.fits(static_cast<std::size_t>(MAXCHN))) fail("MAXCHN exceeded. See mexlib\n");
+  return sets;
+}
+
+// dfm0: the dfm of each used factor at its place among the nfac, after
+// checking that every used factor is of the mixture's form and, in
+// statistics form, a usable prior: a negative dfm or a noise statistic
+// LD(1,1) that is not positive would silently get weight 0 in every record.
+ArrayPtr readpriors(const mxArray* cell, const std::vector<double>& used, bool point) {
+  ArrayPtr dfm0 = newmatrix(1, numel(cell));
+  for (double u : used) {
+    std::size_t f = static_cast<std::size_t>(u) - 1;
+    const mxArray* fac = mxGetCell(cell, f);
+    const mxArray* d = field(fac, FAC_DFM);
+    if (!isrealdouble(d) || mxIsEmpty(d)) fail("invalid dfm of a factor");
+    mxGetPr(dfm0.get())[f] = mxGetPr(d)[0];
+    const mxArray* t = field(fac, FAC_TYPE);
+    double tf = isrealdouble(t) && !mxIsEmpty(t) ? std::trunc(mxGetPr(t)[0]) : 0.0;
+    if ((tf == 2.0 || tf == 102.0) != point || !(tf == 1.0 || tf == 2.0 || tf == 101.0 || tf == 102.0))
+      failf("factor %zu: a mixture's factors are all of statistics form or all of point form", f + 1);
+    if (!point) {
+      if (!(mxGetPr(d)[0] >= 0.0) || !std::isfinite(mxGetPr(d)[0]))
+        failf("factor %zu: dfm must be a number not below 0", f + 1);
+      const mxArray* ld = field(fac, FAC_LD);
+      if (!isrealdouble(ld) || mxIsEmpty(ld) || !(mxGetPr(ld)[0] > 0.0) || !std::isfinite(mxGetPr(ld)[0]))
+        failf("factor %zu: LD(1,1), the noise statistic of the prior, must be positive", f + 1);
+    }
+  }
+  return dfm0;
+}
+
+// dfcs: one positive finite count per component (a count of 0 or below
+// gives no weight or a negative one).
+void checkcounts(const mxArray* dfcs, const ComponentTable& t) {
+  std::size_t ncom = t.ncom, nf = t.nf;
+  if (!isrealdouble(dfcs)) failf("%s: dfcs must be a real row of %zu counts, one per row of coms", BADDFCS, ncom);
+  if (rows(dfcs) != 1 || cols(dfcs) != ncom) {
+    // A row coms meant as one-factor components shows as a dfcs of its length.
+    std::string hint;
+    if (ncom == 1 && nf > 1 && numel(dfcs) == nf)
+      hint = "; coms is a row: one component of " + std::to_string(nf) +
+             " factors (for components of one factor each give coms as a column)";
+    failf("%s: dfcs is %zu x %zu, expected 1 x %zu (one count per row of coms, one row per component)%s",
+          BADDFCS, rows(dfcs), cols(dfcs), ncom, hint.c_str());
+  }
+  for (std::size_t c = 0; c < ncom; ++c)
+    if (!(mxGetPr(dfcs)[c] > 0.0) || !std::isfinite(mxGetPr(dfcs)[c]))
+      failf("%s: dfcs(%zu) = %s, expected a positive finite count", BADDFCS, c + 1,
+            numtext(mxGetPr(dfcs)[c]).c_str());
+}
+
+// mapping: for each factor the row of components that name it.
+ArrayPtr writemapping(const ComponentTable& t, std::size_t nfac) {
+  std::vector<std::vector<double>> users = factorusers(t, nfac);
+  ArrayPtr mapping = newcell(1, nfac);
+  for (std::size_t f = 0; f < nfac; ++f) setcell(mapping.get(), f, rowof(users[f]));
+  return mapping;
 }
 
 const mxArray* needdouble(const mxArray* fac, const Field& k, const char* message) {
@@ -106,15 +194,10 @@ ArrayPtr predictorfactor(const mxArray* fac, std::size_t f) {
     cthl = newmatrix(0, 0);
     sqd = newmatrix(0, 0);
   } else {
-    std::size_t m = rows(cth), n = cols(cth), d = m < n ? m : n;
+    std::size_t m = rows(cth), n = cols(cth);
     cthl = deepcopy(cth);
-    sqd = newmatrix(1, d);
-    double* l = mxGetPr(cthl.get());
-    double* q = mxGetPr(sqd.get());
-    for (std::size_t i = 0; i < d; ++i) {
-      q[i] = std::sqrt(l[i + i * m]);
-      l[i + i * m] = 1.0;
-    }
+    sqd = newmatrix(1, m < n ? m : n);
+    splitcovariance(mxGetPr(cthl.get()), m, n, mxGetPr(sqd.get()));
   }
   ArrayPtr v[9] = {newscalar(static_cast<double>(f)),
                    deepcopy(field(fac, FAC_YCHN)),
@@ -125,7 +208,47 @@ ArrayPtr predictorfactor(const mxArray* fac, std::size_t f) {
                    std::move(cthl),
                    std::move(sqd),
                    newscalar(1.0)};
-  return mkstruct(9, PFNAMES, v);
+  return mkstruct(PREDFACTOR_SCHEMA.n, schema::PREDFACTOR, v);
+}
+
+// What the states of either form hold in common: fields mapping to dfcs0.
+struct CommonStates {
+  ArrayPtr mapping, sorted, dfm0;
+  std::vector<double> used;
+  const ChannelSets* channels;
+};
+
+ArrayPtr writestates(CommonStates& c, const ComponentTable& t, std::size_t nfac,
+                     const mxArray* dfcs) {
+  const ChannelSets& ch = *c.channels;
+  std::size_t m = ch.longeststr();
+  ArrayPtr st[14] = {std::move(c.mapping),   std::move(c.sorted),
+                     rowof(ch.modelled()),   rowof(ch.notmodelled()),
+                     rowof(c.used),          newscalar(ch.maxdelay()),
+                     std::move(c.dfm0),      deepcopy(dfcs),
+                     newmatrix(1, t.ncom),   newscalar(0.0),
+                     newmatrix(1, t.ncom),   newmatrix(1, nfac),
+                     newmatrix(1, nfac),     newmatrix(m + 1, m + 1)};
+  return mkstruct(STATES_SCHEMA.n, schema::STATES, st);
+}
+
+// The states of a point mixture: the cumulated probabilities of the
+// components and a predictor factor in place of each used factor.
+ArrayPtr writepointstates(CommonStates& c, const ComponentTable& t, const mxArray* mixcell,
+                          const mxArray* dfcs) {
+  const ChannelSets& ch = *c.channels;
+  ArrayPtr pfacs = deepcopy(mixcell);
+  for (double u : c.used) {
+    std::size_t f = static_cast<std::size_t>(u);
+    setcell(pfacs.get(), f - 1, predictorfactor(mxGetCell(mixcell, f - 1), f));
+  }
+  ArrayPtr st[11] = {std::move(c.mapping),   std::move(c.sorted),
+                     rowof(ch.modelled()),   rowof(ch.notmodelled()),
+                     rowof(c.used),          newscalar(ch.maxdelay()),
+                     std::move(c.dfm0),      deepcopy(dfcs),
+                     rowof(cumulatedprobabilities(mxGetPr(dfcs), t.ncom)),
+                     std::move(pfacs),       newscalar(0.0)};
+  return mkstruct(STATESPOINT_SCHEMA.n, schema::STATESPOINT, st);
 }
 
 }  // namespace
@@ -141,7 +264,6 @@ ArrayPtr sortcoms(const mxArray* mix) {
   if (nf == 1) return out;
   if (nf >= MAXCOM) fail("termorder(269): MAXCOM exceeded, see mexlib.\n");
   const double* c = mxGetPr(coms);
-  double* s = mxGetPr(out.get());
   Scratch<const mxArray*> row(nf);
   Scratch<double> pos(nf);
   for (std::size_t r = 0; r < ncom; ++r) {
@@ -151,171 +273,33 @@ ArrayPtr sortcoms(const mxArray* mix) {
       row[j] = mxGetCell(cell, static_cast<mwIndex>(x) - 1);
     }
     termorder(row.data(), nf, pos.data());
-    for (std::size_t j = 0; j < nf; ++j) {
-      double p = pos[j];
-      if (!(p >= 1.0 && p <= static_cast<double>(nf))) fail("factor ordering failed");
-      s[r + j * ncom] = c[r + (static_cast<std::size_t>(p) - 1) * ncom];
-    }
+    orderrow(c, ncom, nf, r, pos.data(), mxGetPr(out.get()));
   }
   return out;
 }
 
 ArrayPtr blendbuildfactors(const mxArray* facsin, const mxArray* coms, const mxArray* dfcs, double* maxtdout) {
-  // 1. The factor cell.
+  // Check the arguments, in the order their faults are reported.
   ArrayPtr cell = ascell(facsin, "invalid array of factors");
   std::size_t nfac = numel(cell.get());
-  // 2. Factor indices, kept 0-based.
-  if (!isrealdouble(coms) || mxIsEmpty(coms))
-    failf("%s: coms must be a non-empty real matrix of factor indices, one row per component", BADCOMS);
-  std::size_t ncom = rows(coms), nf = cols(coms);
-  const double* cv = mxGetPr(coms);
-  std::vector<std::size_t> idx(ncom * nf);
-  std::vector<double> used(ncom * nf);
-  for (std::size_t i = 0; i < ncom * nf; ++i) {
-    if (!(cv[i] >= 1.0 && cv[i] <= static_cast<double>(nfac))) badentry(ncom, i, cv[i], nfac);
-    used[i] = std::trunc(cv[i]);
-    idx[i] = static_cast<std::size_t>(used[i]) - 1;
-  }
-  // 3. The used factors.
-  ArrayPtr facs = sortuniq(used.data(), used.size());
-  std::size_t v = numel(facs.get());
-  const double* fv = mxGetPr(facs.get());
-  // 4. The type from the factor of coms(1,1).
-  const mxArray* first = mxGetCell(cell.get(), idx[0]);
-  if (!first || !mxIsStruct(first) || mxIsEmpty(first)) fail(NOSTRUCTS);
-  const mxArray* ft = field(first, FAC_TYPE);
-  if (!isrealdouble(ft) || mxIsEmpty(ft)) fail("invalid type of a factor");
-  double ftype = std::trunc(mxGetPr(ft)[0]);
-  if (ftype != rtype::FACTOR && ftype != rtype::FACTORPOINT &&
-      ftype != rtype::FACTOR + rtype::PREDICTOR && ftype != rtype::FACTORPOINT + rtype::PREDICTOR)
-    fail("factors of type 1, 2, 101 or 102 expected");
-  bool point = ftype == rtype::FACTORPOINT || ftype == rtype::FACTORPOINT + rtype::PREDICTOR;
-  double type = ftype + 20.0;
-  // 5. Modelled channels: those of component 1.
-  std::vector<double> modelled = channelsof(cell.get(), idx, ncom, nf, 0);
-  // 6. Every component covers them; regressors not modelled, m and maxtd.
-  std::vector<double> notmodelled;
-  std::size_t m = 0;
-  double maxtd = 0.0;
-  for (std::size_t c = 0; c < ncom; ++c) {
-    std::vector<double> own = channelsof(cell.get(), idx, ncom, nf, c);
-    if (own != modelled)
-      failf("1) components does not cover the same set of channels: component %zu (coms row %zu) models "
-            "channels %s, component 1 models %s; every component needs one factor of each modelled channel",
-            c + 1, c + 1, rowtext(own).c_str(), rowtext(modelled).c_str());
-    for (std::size_t j = 0; j < nf; ++j) {
-      std::size_t n;
-      const double* s = facstr(mxGetCell(cell.get(), idx[c + j * ncom]), &n);
-      if (n > m) m = n;
-      for (std::size_t k = 0; k < n; ++k) {
-        double ch = s[2 * k];
-        if (ch == 0.0) continue;
-        if (!contains(modelled, ch) && !contains(notmodelled, ch)) {
-          std::size_t at = 0;
-          while (at < notmodelled.size() && notmodelled[at] < ch) ++at;
-          notmodelled.insert(notmodelled.begin() + static_cast<std::ptrdiff_t>(at), ch);
-        }
-        double d = std::trunc(s[2 * k + 1]);
-        if (d > maxtd) maxtd = d;
-      }
-    }
-  }
-  // The channels are held in a zero-terminated list of MAXCHN entries.
-  if (modelled.size() + notmodelled.size() + 1 >= static_cast<std::size_t>(MAXCHN))
-    fail("MAXCHN exceeded. See mexlib\n");
-  // 7. dfm0 of the used factors.
-  ArrayPtr dfm0 = newmatrix(1, nfac);
-  for (std::size_t i = 0; i < v; ++i) {
-    std::size_t f = static_cast<std::size_t>(fv[i]) - 1;
-    const mxArray* d = field(mxGetCell(cell.get(), f), FAC_DFM);
-    if (!isrealdouble(d) || mxIsEmpty(d)) fail("invalid dfm of a factor");
-    mxGetPr(dfm0.get())[f] = mxGetPr(d)[0];
-    // Every factor of one form, and a usable prior: a statistics-form
-    // factor with a negative dfm or a noise statistic LD(1,1) that is not
-    // positive would silently get weight 0 in every record.
-    const mxArray* fac = mxGetCell(cell.get(), f);
-    const mxArray* t = field(fac, FAC_TYPE);
-    double tf = isrealdouble(t) && !mxIsEmpty(t) ? std::trunc(mxGetPr(t)[0]) : 0.0;
-    if ((tf == 2.0 || tf == 102.0) != point || !(tf == 1.0 || tf == 2.0 || tf == 101.0 || tf == 102.0))
-      failf("factor %zu: a mixture's factors are all of statistics form or all of point form", f + 1);
-    if (!point) {
-      if (!(mxGetPr(d)[0] >= 0.0) || !std::isfinite(mxGetPr(d)[0]))
-        failf("factor %zu: dfm must be a number not below 0", f + 1);
-      const mxArray* ld = field(fac, FAC_LD);
-      if (!isrealdouble(ld) || mxIsEmpty(ld) || !(mxGetPr(ld)[0] > 0.0) || !std::isfinite(mxGetPr(ld)[0]))
-        failf("factor %zu: LD(1,1), the noise statistic of the prior, must be positive", f + 1);
-    }
-  }
-  // 8. dfcs: positive counts (a count of 0 or below gives no weight or a
-  // negative one).
-  if (!isrealdouble(dfcs)) failf("%s: dfcs must be a real row of %zu counts, one per row of coms", BADDFCS, ncom);
-  if (rows(dfcs) != 1 || cols(dfcs) != ncom) {
-    // A row coms meant as one-factor components shows as a dfcs of its length.
-    std::string hint;
-    if (ncom == 1 && nf > 1 && numel(dfcs) == nf)
-      hint = "; coms is a row: one component of " + std::to_string(nf) +
-             " factors (for components of one factor each give coms as a column)";
-    failf("%s: dfcs is %zu x %zu, expected 1 x %zu (one count per row of coms, one row per component)%s",
-          BADDFCS, rows(dfcs), cols(dfcs), ncom, hint.c_str());
-  }
-  for (std::size_t c = 0; c < ncom; ++c)
-    if (!(mxGetPr(dfcs)[c] > 0.0) || !std::isfinite(mxGetPr(dfcs)[c]))
-      failf("%s: dfcs(%zu) = %s, expected a positive finite count", BADDFCS, c + 1,
-            numtext(mxGetPr(dfcs)[c]).c_str());
-  // 9. mapping: the components that name each factor.
-  ArrayPtr mapping = newcell(1, nfac);
-  for (std::size_t f = 0; f < nfac; ++f) {
-    std::vector<double> users;
-    for (std::size_t c = 0; c < ncom; ++c)
-      for (std::size_t j = 0; j < nf; ++j)
-        if (idx[c + j * ncom] == f) {
-          users.push_back(static_cast<double>(c + 1));
-          break;
-        }
-    setcell(mapping.get(), f, rowof(users));
-  }
-  // 11. The record; states is filled once sortcoms is known.
-  ArrayPtr vals[5] = {std::move(cell), deepcopy(coms), deepcopy(dfcs), newscalar(type),
-                      ArrayPtr()};
-  ArrayPtr mix = mkstruct(5, MIXNAMES, vals);
-  const mxArray* mixcell = field(mix.get(), MIX_FACS);
-  // 12. sortcoms.
-  ArrayPtr sorted = sortcoms(mix.get());
-  // 13. states.
-  ArrayPtr states;
-  if (!point) {
-    ArrayPtr st[14] = {std::move(mapping),      std::move(sorted),
-                       rowof(modelled),         rowof(notmodelled),
-                       std::move(facs),         newscalar(maxtd),
-                       std::move(dfm0),         deepcopy(dfcs),
-                       newmatrix(1, ncom),      newscalar(0.0),
-                       newmatrix(1, ncom),      newmatrix(1, nfac),
-                       newmatrix(1, nfac),      newmatrix(m + 1, m + 1)};
-    states = mkstruct(14, STNAMES, st);
-  } else {
-    // 10. cumprob and the predictor factors.
-    ArrayPtr cum = newmatrix(1, ncom);
-    const double* dv = mxGetPr(dfcs);
-    double sum = 0.0;
-    for (std::size_t c = 0; c < ncom; ++c) sum += dv[c];
-    double scale = 1.0 / sum, acc = 0.0;
-    for (std::size_t c = 0; c < ncom; ++c) {
-      acc += dv[c];
-      mxGetPr(cum.get())[c] = acc * scale;
-    }
-    ArrayPtr pfacs = deepcopy(mixcell);
-    for (std::size_t i = 0; i < v; ++i) {
-      std::size_t f = static_cast<std::size_t>(fv[i]);
-      setcell(pfacs.get(), f - 1, predictorfactor(mxGetCell(mixcell, f - 1), f));
-    }
-    ArrayPtr st[11] = {std::move(mapping), std::move(sorted), rowof(modelled),
-                       rowof(notmodelled), std::move(facs),   newscalar(maxtd),
-                       std::move(dfm0),    deepcopy(dfcs),    std::move(cum),
-                       std::move(pfacs),   newscalar(0.0)};
-    states = mkstruct(11, PSTNAMES, st);
-  }
+  ComponentTable table = readcoms(coms, nfac);
+  CommonStates common;
+  common.used = usedfactors(table);
+  double type = 0.0;
+  bool point = readform(mxGetCell(cell.get(), table.at(0, 0)), &type);
+  ChannelSets channels = readchannels(cell.get(), table);
+  common.channels = &channels;
+  common.dfm0 = readpriors(cell.get(), common.used, point);
+  checkcounts(dfcs, table);
+  common.mapping = writemapping(table, nfac);
+  // The record; states is filled once sortcoms is known.
+  ArrayPtr vals[5] = {std::move(cell), deepcopy(coms), deepcopy(dfcs), newscalar(type), ArrayPtr()};
+  ArrayPtr mix = mkstruct(MIXTURE_SCHEMA.n, schema::MIXTURE, vals);
+  common.sorted = sortcoms(mix.get());
+  ArrayPtr states = point ? writepointstates(common, table, field(mix.get(), MIX_FACS), dfcs)
+                          : writestates(common, table, nfac, dfcs);
   setfield(mix.get(), MIX_STATES, std::move(states));
-  if (maxtdout) *maxtdout = maxtd;
+  if (maxtdout) *maxtdout = channels.maxdelay();
   return mix;
 }
 
@@ -396,8 +380,8 @@ ArrayPtr blendbuildcomponents(const mxArray* comsin, const mxArray* dfcs) {
     if (!findval(ychns, list[i])) notmodelled.push_back(list[i]);
   ArrayPtr st[2] = {deepcopy(ychns), rowof(notmodelled)};
   ArrayPtr vals[5] = {std::move(cell), deepcopy(dfcs), newscalar(0.0), newscalar(type),
-                      mkstruct(2, CSTNAMES, st)};
-  return mkstruct(5, MIXCNAMES, vals);
+                      mkstruct(STATESCOM_SCHEMA.n, schema::STATESCOM, st)};
+  return mkstruct(MIXTURECOM_SCHEMA.n, schema::MIXTURECOM, vals);
 }
 
 }  // namespace dyad
