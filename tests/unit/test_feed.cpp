@@ -146,17 +146,38 @@ TEST(FeedOrder, OrderStatisticsMatchASortOfTheWindow) {
 // The weighted rule: exact cumulative weights for factors in [0, 1] and a
 // finite level, sums in doubles in ascending order otherwise; ix orders
 // the window (ascending, ties in window order).
+// (The exact sums are taken where the sums in doubles, whose error stays
+// below 1e-13 of the total here, come within 1e-6 of the total of x.)
+// *misplaced tells whether the sums in doubles alone would give another
+// value.
 static double weightedrule(const std::vector<double>& win, const std::vector<std::size_t>& ix,
-                           const std::vector<double>& wt, double lam, double x) {
+                           const std::vector<double>& wt, double lam, double x, bool* misplaced = nullptr) {
   const bool exact = lam >= 0.0 && lam <= 1.0 && std::isfinite(x);
-  ExactSum sum(exact ? x : 0.0);
-  double cum = 0.0;
+  double total = 0.0, cum = 0.0;
+  for (double v : wt) total += v;
+  std::size_t found = ix.back();
+  bool near = false;
+  for (std::size_t k : ix) {
+    near = near || std::fabs(cum + wt[k] - x) <= 1e-6 * total || std::fabs(cum - x) <= 1e-6 * total;
+    cum += wt[k];
+    if (cum > x) {
+      found = k;
+      break;
+    }
+  }
+  if (misplaced) *misplaced = false;
+  if (!exact || !(near || std::fabs(cum - x) <= 1e-6 * total)) return win[found];
+  ExactSum sum(x);
+  std::size_t at = ix.back();
   for (std::size_t k : ix) {
     sum.add(wt[k]);
-    cum += wt[k];
-    if (exact ? sum.positive() : cum > x) return win[k];
+    if (sum.positive()) {
+      at = k;
+      break;
+    }
   }
-  return win[ix.back()];
+  if (misplaced) *misplaced = !samebits(win[at], win[found]);
+  return win[at];
 }
 
 static std::vector<std::size_t> ascendingorder(const std::vector<double>& win) {
@@ -214,8 +235,9 @@ static int checkweighted(int w, double lam, int kind) {
         for (double x : {cum, std::nextafter(cum, -Inf), std::nextafter(cum, Inf)}) levels.push_back(x);
       }
       for (double x : levels) {
-        const double want = weightedrule(win, ix, wt, lams[set], x);
-        rounded += !samebits(want, winwquant(static_cast<int>(win.size()), win.data(), wt.data(), x));
+        bool misplaced;
+        const double want = weightedrule(win, ix, wt, lams[set], x, &misplaced);
+        rounded += misplaced;
         const bool ok = samebits(rw.level(set, x), want) && (!short_ || samebits(sw.level(set, x), want));
         if (!ok) {
           ADD_FAILURE() << "w " << w << " lambda " << lams[set] << " kind " << kind << " i " << i << " level " << x;

@@ -1,6 +1,7 @@
 // Moving windows of the cleaning estimators: a ring of the last w values
 // with their arrival numbers, the order key of a value, and the running
-// mean and deviation of the ring (the order statistics are in order.h).
+// mean and deviation of the ring (the order statistics are in
+// orderwindow.h).
 //
 // Every result is a function of the window alone (its values in arrival
 // order and the arrival numbers of the values), never of the path by which
@@ -13,7 +14,6 @@
 #include <cstring>
 #include <vector>
 
-
 namespace dyad {
 namespace feed {
 
@@ -21,9 +21,8 @@ namespace feed {
 constexpr int MAXWINDOW = 1000;
 
 // Key of a double in a total order: numerical order, -0 equal to +0 and
-// every NaN above +Inf (where sorting puts it), every key below KEYSTOP
-// (a stop for a merge). (Inline: the order structures take one or two per
-// value.)
+// every NaN above +Inf (where sorting puts it), every key below KEYSTOP.
+// (Inline: the order structures take one or two per value.)
 constexpr std::uint64_t KEYSTOP = ~0ULL;
 inline std::uint64_t orderkey(double v) {
   constexpr std::uint64_t SIGN = 0x8000000000000000ULL, INF = 0x7FF0000000000000ULL;
