@@ -282,10 +282,13 @@ int chaingroup(ReductionChain* g) {
     gain[j] = g[j].gain;
   }
   const std::size_t stride = g[0].stride;
-  for (int i = g[0].n - 1; i >= 0; --i) {
+  // Every row but the first, then the first, which also gives the results.
+  for (int i = g[0].n - 1; i >= 1; --i) {
     const std::size_t at = static_cast<std::size_t>(i) * stride;
-    for (int j = 0; j < L; ++j) low += chainrow(c[j][i], diag[j] + at, gain[j] + i, i == 0, w[j], err[j]);
+    for (int j = 0; j < L; ++j) low += chainrow(c[j][i], diag[j] + at, gain[j] + i, false, w[j], err[j]);
   }
+  if (g[0].n > 0)
+    for (int j = 0; j < L; ++j) low += chainrow(c[j][0], diag[j], gain[j], true, w[j], err[j]);
   for (int j = 0; j < L; ++j) {
     g[j].w = w[j];
     g[j].err = err[j];
