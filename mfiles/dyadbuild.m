@@ -48,6 +48,9 @@ function outdir = dyadbuild(srcdir, outdir, names)
   if nargin < 1 || ~ischar(srcdir)
     error('dyad:dyadbuild', 'dyadbuild: use: dyadbuild(srcdir [, outdir [, names]])');
   end
+  while numel(srcdir) > 1 && any(srcdir(end) == '/\\')
+    srcdir = srcdir(1:end - 1);
+  end
   if nargin < 2 || isempty(outdir)
     outdir = fullfile(srcdir, 'build-mex', 'dyad');
   end
@@ -89,17 +92,20 @@ function outdir = dyadbuild(srcdir, outdir, names)
     link = mk.DYAD_PLUGIN_LINK;
   end
 
-  % the library, once: objects named after their sources (no two library
-  % sources share a name)
+  % the library, once: the objects in a tree of folders that mirrors the
+  % sources', so that sources of one name in different folders (MATLAB's
+  % mex names an object after its source) keep objects of their own
   objs = cell(1, numel(libsrc));
   for k = 1:numel(libsrc)
-    [~, base] = fileparts(libsrc{k});
-    objs{k} = fullfile(objdir, [base objext()]);
+    [reldir, base] = fileparts(libsrc{k}(numel(srcdir) + 2:end));
+    where = fullfile(objdir, reldir);
+    ensuredir(where);
+    objs{k} = fullfile(where, [base objext()]);
     extra = {};
     if any(strcmp(novec, libsrc{k}))
       extra = mk.DYAD_NOVECTORISE_FLAGS;
     end
-    compile(libsrc{k}, [flags extra], inc, objdir, objs{k});
+    compile(libsrc{k}, [flags extra], inc, where, objs{k});
   end
   % one plug-in per command, its help beside it
   for k = 1:numel(cmdsrc)

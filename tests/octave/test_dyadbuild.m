@@ -2,7 +2,7 @@ function checks = test_dyadbuild
   % The m-file build (dyadbuild, through Octave's own mex command) reads the
   % sources and flags of every build from sources.mk, and its plug-ins
   % compute exactly what the CMake build's plug-ins compute.
-  checks = {@check_builds_and_agrees_with_cmake_build, @check_refusals};
+  checks = {@check_builds_and_agrees_with_cmake_build, @check_sources_of_one_name, @check_refusals};
 end
 
 function check_builds_and_agrees_with_cmake_build
@@ -50,6 +50,43 @@ function check_builds_and_agrees_with_cmake_build
       rmdir(fileparts(out), 's');
     end
   end_unwind_protect
+end
+
+function check_sources_of_one_name
+  % two library sources named alike in different folders keep objects of
+  % their own: the plug-in calls both
+  src = tempname();
+  confirm_recursive_rmdir(false);
+  unwind_protect
+    mkdir(fullfile(src, 'mexlib', 'a'));
+    mkdir(fullfile(src, 'mexlib', 'b'));
+    mkdir(fullfile(src, 'commands'));
+    copyfile(fullfile(getenv('DYAD_SOURCE_DIR'), 'sources.mk'), src);
+    write(fullfile(src, 'mexlib', 'a', 'same.cpp'), 'int fromfirst() { return 1; }\n');
+    write(fullfile(src, 'mexlib', 'b', 'same.cpp'), 'int fromsecond() { return 2; }\n');
+    write(fullfile(src, 'commands', 'twosame.cpp'), ...
+          ['#include "mex.h"\nint fromfirst();\nint fromsecond();\n' ...
+           'extern "C" __attribute__((visibility("default")))\n' ...
+           'void mexFunction(int, mxArray* plhs[], int, const mxArray*[]) {\n' ...
+           '  plhs[0] = mxCreateDoubleScalar(fromfirst() + 10 * fromsecond());\n}\n']);
+    out = dyadbuild([src '/'], fullfile(src, 'out', 'dyad'));
+    addpath(out);
+    unwind_protect
+      assert(twosame(), 21);
+    unwind_protect_cleanup
+      rmpath(out);
+    end_unwind_protect
+  unwind_protect_cleanup
+    if exist(src, 'dir')
+      rmdir(src, 's');
+    end
+  end_unwind_protect
+end
+
+function write(file, text)
+  fid = fopen(file, 'w');
+  fprintf(fid, text);
+  fclose(fid);
 end
 
 function check_refusals
