@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/limits.h"
+
 namespace dyad {
 
 namespace {
@@ -74,6 +76,12 @@ const mxArray* needreal(const mxArray* s, const char* f, const std::string& name
   const mxArray* v = needfieldbyname(s, f, name);
   if (!isrealdouble(v)) fail(name + "." + f + " must be a real matrix");
   return v;
+}
+
+void checkstatepositions(std::size_t d, const char* name) {
+  if (d > static_cast<std::size_t>(MAXPSI))
+    failf("%s has %zu columns: the design takes at most %d state positions (MAXPSI, see mexlib)",
+          name, d, MAXPSI);
 }
 
 KernelArgs readkernelargs(const mxArray* LD, const mxArray* lin, const mxArray* cst,
@@ -226,8 +234,9 @@ void readweights(const mxArray* aMix, const mxArray* aMixu, WeightsInputs& in) {
   const mxArray* strc = needreal(states, "strc", "aMix.states");
   const mxArray* ideal = needreal(states, "idealchns", "aMix.states");
   std::size_t dsz = rows(strc) > cols(strc) ? rows(strc) : cols(strc);
-  if (rows(strc) != 2 || dsz > 100000)
+  if (rows(strc) != 2)
     fail("aMix.states.strc must be a real matrix of 2 rows, one column per state position");
+  checkstatepositions(dsz, "aMix.states.strc");
   int d = static_cast<int>(dsz);
   std::size_t s = numel(xxx);
   if (s >= dsz || s > cols(strc))

@@ -86,6 +86,13 @@ const mxArray* needfieldbyname(const mxArray* s, const char* field, const std::s
 // real matrix" otherwise.
 const mxArray* needreal(const mxArray* s, const char* field, const std::string& name);
 
+// Refuses a state structure `name` of more than MAXPSI columns (state
+// positions). The state vector of the design is the data vector of a whole
+// record (its entries, their older values and the constant), bounded as a
+// component's data vector is; every kernel over it is a d x d array, so the
+// readers check d before anything of that size is made.
+void checkstatepositions(std::size_t d, const char* name);
+
 }  // namespace dyad
 
 #endif

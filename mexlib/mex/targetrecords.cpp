@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/limits.h"
 #include "factorrecords.h"
 #include "formsconvert.h"
 #include "mex/structs.h"
@@ -311,6 +312,22 @@ std::vector<double> kernelof(const mxArray* K, int d, const std::string& name) {
   return std::vector<double>(mxGetPr(K), mxGetPr(K) + dd * dd);
 }
 
+// The design makes one d x d kernel per component before its first step
+// and returns them all: at most MAXFAC kernels of the largest size,
+// MAXPSI x MAXPSI (1.25e8 values, 1 GB), checked before any of them (or
+// a copy of the caller's) is made.
+const std::size_t MAXKERNELVALUES = static_cast<std::size_t>(MAXFAC) *
+                                    static_cast<std::size_t>(MAXPSI) *
+                                    static_cast<std::size_t>(MAXPSI);
+
+void checkkernelstore(std::size_t ncom, std::size_t d) {
+  const std::size_t values = ncom * d * d;  // ncom <= 100000, d <= MAXPSI: no overflow
+  if (values > MAXKERNELVALUES)
+    failf("the kernels of %zu components over %zu state positions would hold %zu values; at "
+          "most %zu (MAXFAC kernels of MAXPSI x MAXPSI, see mexlib)",
+          ncom, d, values, MAXKERNELVALUES);
+}
+
 // The horizon: [periods, steps per period], or one number of periods.
 void readhorizon(const mxArray* h, StrategyProblem& P) {
   P.periods = 200;
@@ -371,8 +388,10 @@ void readstrategy(const mxArray* aMix, const mxArray* aMixFacs, const mxArray* a
   const mxArray* strc = needreal(states, "strc", "aMix.states");
   const mxArray* outs = needreal(states, "outs", "aMix.states");
   const mxArray* ideal = needreal(states, "idealchns", "aMix.states");
-  if (rows(strc) != 2 || cols(strc) < 2 || cols(strc) > 100000)
+  if (rows(strc) != 2 || cols(strc) < 2)
     fail("aMix.states.strc must be a real matrix of 2 rows, one column per state position");
+  checkstatepositions(cols(strc), "aMix.states.strc");
+  checkkernelstore(ncom, cols(strc));
   const int d = static_cast<int>(cols(strc));
   const std::size_t s = numel(xxx);
   if (s >= static_cast<std::size_t>(d))

@@ -2,9 +2,11 @@ function checks = test_design_refusals
   % Refusals of the layout, the design and the stopping statistic, by exact
   % message: delays of 1000 or more (channel and delay are matched as a
   % pair, so no two structure columns that differ can take one position),
-  % and updates of planhalt that would leave statistics that are not
-  % finite.
-  checks = {@check_long_delays, @check_pairs_do_not_collide, @check_halt_updates};
+  % updates of planhalt that would leave statistics that are not finite,
+  % and state structures and component counts whose kernels would be too
+  % large to make.
+  checks = {@check_long_delays, @check_pairs_do_not_collide, @check_halt_updates, ...
+            @check_design_sizes};
 end
 
 function F = pf(ychn, str, th, v)
@@ -81,4 +83,49 @@ function check_halt_updates
   % A usable update still gives the statistic.
   [G, h] = planhalt(F, [1 1 1 1]);
   assert(isfinite(h) && G.dfm == F.dfm + 1);
+end
+
+function check_design_sizes
+  % An advisory mixture of one component (y on u and y(t-1); u on 1) and
+  % its ideal; d = 5 state positions.
+  Fy = pf(1, [2 1; 0 1], [0.5 0.8], 0.5);
+  Fu = pf(2, [0; 1], 0, 1);
+  aMix = plantarget(blendbuild({Fy, Fu}, [1 2], 1), 2);
+  aMix.states.idealchns = [1 2];
+  aMixu = planideal(aMix, {pf(1, [0; 1], 0, 0.1), pf(2, [0; 1], 0, 2)});
+  strc = aMix.states.strc;
+  widened = @(n) [strc(:, 1:4), repmat([9; 9], 1, n - 5), [0; 1]];
+  withstrc = @(n) setfield(aMix, 'states', setfield(aMix.states, 'strc', widened(n)));
+  withcoms = @(ncom, n) setfield(withstrc(n), 'dfcs', ones(1, ncom));
+  one = [1, zeros(1, 599)];
+  bound = @(n) sprintf(['aMix.states.strc has %d columns: the design takes at most 500 ' ...
+                        'state positions (MAXPSI, see mexlib)'], n);
+  budget = ['the kernels of 600 components over 500 state positions would hold 150000000 ' ...
+            'values; at most 125000000 (MAXFAC kernels of MAXPSI x MAXPSI, see mexlib)'];
+  % Past a bound, the next check of the reader speaks: the bound is not
+  % one short.
+  kern500 = 'aMixu.states.comkern{1} must be a real 500 x 500 matrix';
+  coms500 = 'aMix.coms has no entry (2, 1): it is 1 x 2';
+  cases = {
+    'planjoint',   @() planjoint(withstrc(501), aMixu, 1),           bound(501)
+    'planjoint',   @() planjoint(withstrc(100000), aMixu, 1),        bound(100000)
+    'planbasic',   @() planbasic(withstrc(501), aMixu, 1),           bound(501)
+    'planweights', @() planweights(withstrc(501), aMixu),            bound(501)
+    'planweights', @() planweights(withstrc(100000), aMixu),         bound(100000)
+    'planjoint',   @() planjoint(withcoms(600, 500), aMixu, one),    budget
+    'planbasic',   @() planbasic(withcoms(600, 500), aMixu, one),    budget
+    'planjoint',   @() planjoint(withstrc(500), aMixu, 1),           kern500
+    'planbasic',   @() planbasic(withstrc(500), aMixu, 1),           kern500
+    'planweights', @() planweights(withstrc(500), aMixu),            kern500
+    'planjoint',   @() planjoint(withcoms(500, 500), aMixu, one),    coms500
+    'planbasic',   @() planbasic(withcoms(500, 500), aMixu, one),    coms500
+  };
+  for k = 1:rows(cases)
+    before = {aMix, aMixu};
+    dyad_expect_error(cases{k, 2}, cases{k, 1}, cases{k, 3});
+    assert(isequal(before, {aMix, aMixu}), 'case %d changed an input', k);
+  end
+  % The record itself still designs.
+  R = planjoint(aMix, aMixu, 1);
+  assert(isequal(size(R.states.kern), [5 5]));
 end
