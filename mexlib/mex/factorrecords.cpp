@@ -21,6 +21,48 @@ ArrayPtr writematrix(const Matrix& a) {
   return r;
 }
 
+// ------------------------------------------------------------ reading
+
+FactorReader::FactorReader(const mxArray* fac, const char* notfactor, int minfields) : record_(fac) {
+  if (!fac || !mxIsStruct(fac) || mxIsEmpty(fac) || mxGetNumberOfFields(fac) < minfields) fail(notfactor);
+}
+
+void FactorReader::need(std::initializer_list<Field> fields, const char* message) const {
+  for (const Field& k : fields)
+    if (!field(record_, k)) fail(message);
+}
+
+double FactorReader::ychn(const char* message) const {
+  const mxArray* y = field(record_, FAC_YCHN);
+  if (!isrealdouble(y) || mxIsEmpty(y)) fail(message);
+  return mxGetPr(y)[0];
+}
+
+const double* FactorReader::str(std::size_t* n, const char* notreal, const char* tworows) const {
+  const mxArray* s = field(record_, FAC_STR);
+  if (!isrealdouble(s)) fail(notreal);
+  if (mxIsEmpty(s)) {
+    *n = 0;
+    return nullptr;
+  }
+  if (rows(s) != 2) fail(tworows);
+  *n = cols(s);
+  return mxGetPr(s);
+}
+
+double* FactorReader::dfm(const char* message) const {
+  mxArray* d = field(record_, FAC_DFM);
+  if (!isrealdouble(d) || mxIsEmpty(d)) fail(message);
+  return mxGetPr(d);
+}
+
+mxArray* FactorReader::ld(const char* message, std::size_t order) const {
+  mxArray* ld = field(record_, FAC_LD);
+  if (!isrealdouble(ld) || rows(ld) != cols(ld) || rows(ld) > 0x7fffffff) fail(message);
+  if (order != ANYORDER && rows(ld) != order) fail(message);
+  return ld;
+}
+
 // ------------------------------------------------------------ records
 
 ArrayPtr writefactor(const Factor& f) {
@@ -46,12 +88,9 @@ ArrayPtr writepointfactor(const PointFactor& f) {
 }
 
 StatsRef readstats(const mxArray* fac, const StatsMessages& m) {
-  if (!fac || !mxIsStruct(fac) || mxIsEmpty(fac)) fail(m.notfactor);
-  mxArray* ld = field(fac, FAC_LD);
-  if (!isrealdouble(ld) || rows(ld) != cols(ld) || rows(ld) > 0x7fffffff) fail(m.badld);
-  mxArray* dfm = field(fac, FAC_DFM);
-  if (!isrealdouble(dfm) || mxIsEmpty(dfm)) fail(m.baddfm);
-  return {mxGetPr(ld), rows(ld), rows(ld), mxGetPr(dfm)};
+  FactorReader r(fac, m.notfactor);
+  mxArray* ld = r.ld(m.badld);
+  return {mxGetPr(ld), rows(ld), rows(ld), r.dfm(m.baddfm)};
 }
 
 double factortype(const mxArray* fac) {
@@ -224,24 +263,17 @@ void factoraverage(mxArray* Fac, const mxArray* Fac1, const mxArray* Fac2, doubl
 
 // ------------------------------------------------------------ ordering
 
+namespace {
+const char* const ORDER_NOTFACTOR = "1st argument does not contain structures";
+const char* const ORDER_BADSTR = "invalid str of a factor";
+}  // namespace
+
 double facychn(const mxArray* fac) {
-  if (!fac || !mxIsStruct(fac) || mxIsEmpty(fac)) fail("1st argument does not contain structures");
-  const mxArray* y = field(fac, FAC_YCHN);
-  if (!isrealdouble(y) || mxIsEmpty(y)) fail("invalid ychn of a factor");
-  return mxGetPr(y)[0];
+  return FactorReader(fac, ORDER_NOTFACTOR).ychn("invalid ychn of a factor");
 }
 
 const double* facstr(const mxArray* fac, std::size_t* n) {
-  if (!fac || !mxIsStruct(fac) || mxIsEmpty(fac)) fail("1st argument does not contain structures");
-  const mxArray* s = field(fac, FAC_STR);
-  if (!isrealdouble(s)) fail("invalid str of a factor");
-  if (mxIsEmpty(s)) {
-    *n = 0;
-    return nullptr;
-  }
-  if (rows(s) != 2) fail("invalid str of a factor");
-  *n = cols(s);
-  return mxGetPr(s);
+  return FactorReader(fac, ORDER_NOTFACTOR).str(n, ORDER_BADSTR, ORDER_BADSTR);
 }
 
 OrderItem orderitem(const mxArray* fac) {

@@ -13,6 +13,7 @@
 #define DYAD_MEX_FACTORRECORDS_H
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 
 #include "boundary.h"
@@ -28,6 +29,37 @@ namespace dyad {
 Matrix readmatrix(const mxArray* a, const char* message);
 // A new host array holding the matrix, in its shape.
 ArrayPtr writematrix(const Matrix& a);
+
+// ------------------------------------------------------------ reading
+
+// A statistics-form factor record read field by field, each field by its
+// name in the schema. Every accessor checks its field and ends the command
+// with the message the caller passes for that fault, so that the checks
+// are written once while each command keeps its own texts; fields are
+// checked in the order the caller reads them, which is the order in which
+// it tells a record's faults.
+class FactorReader {
+ public:
+  // fac: a non-empty structure with at least minfields fields, or
+  // notfactor.
+  FactorReader(const mxArray* fac, const char* notfactor, int minfields = 0);
+  // Every one of the fields present, or message.
+  void need(std::initializer_list<Field> fields, const char* message) const;
+  // ychn: a non-empty real array; its first value.
+  double ychn(const char* message) const;
+  // str: a real array (or notreal) that is empty or has two rows (or
+  // tworows); its values (null when empty), *n the regressor count.
+  const double* str(std::size_t* n, const char* notreal, const char* tworows) const;
+  // dfm: a non-empty real array; its first value, in place.
+  double* dfm(const char* message) const;
+  // LD: a square real matrix (of order `order` when given), or message.
+  mxArray* ld(const char* message, std::size_t order = ANYORDER) const;
+
+  static constexpr std::size_t ANYORDER = static_cast<std::size_t>(-1);
+
+ private:
+  const mxArray* record_;
+};
 
 // ------------------------------------------------------------ records
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "datasource.h"
+#include "factorrecords.h"
 #include "records.h"
 
 namespace dyad {
@@ -66,24 +67,15 @@ const mxArray* factorof(const MixView& v, std::size_t i) {
 }  // namespace
 
 FactorView factorview(const mxArray* Fac) {
-  if (!Fac || !mxIsStruct(Fac) || mxIsEmpty(Fac) || mxGetNumberOfFields(Fac) < 5) fail(BADFAC);
-  const mxArray* y = field(Fac, FAC_YCHN);
-  const mxArray* s = field(Fac, FAC_STR);
-  const mxArray* dfm = field(Fac, FAC_DFM);
-  const mxArray* LD = field(Fac, FAC_LD);
-  if (!y || !s || !dfm || !LD) fail(BADFAC);  // a field missing
-  if (!isrealdouble(y) || mxIsEmpty(y)) fail(BADFAC);
-  if (!dfm || !isrealdouble(dfm) || mxIsEmpty(dfm)) fail(BADDFM);
-  if (!s || !isrealdouble(s)) fail(NOTREAL);
+  FactorReader r(Fac, BADFAC, FACTOR_SCHEMA.n);
+  r.need({FAC_YCHN, FAC_STR, FAC_DFM, FAC_LD}, BADFAC);
+  double ychn = r.ychn(BADFAC);
+  double* dfm = r.dfm(BADDFM);
   std::size_t n = 0;
-  if (!mxIsEmpty(s)) {
-    if (rows(s) != 2) fail(TWOROWS);
-    n = cols(s);
-  }
-  if (!LD || !isrealdouble(LD) || rows(LD) != n + 1 || cols(LD) != n + 1) fail(BADLD);
+  const double* str = r.str(&n, NOTREAL, TWOROWS);
+  mxArray* LD = r.ld(BADLD, n + 1);
   if (n + 1 > static_cast<std::size_t>(MAXPSI)) fail("data vector longer than MAXPSI, see mexlib");
-  return FactorView{mxGetPr(LD), static_cast<int>(n + 1), mxGetPr(dfm), mxGetPr(y)[0],
-                    n ? mxGetPr(s) : nullptr};
+  return FactorView{mxGetPr(LD), static_cast<int>(n + 1), dfm, ychn, str};
 }
 
 double factorupdt(mxArray* Fac, double w) { return factorupdt(factorview(Fac), datasource(), w); }

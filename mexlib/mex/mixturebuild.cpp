@@ -128,15 +128,14 @@ ArrayPtr readpriors(const mxArray* cell, const std::vector<double>& used, bool p
   for (double u : used) {
     std::size_t f = static_cast<std::size_t>(u) - 1;
     const mxArray* fac = mxGetCell(cell, f);
-    const mxArray* d = field(fac, FAC_DFM);
-    if (!isrealdouble(d) || mxIsEmpty(d)) fail("invalid dfm of a factor");
-    mxGetPr(dfm0.get())[f] = mxGetPr(d)[0];
+    double dfm = *FactorReader(fac, NOSTRUCTS).dfm("invalid dfm of a factor");
+    mxGetPr(dfm0.get())[f] = dfm;
     const mxArray* t = field(fac, FAC_TYPE);
     double tf = isrealdouble(t) && !mxIsEmpty(t) ? std::trunc(mxGetPr(t)[0]) : 0.0;
     if ((tf == 2.0 || tf == 102.0) != point || !(tf == 1.0 || tf == 2.0 || tf == 101.0 || tf == 102.0))
       failf("factor %zu: a mixture's factors are all of statistics form or all of point form", f + 1);
     if (!point) {
-      if (!(mxGetPr(d)[0] >= 0.0) || !std::isfinite(mxGetPr(d)[0]))
+      if (!(dfm >= 0.0) || !std::isfinite(dfm))
         failf("factor %zu: dfm must be a number not below 0", f + 1);
       const mxArray* ld = field(fac, FAC_LD);
       if (!isrealdouble(ld) || mxIsEmpty(ld) || !(mxGetPr(ld)[0] > 0.0) || !std::isfinite(mxGetPr(ld)[0]))

@@ -1,0 +1,86 @@
+// The reader of factor records: each field's fault ends with the message
+// the caller gives for it, the fields are checked in the order they are
+// read, and the values read are the record's own.
+#include "alldyad.h"
+#include "libsupport.h"
+
+using namespace dt;
+
+namespace {
+
+// A record of the factor schema with the given values (null: the field is
+// left out).
+Array record(mxArray* y, mxArray* s, mxArray* d, mxArray* ld) {
+  const char* names[] = {"ychn", "str", "dfm", "type", "LD"};
+  Array r(mxCreateStructMatrix(1, 1, 5, names));
+  mxSetFieldByNumber(r.get(), 0, 0, y);
+  mxSetFieldByNumber(r.get(), 0, 1, s);
+  mxSetFieldByNumber(r.get(), 0, 2, d);
+  mxSetFieldByNumber(r.get(), 0, 3, mxCreateDoubleScalar(1));
+  mxSetFieldByNumber(r.get(), 0, 4, ld);
+  return r;
+}
+
+mxArray* m(std::size_t r, std::size_t c, std::initializer_list<double> v) { return mat(r, c, v).release(); }
+
+// The message of the first fault when ychn, dfm, str and LD are read in
+// that order, "" when the record reads.
+std::string firstfault(const mxArray* fac) {
+  try {
+    dyad::FactorReader r(fac, "NOTFACTOR", 5);
+    r.need({dyad::FAC_YCHN, dyad::FAC_STR, dyad::FAC_DFM, dyad::FAC_LD}, "MISSING");
+    r.ychn("YCHN");
+    r.dfm("DFM");
+    std::size_t n = 0;
+    r.str(&n, "STRREAL", "STRROWS");
+    r.ld("LD", n + 1);
+  } catch (const dyad::Error& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(FactorReader, EachFaultByTheCallersMessageInReadingOrder) {
+  struct Case {
+    Array rec;
+    const char* want;
+  };
+  Array one = scalar(1);
+  std::vector<Case> cases;
+  cases.push_back({record(m(1, 1, {2}), m(2, 1, {1, 1}), m(1, 1, {3}), m(2, 2, {1, 0, 0, 1})), ""});
+  cases.push_back({record(m(1, 1, {2}), m(0, 0, {}), m(1, 1, {3}), m(1, 1, {1})), ""});
+  cases.push_back({Array(dyad::deepcopy(one.get()).release()), "NOTFACTOR"});
+  cases.push_back({record(nullptr, m(0, 0, {}), m(1, 1, {3}), m(1, 1, {1})), "MISSING"});
+  cases.push_back({record(m(0, 0, {}), m(0, 0, {}), m(1, 1, {3}), m(1, 1, {1})), "YCHN"});
+  cases.push_back({record(m(1, 1, {2}), m(0, 0, {}), m(0, 0, {}), m(1, 1, {1})), "DFM"});
+  cases.push_back({record(m(1, 1, {2}), mxCreateString("ab"), m(1, 1, {3}), m(1, 1, {1})), "STRREAL"});
+  cases.push_back({record(m(1, 1, {2}), m(3, 1, {1, 1, 1}), m(1, 1, {3}), m(1, 1, {1})), "STRROWS"});
+  cases.push_back({record(m(1, 1, {2}), m(2, 1, {1, 1}), m(1, 1, {3}), m(1, 1, {1})), "LD"});
+  cases.push_back({record(m(1, 1, {2}), m(2, 1, {1, 1}), m(1, 1, {3}), m(2, 3, {1, 0, 0, 1, 0, 0})), "LD"});
+  // Two faults: the one read first is told.
+  cases.push_back({record(m(1, 1, {2}), m(3, 1, {1, 1, 1}), mxCreateString("x"), m(1, 1, {1})), "DFM"});
+  cases.push_back({record(m(1, 1, {2}), m(3, 1, {1, 1, 1}), m(1, 1, {3}), mxCreateString("x")), "STRROWS"});
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(firstfault(cases[i].rec.get()), cases[i].want) << "case " << i;
+}
+
+TEST(FactorReader, ReadsTheRecordsOwnValues) {
+  Array rec = record(m(1, 1, {4}), m(2, 2, {1, 2, 0, 1}), m(1, 1, {7.5}), m(3, 3, {1, 0, 0, 2, 1, 0, 3, 4, 1}));
+  dyad::FactorReader r(rec.get(), "NOTFACTOR");
+  EXPECT_EQ(r.ychn("Y"), 4.0);
+  double* d = r.dfm("D");
+  EXPECT_EQ(d, mxGetPr(mxGetField(rec.get(), 0, "dfm")));  // in place
+  std::size_t n = 0;
+  const double* s = r.str(&n, "S", "S");
+  EXPECT_EQ(n, 2u);
+  EXPECT_EQ(s, mxGetPr(mxGetField(rec.get(), 0, "str")));
+  EXPECT_EQ(r.ld("L"), mxGetField(rec.get(), 0, "LD"));
+  EXPECT_EQ(r.ld("L", 3), mxGetField(rec.get(), 0, "LD"));
+  // A 2 x 0 str reads as no regressors.
+  Array rec0 = record(m(1, 1, {4}), mxCreateDoubleMatrix(2, 0, mxREAL), m(1, 1, {1}), m(1, 1, {1}));
+  dyad::FactorReader r0(rec0.get(), "NOTFACTOR");
+  EXPECT_EQ(r0.str(&n, "S", "S"), nullptr);
+  EXPECT_EQ(n, 0u);
+}
+
+}  // namespace
