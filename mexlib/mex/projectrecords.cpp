@@ -29,7 +29,6 @@ const char* const PRONAMES[] = {"modelled",    "notmodelled", "predicted",
                                 "incondition", "zerodelayed", "comaux"};
 const char* const PREDNAMES[] = {"ychns", "str", "dfm", "type", "cove", "Eth", "Cth", "states"};
 
-const char* const USAGE = "use: Pro = blendproject(Mix, pchns, cchns)";
 const char* const NOTMIXTURE = "mixture expected";
 const char* const NOSTATES = "the mixture's states do not hold its modelled channels";
 const char* const BADFACS = "Facs of the mixture must be a cell of factors";
@@ -277,11 +276,6 @@ ArrayPtr mix2pro(const mxArray* mix, const mxArray* pchns, const mxArray* cchns)
   return out;
 }
 
-void mix2pro(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nrhs < 1 || nrhs > 3 || nlhs > 1) fail(USAGE);
-  plhs[0] = mix2pro(prhs[0], nrhs > 1 ? prhs[1] : nullptr, nrhs > 2 ? prhs[2] : nullptr).release();
-}
-
 ArrayPtr shapedelta(const mxArray* a, const mxArray* b) {
   const char* message = "inputs must be real numeric arrays";
   std::vector<double> av = values(a, message), bv = values(b, message);
@@ -289,8 +283,22 @@ ArrayPtr shapedelta(const mxArray* a, const mxArray* b) {
   return forms::matrixof(1, d.size(), d.data());
 }
 
-ArrayPtr shapeforecast(const mxArray* P, const mxArray* aux, const mxArray* dv) {
-  dataglobals();
+namespace {
+
+// What the auxiliary cell of a projected component holds: the structure S
+// of the regressors, the conditional covariance V, the positions W of the
+// past data and Q of the current values in S, the predicted channels and
+// the counts of them and of the channels in condition.
+struct ForecastAux {
+  const mxArray* V;
+  std::vector<double> W, Q;
+  const mxArray* pchns;
+  std::size_t np, nc, m;   // predicted, in condition, the factors before them
+  std::size_t ncolR;       // regressors in S
+  const double* s;         // S, 2 x ncolR (null when empty)
+};
+
+ForecastAux readforecastaux(const mxArray* P, const mxArray* aux) {
   if (!P || !mxIsCell(P)) fail(BADPRO);
   if (!aux || !mxIsCell(aux) || numel(aux) < 6) fail(BADAUX);
   auto element = [&](std::size_t k) {
@@ -298,47 +306,55 @@ ArrayPtr shapeforecast(const mxArray* P, const mxArray* aux, const mxArray* dv) 
     if (!e || !isrealdouble(e)) fail(BADAUX);
     return e;
   };
+  ForecastAux a;
   const mxArray* S = element(0);
   forms::checkstr(S, BADAUX);
-  const mxArray* V = element(1);
-  std::vector<double> W = values(element(2), BADAUX), Q = values(element(3), BADAUX);
-  const mxArray* pchns = element(4);
-  std::size_t np = numel(pchns), nc = numel(element(5)), ny = numel(P);
-  std::size_t ncolR = forms::strcols(S);
-  if (np + nc > ny) fail(BADAUX);
-  if (np > 0 && (rows(V) != np || cols(V) != np)) fail(BADAUX);
-  std::size_t m = ny - np - nc;
-  const double* s = ncolR ? mxGetPr(S) : nullptr;
-  std::vector<double> x(ncolR, 0.0);
+  a.V = element(1);
+  a.W = values(element(2), BADAUX);
+  a.Q = values(element(3), BADAUX);
+  a.pchns = element(4);
+  a.np = numel(a.pchns);
+  a.nc = numel(element(5));
+  std::size_t ny = numel(P);
+  a.ncolR = forms::strcols(S);
+  if (a.np + a.nc > ny) fail(BADAUX);
+  if (a.np > 0 && (rows(a.V) != a.np || cols(a.V) != a.np)) fail(BADAUX);
+  a.m = ny - a.np - a.nc;
+  a.s = a.ncolR ? mxGetPr(S) : nullptr;
+  return a;
+}
 
-  // Past data: the regressors at the positions W, assembled as one
-  // structure at the current time.
-  if (!W.empty()) {
-    if (W.size() > static_cast<std::size_t>(MAXPSI)) fail(BADAUX);
-    std::vector<double> str(2 * W.size());
-    std::vector<std::size_t> at(W.size());
-    for (std::size_t k = 0; k < W.size(); ++k) {
-      at[k] = index(W.data(), k, ncolR, BADAUX) - 1;
-      str[2 * k] = s[2 * at[k]];
-      str[2 * k + 1] = s[2 * at[k] + 1];
-    }
-    DataSource& src = datasource();
-    int len = src.fillregressors(str.data(), static_cast<int>(W.size()));
-    for (int k = 0; k < len; ++k) x[at[static_cast<std::size_t>(k)]] = src.psi[k];
+// Past data: the regressors at the positions W, assembled as one structure
+// at the current time.
+void fillpast(const ForecastAux& a, std::vector<double>& x) {
+  if (a.W.empty()) return;
+  if (a.W.size() > static_cast<std::size_t>(MAXPSI)) fail(BADAUX);
+  std::vector<double> str(2 * a.W.size());
+  std::vector<std::size_t> at(a.W.size());
+  for (std::size_t k = 0; k < a.W.size(); ++k) {
+    at[k] = index(a.W.data(), k, a.ncolR, BADAUX) - 1;
+    str[2 * k] = a.s[2 * at[k]];
+    str[2 * k + 1] = a.s[2 * at[k] + 1];
   }
+  DataSource& src = datasource();
+  int len = src.fillregressors(str.data(), static_cast<int>(a.W.size()));
+  for (int k = 0; k < len; ++k) x[at[static_cast<std::size_t>(k)]] = src.psi[k];
+}
 
-  // Current values at the positions Q: a row of values in the order of Q, or
-  // pairs (value; channel), DATA at the current time for a channel not given.
+// Current values at the positions Q: a row of values in the order of Q, or
+// pairs (value; channel), DATA at the current time for a channel not given.
+void fillcurrent(const ForecastAux& a, const mxArray* dv, std::vector<double>& x) {
+  const std::vector<double>& Q = a.Q;
   if (!dv || !isrealdouble(dv)) fail(BADDV);
   const double* d = mxGetPr(dv);
   if (rows(dv) == 1) {
     if (cols(dv) != Q.size()) fail("data vector has invalid dimension");
-    for (std::size_t j = 0; j < Q.size(); ++j) x[index(Q.data(), j, ncolR, BADAUX) - 1] = d[j];
+    for (std::size_t j = 0; j < Q.size(); ++j) x[index(Q.data(), j, a.ncolR, BADAUX) - 1] = d[j];
   } else {
     std::size_t r = rows(dv), npairs = r >= 2 ? cols(dv) : 0;
     for (std::size_t j = 0; j < Q.size(); ++j) {
-      std::size_t q = index(Q.data(), j, ncolR, BADAUX) - 1;
-      double ch = s[2 * q];
+      std::size_t q = index(Q.data(), j, a.ncolR, BADAUX) - 1;
+      double ch = a.s[2 * q];
       bool found = false;
       for (std::size_t c = 0; c < npairs && !found; ++c)
         if (std::trunc(d[1 + c * r]) == ch) {
@@ -357,13 +373,15 @@ ArrayPtr shapeforecast(const mxArray* P, const mxArray* aux, const mxArray* dv) 
   // A current value that is NaN or Inf would give NaN predictions and score:
   // it is refused as the same value in the past data is.
   for (std::size_t j = 0; j < Q.size(); ++j)
-    if (!std::isfinite(x[index(Q.data(), j, ncolR, BADAUX) - 1]))
+    if (!std::isfinite(x[index(Q.data(), j, a.ncolR, BADAUX) - 1]))
       fail("data vector contains NaN or Inf: DATA must be cleaned first");
+}
 
-  // The factors of the predicted channels and of the channels in condition.
-  std::vector<project::ForecastFactor> f(np + nc);
-  for (std::size_t k = 0; k < np + nc; ++k) {
-    const mxArray* F = mxGetCell(P, m + k);
+// The factors of the predicted channels and of the channels in condition.
+std::vector<project::ForecastFactor> readforecastfactors(const mxArray* P, const ForecastAux& a) {
+  std::vector<project::ForecastFactor> f(a.np + a.nc);
+  for (std::size_t k = 0; k < a.np + a.nc; ++k) {
+    const mxArray* F = mxGetCell(P, a.m + k);
     if (!F || !mxIsStruct(F)) fail(BADFACTOR);
     const mxArray* th = realnamed(F, "Eth", BADFACTOR);
     const mxArray* str = strnamed(F, "str", BADFACTOR);
@@ -384,22 +402,38 @@ ArrayPtr shapeforecast(const mxArray* P, const mxArray* aux, const mxArray* dv) 
       g.constant = mxGetPr(str)[2 * (n - 1) + 1];
     }
   }
-  project::Forecast fc = project::forecast(x, f, np, nc, np ? mxGetPr(V) : nullptr);
+  return f;
+}
 
+// The predictor component of the forecast.
+ArrayPtr writeprediction(const ForecastAux& a, const project::Forecast& fc) {
   ArrayPtr out = newstruct(8, PREDNAMES);
-  setfieldat(out.get(), 0, deepcopy(pchns));
+  setfieldat(out.get(), 0, deepcopy(a.pchns));
   const double one[2] = {0.0, 1.0};
   setfieldat(out.get(), 1, forms::matrixof(2, 1, one));
   setfieldat(out.get(), 2, newscalar(defaultdfm()));
   setfieldat(out.get(), 3, newscalar(114.0));
-  setfieldat(out.get(), 4, forms::matrixof(np, np, fc.cove.data()));
-  setfieldat(out.get(), 5, forms::matrixof(np, 1, fc.eth.data()));
+  setfieldat(out.get(), 4, forms::matrixof(a.np, a.np, fc.cove.data()));
+  setfieldat(out.get(), 5, forms::matrixof(a.np, 1, fc.eth.data()));
   setfieldat(out.get(), 6, newmatrix(0, 0));
   const char* const stnames[] = {"scale"};
   ArrayPtr st = newstruct(1, stnames);
   setfieldat(st.get(), 0, newscalar(fc.scale));
   setfieldat(out.get(), 7, std::move(st));
   return out;
+}
+
+}  // namespace
+
+ArrayPtr shapeforecast(const mxArray* P, const mxArray* aux, const mxArray* dv) {
+  dataglobals();
+  ForecastAux a = readforecastaux(P, aux);
+  std::vector<double> x(a.ncolR, 0.0);
+  fillpast(a, x);
+  fillcurrent(a, dv, x);
+  std::vector<project::ForecastFactor> f = readforecastfactors(P, a);
+  project::Forecast fc = project::forecast(x, f, a.np, a.nc, a.np ? mxGetPr(a.V) : nullptr);
+  return writeprediction(a, fc);
 }
 
 ArrayPtr shapelayout(const mxArray* pro, const mxArray* strc, const mxArray* sel) {

@@ -40,8 +40,6 @@ ComProjection com2pro(const mxArray* x, const mxArray* pchns, const mxArray* cch
 // pchns given cchns (either may be null or empty). The mixture is not
 // changed.
 ArrayPtr mix2pro(const mxArray* mix, const mxArray* pchns, const mxArray* cchns);
-// Command form: Mix = mix2pro(Mix, pchns, cchns), with its count checks.
-void mix2pro(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 
 // The 1 x k row of the elements of a that are not among those of b.
 ArrayPtr shapedelta(const mxArray* a, const mxArray* b);
