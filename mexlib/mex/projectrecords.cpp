@@ -183,15 +183,18 @@ ComProjection com2pro(const mxArray* x, const mxArray* pchns, const mxArray* cch
   return out;
 }
 
-ArrayPtr mix2pro(const mxArray* mix, const mxArray* pchns, const mxArray* cchns) {
-  if (!mix || !mxIsStruct(mix)) fail(NOTMIXTURE);
+namespace {
+
+// The predicted channels pv and those in condition cv, each distinct and
+// modelled by the mixture, none in both.
+void readprojectionchannels(const mxArray* mix, const mxArray* pchns, const mxArray* cchns,
+                            std::vector<double>& pv, std::vector<double>& cv) {
   const mxArray* states = field(mix, "states");
   if (!states || !mxIsStruct(states)) fail(NOSTATES);
   const mxArray* modelled = realnamed(states, "modelled", NOSTATES);
   std::vector<double> mv = values(modelled, NOSTATES);
-
-  std::vector<double> pv = values(pchns, BADCHANNELS);
-  std::vector<double> cv = values(cchns, BADCHANNELS);
+  pv = values(pchns, BADCHANNELS);
+  cv = values(cchns, BADCHANNELS);
   if (distinct(pv) != pv.size()) fail("predicted channels are not unique");
   for (double p : pv)
     if (!contains(mv, p)) fail("invalid predicted channel");
@@ -202,57 +205,100 @@ ArrayPtr mix2pro(const mxArray* mix, const mxArray* pchns, const mxArray* cchns)
     for (double c : cv)
       if (contains(pv, c)) fail("predicted channel as channel in condition");
   }
+}
 
+// The mixture in point form (types 22, 122): mix itself, or its conversion
+// kept in *converted; both checked positive definite.
+const mxArray* pointformof(const mxArray* mix, ArrayPtr* converted) {
   int type = toint(std::trunc(scalar(realnamed(mix, "type", NOTMIXTURE), NOTMIXTURE)), NOTMIXTURE);
-  ArrayPtr converted;
-  const mxArray* work = mix;
   checkdefinite(mix, true);
-  if (type != 22 && type != 122) {
-    converted = mix2mix(mix, type >= 100 ? 122.0 : 22.0);
-    work = converted.get();
-    checkdefinite(work, true);
-  }
-  const mxArray* facs = field(work, "Facs");
-  if (!facs || !mxIsCell(facs)) fail(BADFACS);
-  const mxArray* coms = realnamed(work, "coms", BADCOMS);
-  const mxArray* dfcs = realnamed(work, "dfcs", BADDFCS);
-  std::size_t ncom = cols(dfcs), ny = cols(coms), nfacs = numel(facs);
-  if (ncom == 0 || rows(dfcs) != 1) fail(BADDFCS);
-  if (ny == 0 || rows(coms) < ncom) fail(BADCOMS);
-  const double* cm = mxGetPr(coms);
-  std::size_t mc = rows(coms);
-  auto factor = [&](std::size_t i, std::size_t j) {
-    const mxArray* f = mxGetCell(facs, index(cm, i + j * mc, nfacs, BADCOMS) - 1);
+  if (type == 22 || type == 122) return mix;
+  *converted = mix2mix(mix, type >= 100 ? 122.0 : 22.0);
+  checkdefinite(converted->get(), true);
+  return converted->get();
+}
+
+// What projection reads of a point mixture: its factors, the ncom x ny
+// factor indices coms (rows beyond ncom unused) and the counts dfcs.
+struct PointMixView {
+  const mxArray* facs;
+  const mxArray* dfcs;
+  const double* coms;
+  std::size_t comsrows, ncom, ny;
+
+  // The factor record of entry (i, j) of coms.
+  const mxArray* factor(std::size_t i, std::size_t j) const {
+    const mxArray* f = mxGetCell(facs, index(coms, i + j * comsrows, numel(facs), BADCOMS) - 1);
     if (!f || !mxIsStruct(f)) fail(BADFACS);
     return f;
-  };
-  if (pv.empty()) {
-    std::vector<double> first(ny);
-    for (std::size_t j = 0; j < ny; ++j)
-      first[j] = scalar(realnamed(factor(0, j), "ychn", BADFACS), BADFACS);
-    pv = project::setdelta(first.data(), ny, cv.data(), cv.size());
   }
-  ArrayPtr prow = rowof(pv), crow = rowof(cv);
+};
 
-  ArrayPtr outfacs = newcell(1, ncom * ny);
-  ArrayPtr outcoms = newmatrix(ncom, ny);
-  ArrayPtr comaux = newcell(1, ncom);
-  std::vector<double> zero;
+PointMixView pointmixview(const mxArray* work) {
+  PointMixView v;
+  v.facs = field(work, "Facs");
+  if (!v.facs || !mxIsCell(v.facs)) fail(BADFACS);
+  const mxArray* coms = realnamed(work, "coms", BADCOMS);
+  v.dfcs = realnamed(work, "dfcs", BADDFCS);
+  v.ncom = cols(v.dfcs);
+  v.ny = cols(coms);
+  if (v.ncom == 0 || rows(v.dfcs) != 1) fail(BADDFCS);
+  if (v.ny == 0 || rows(coms) < v.ncom) fail(BADCOMS);
+  v.coms = mxGetPr(coms);
+  v.comsrows = rows(coms);
+  return v;
+}
+
+// The projections of every component: their factors in one cell with the
+// coms that index them, their auxiliary cells, and the union of their
+// zero-delayed channels.
+struct ProjectedComponents {
+  ArrayPtr facs, coms, comaux;
+  std::vector<double> zerodelayed;
+};
+
+ProjectedComponents projectcomponents(const PointMixView& v, const mxArray* prow, const mxArray* crow) {
+  std::size_t ncom = v.ncom, ny = v.ny;
+  ProjectedComponents out;
+  out.facs = newcell(1, ncom * ny);
+  out.coms = newmatrix(ncom, ny);
+  out.comaux = newcell(1, ncom);
   for (std::size_t i = 0; i < ncom; ++i) {
     ArrayPtr com = newcell(1, ny);
-    for (std::size_t j = 0; j < ny; ++j) setcell(com.get(), j, deepcopy(factor(i, j)));
-    ComProjection cp = com2pro(com.get(), prow.get(), crow.get());
+    for (std::size_t j = 0; j < ny; ++j) setcell(com.get(), j, deepcopy(v.factor(i, j)));
+    ComProjection cp = com2pro(com.get(), prow, crow);
     for (std::size_t j = 0; j < ny; ++j) {
-      setcell(outfacs.get(), i * ny + j, deepcopy(mxGetCell(cp.factors.get(), j)));
-      mxGetPr(outcoms.get())[i + j * ncom] = static_cast<double>(i * ny + j + 1);
+      setcell(out.facs.get(), i * ny + j, deepcopy(mxGetCell(cp.factors.get(), j)));
+      mxGetPr(out.coms.get())[i + j * ncom] = static_cast<double>(i * ny + j + 1);
     }
     const mxArray* z = mxGetCell(cp.aux.get(), 6);
-    std::vector<double> joined = zero;
+    std::vector<double> joined = out.zerodelayed;
     joined.insert(joined.end(), mxGetPr(z), mxGetPr(z) + numel(z));
     ArrayPtr u = sortuniq(joined.data(), joined.size());
-    zero.assign(mxGetPr(u.get()), mxGetPr(u.get()) + numel(u.get()));
-    setcell(comaux.get(), i, std::move(cp.aux));
+    out.zerodelayed.assign(mxGetPr(u.get()), mxGetPr(u.get()) + numel(u.get()));
+    setcell(out.comaux.get(), i, std::move(cp.aux));
   }
+  return out;
+}
+
+}  // namespace
+
+ArrayPtr mix2pro(const mxArray* mix, const mxArray* pchns, const mxArray* cchns) {
+  if (!mix || !mxIsStruct(mix)) fail(NOTMIXTURE);
+  std::vector<double> pv, cv;
+  readprojectionchannels(mix, pchns, cchns, pv, cv);
+  ArrayPtr converted;
+  const mxArray* work = pointformof(mix, &converted);
+  PointMixView v = pointmixview(work);
+  // No predicted channels given: those of component 1 not in condition.
+  if (pv.empty()) {
+    std::vector<double> first(v.ny);
+    for (std::size_t j = 0; j < v.ny; ++j)
+      first[j] = scalar(realnamed(v.factor(0, j), "ychn", BADFACS), BADFACS);
+    pv = project::setdelta(first.data(), v.ny, cv.data(), cv.size());
+  }
+  ArrayPtr prow = rowof(pv), crow = rowof(cv);
+  ProjectedComponents pc = projectcomponents(v, prow.get(), crow.get());
 
   const mxArray* wstates = field(work, "states");
   if (!wstates || !mxIsStruct(wstates)) fail(NOSTATES);
@@ -264,13 +310,13 @@ ArrayPtr mix2pro(const mxArray* mix, const mxArray* pchns, const mxArray* cchns)
   setfieldat(pro.get(), 1, deepcopy(wnot));
   setfieldat(pro.get(), 2, std::move(prow));
   setfieldat(pro.get(), 3, std::move(crow));
-  setfieldat(pro.get(), 4, rowof(zero));
-  setfieldat(pro.get(), 5, std::move(comaux));
+  setfieldat(pro.get(), 4, rowof(pc.zerodelayed));
+  setfieldat(pro.get(), 5, std::move(pc.comaux));
 
   ArrayPtr out = newstruct(5, MIXNAMES);
-  setfieldat(out.get(), 0, std::move(outfacs));
-  setfieldat(out.get(), 1, std::move(outcoms));
-  setfieldat(out.get(), 2, deepcopy(dfcs));
+  setfieldat(out.get(), 0, std::move(pc.facs));
+  setfieldat(out.get(), 1, std::move(pc.coms));
+  setfieldat(out.get(), 2, deepcopy(v.dfcs));
   setfieldat(out.get(), 3, newscalar(122.0));
   setfieldat(out.get(), 4, std::move(pro));
   return out;
