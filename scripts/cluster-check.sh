@@ -94,6 +94,19 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
+# Where no network namespace can be made (a chroot whose / is not a mount
+# point, a container without the privilege), make test skips the check
+# with the reason; make cluster-check fails with it.
+if ! why=$(ip netns add "${tag}probe" 2>&1); then
+  if [ "${CLUSTER_CHECK_OPTIONAL:-0}" = 1 ]; then
+    echo "cluster-check: skipped (no network namespaces here: $why)"
+    exit 0
+  fi
+  echo "cluster-check: cannot make a network namespace: $why" >&2
+  exit 1
+fi
+ip netns del "${tag}probe"
+
 # The namespaces, the bridge in the hub, one veth pair per machine.
 for ns in "${spaces[@]}"; do ip netns add "$ns"; done
 hub="${tag}hub"

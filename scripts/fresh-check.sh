@@ -34,9 +34,11 @@ cleanup() {
       "$root"*) kill -9 "${p#/proc/}" 2>/dev/null || true ;;
     esac
   done
-  for m in dev/pts dev proc sys; do
-    mountpoint -q "$root/$m" 2>/dev/null && umount -l "$root/$m" || true
-  done
+  # every mount below the root (the commands may have made some: the
+  # network namespaces of the cluster check), deepest first, then the root
+  # itself
+  awk -v r="$root" '$2 == r || index($2, r "/") == 1 { print $2 }' /proc/mounts | sort -r |
+    while read -r m; do umount -l "$m" 2>/dev/null || true; done
   rm -rf --one-file-system "$root"
 }
 trap cleanup EXIT
@@ -58,6 +60,11 @@ if [ -d "$repo/../shared" ]; then
   cp -r "$repo/../shared" "$root/work/shared"
 fi
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+# The root is made a mount point of its own, as / is on a machine: the
+# cluster check's network namespaces (ip netns) need to change the
+# propagation of /.
+mount --bind "$root" "$root"
+mount --make-private "$root"
 mount -t proc proc "$root/proc"
 mount -t sysfs sys "$root/sys"
 mount --bind /dev "$root/dev"
