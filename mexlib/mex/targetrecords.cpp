@@ -350,17 +350,10 @@ void readhorizon(const mxArray* h, StrategyProblem& P) {
   }
 }
 
-}  // namespace
-
-void readstrategy(const mxArray* aMix, const mxArray* aMixFacs, const mxArray* aMixu,
-                  const mxArray* ufc, const mxArray* horizon, const mxArray* start, bool basic,
-                  StrategyInputs& in) {
-  if (!aMixFacs) aMixFacs = aMix;
-  StrategyProblem& P = in.problem;
-  P = StrategyProblem();
-  P.basic = basic;
-
-  // The user's weights: at least one non-zero element, a usable sum.
+// The user's weights ufc: at least one non-zero element, a usable sum,
+// at least one per component of aMix (the count of aMix.dfcs); P.ncom and
+// the normalised P.ufc.
+void readuserweights(const mxArray* ufc, const mxArray* aMix, StrategyProblem& P) {
   if (!ufc || !isrealdouble(ufc) || mxIsEmpty(ufc)) fail(UFCMESSAGE);
   const double* uw = mxGetPr(ufc);
   const std::size_t nu = numel(ufc);
@@ -381,7 +374,20 @@ void readstrategy(const mxArray* aMix, const mxArray* aMixFacs, const mxArray* a
   P.ncom = static_cast<int>(ncom);
   P.ufc.resize(ncom);
   for (std::size_t c = 0; c < ncom; ++c) P.ufc[c] = uw[c] / sum;
+}
 
+// The arrays of aMix.states that the reader goes on with.
+struct DesignStates {
+  const double* strc = nullptr;       // 2 x d: channel and delay of every position
+  const double* channels = nullptr;   // xxx: the modelled channels, s of them
+  const double* idealchns = nullptr;  // the channels (positions) with an ideal
+  std::size_t nid = 0;
+};
+
+// The sizes of the design from aMix.states: d state positions (bounded
+// before anything of that size is made), s entries of a data record and
+// no outputs among them.
+DesignStates readsizes(const mxArray* aMix, bool basic, StrategyProblem& P) {
   const mxArray* states = needfieldbyname(aMix, "states", "aMix");
   if (!mxIsStruct(states) || mxIsEmpty(states)) fail("aMix.states must be a structure");
   const mxArray* xxx = recordchannels(states);
@@ -391,7 +397,7 @@ void readstrategy(const mxArray* aMix, const mxArray* aMixFacs, const mxArray* a
   if (rows(strc) != 2 || cols(strc) < 2)
     fail("aMix.states.strc must be a real matrix of 2 rows, one column per state position");
   checkstatepositions(cols(strc), "aMix.states.strc");
-  checkkernelstore(ncom, cols(strc));
+  checkkernelstore(static_cast<std::size_t>(P.ncom), cols(strc));
   const int d = static_cast<int>(cols(strc));
   const std::size_t s = numel(xxx);
   if (s >= static_cast<std::size_t>(d))
@@ -404,17 +410,25 @@ void readstrategy(const mxArray* aMix, const mxArray* aMixFacs, const mxArray* a
   P.d = d;
   P.s = static_cast<int>(s);
   P.no = static_cast<int>(no);
-  const double* sc = mxGetPr(strc);
-  const double* xc = mxGetPr(xxx);
+  P.nid = static_cast<int>(numel(ideal));
+  DesignStates st;
+  st.strc = mxGetPr(strc);
+  st.channels = mxGetPr(xxx);
+  st.idealchns = mxGetPr(ideal);
+  st.nid = numel(ideal);
+  return st;
+}
 
-  // The positions with an ideal of their own, and the variance check.
-  const std::size_t nid = numel(ideal);
-  P.nid = static_cast<int>(nid);
-  const double* ic = mxGetPr(ideal);
-  std::vector<int> idpos(nid);
-  for (std::size_t k = 0; k < nid; ++k) {
+// The data-record position (1-based) of every entry of idealchns: the
+// entry itself in the basic variant (a position), else the position of
+// that channel in xxx.
+std::vector<int> idealpositions(const DesignStates& st, const StrategyProblem& P) {
+  const std::size_t s = static_cast<std::size_t>(P.s);
+  const double* ic = st.idealchns;
+  std::vector<int> idpos(st.nid);
+  for (std::size_t k = 0; k < st.nid; ++k) {
     std::string what = "aMix.states.idealchns(" + std::to_string(k + 1) + ") = " + num(ic[k]);
-    if (basic) {
+    if (P.basic) {
       if (!(ic[k] >= 1.0 && ic[k] < static_cast<double>(s) + 1.0))
         fail(what + " is not a position of the data record (1.." + std::to_string(s) + ")");
       idpos[k] = static_cast<int>(ic[k]);
@@ -422,54 +436,72 @@ void readstrategy(const mxArray* aMix, const mxArray* aMixFacs, const mxArray* a
       double x = std::trunc(ic[k]);
       std::size_t at = 0;
       for (std::size_t j = 0; j < s && !at; ++j)
-        if (xc[j] == x) at = j + 1;
+        if (st.channels[j] == x) at = j + 1;
       if (!at) fail(what + " is not a channel of the data record (aMix.states.xxx)");
       idpos[k] = static_cast<int>(at);
     }
   }
+  return idpos;
+}
+
+// The ideal factors the design needs, each read once from aMixu: those of
+// idealchns (at least one with a non-zero variance) and those of the
+// inputs; and the flags of the output positions that take a divergence
+// term (basic: the positions of idealchns; else the positions whose
+// channel is among idealchns).
+void readideals(const mxArray* aMixu, const std::vector<int>& idpos, const DesignStates& st,
+                StrategyInputs& in) {
+  StrategyProblem& P = in.problem;
+  const std::size_t s = static_cast<std::size_t>(P.s);
   in.ideals.assign(s, DesignFactor());
   std::vector<char> have(s, 0);
   auto idealat = [&](int i) {
     std::size_t k = static_cast<std::size_t>(i - 1);
     if (!have[k]) {
-      in.ideals[k] = readidealfactor(aMixu, i, d, "aMixu");
+      in.ideals[k] = readidealfactor(aMixu, i, P.d, "aMixu");
       have[k] = 1;
     }
     return &in.ideals[k];
   };
   bool positive = false;
-  for (std::size_t k = 0; k < nid; ++k)
-    if (idealat(idpos[k])->r != 0.0) positive = true;
+  for (int i : idpos)
+    if (idealat(i)->r != 0.0) positive = true;
   if (!positive) fail("aMixu not correctly set, Facs{.}.cove must be >0");
 
   P.flags.assign(s, 0);
-  if (basic) {
+  if (P.basic) {
     for (int i : idpos) P.flags[static_cast<std::size_t>(i - 1)] = 1;
   } else {
     for (std::size_t k = 0; k < s; ++k) {
-      double ch = std::trunc(sc[2 * k]);
-      for (std::size_t j = 0; j < nid; ++j)
-        if (std::trunc(ic[j]) == ch) P.flags[k] = 1;
+      double ch = std::trunc(st.strc[2 * k]);
+      for (std::size_t j = 0; j < st.nid; ++j)
+        if (std::trunc(st.idealchns[j]) == ch) P.flags[k] = 1;
     }
   }
   P.ideal.assign(s, nullptr);
   for (int i = 1; i <= static_cast<int>(s); ++i)
     if (i > P.no || P.flags[static_cast<std::size_t>(i - 1)])
       P.ideal[static_cast<std::size_t>(i - 1)] = idealat(i);
+}
 
-  in.mix = readdesignmix(aMixFacs, P.ncom, P.s, d, "aMix");
-  P.mix = &in.mix;
-  // The slots of Facs the designed factors will take, in the order of the
-  // design (component, then input position).
+// The slots of Facs the designed factors will take, in the order of the
+// design (component, then input position); none in the basic variant.
+void designslots(const mxArray* aMixFacs, const double* strc, StrategyInputs& in) {
+  const StrategyProblem& P = in.problem;
   in.slots.clear();
-  if (!basic)
-    for (int c = 1; c <= P.ncom; ++c) {
-      if (P.ufc[static_cast<std::size_t>(c - 1)] == 0.0) continue;
-      for (std::size_t i = no; i < s; ++i)
-        in.slots.push_back(findcomfac(aMixFacs, c, std::trunc(sc[2 * i])));
-    }
+  if (P.basic) return;
+  for (int c = 1; c <= P.ncom; ++c) {
+    if (P.ufc[static_cast<std::size_t>(c - 1)] == 0.0) continue;
+    for (int i = P.no; i < P.s; ++i)
+      in.slots.push_back(findcomfac(aMixFacs, c, std::trunc(strc[2 * i])));
+  }
+}
 
-  // The ideal's starting values.
+// The ideal's per-component starting values: the offsets comconst and
+// the kernels comkern (only those of the components the design runs).
+// Returns aMixu.states.
+const mxArray* readcomponentstarts(const mxArray* aMixu, StrategyProblem& P) {
+  const std::size_t ncom = static_cast<std::size_t>(P.ncom);
   const mxArray* ustates = needfieldbyname(aMixu, "states", "aMixu");
   if (!mxIsStruct(ustates) || mxIsEmpty(ustates)) fail("aMixu.states must be a structure");
   const mxArray* comconst = needreal(ustates, "comconst", "aMixu.states");
@@ -482,36 +514,59 @@ void readstrategy(const mxArray* aMix, const mxArray* aMixFacs, const mxArray* a
     failf("aMixu.states.comkern must be a cell of at least %zu kernels", ncom);
   P.comkern.assign(ncom, std::vector<double>());
   for (std::size_t c = 0; c < ncom; ++c)
-    if (basic || P.ufc[c] != 0.0)
-      P.comkern[c] = kernelof(mxGetCell(comkern, static_cast<mwIndex>(c)), d,
+    if (P.basic || P.ufc[c] != 0.0)
+      P.comkern[c] = kernelof(mxGetCell(comkern, static_cast<mwIndex>(c)), P.d,
                               "aMixu.states.comkern{" + std::to_string(c + 1) + "}");
+  return ustates;
+}
 
-  readhorizon(horizon, P);
+// The fifth input: whether the mixed kernel starts from the ideal's kern
+// and kernconst (1, true) or from zero (0, false, or no input).
+bool readstartflag(const mxArray* start) {
+  if (!start) return false;
+  const char* msg =
+      "the fifth input must be 0 (the mixed kernel starts from zero) or 1 (from "
+      "aMixu.states.kern and kernconst)";
+  double v;
+  if (mxIsLogical(start) && numel(start) == 1)
+    v = mxGetLogicals(start)[0] ? 1.0 : 0.0;
+  else
+    v = scalar(start, msg);
+  if (numel(start) != 1 || (v != 0.0 && v != 1.0)) fail(msg);
+  return v == 1.0;
+}
 
-  // The mixed kernel starts from zero unless the caller asks for the
-  // ideal's kern and kernconst.
-  bool fromideal = false;
-  if (start) {
-    const char* msg =
-        "the fifth input must be 0 (the mixed kernel starts from zero) or 1 (from "
-        "aMixu.states.kern and kernconst)";
-    double v;
-    if (mxIsLogical(start) && numel(start) == 1)
-      v = mxGetLogicals(start)[0] ? 1.0 : 0.0;
-    else
-      v = scalar(start, msg);
-    if (numel(start) != 1 || (v != 0.0 && v != 1.0)) fail(msg);
-    fromideal = v == 1.0;
-  }
+// The starting mixed kernel and its constant.
+void readmixedstart(const mxArray* ustates, bool fromideal, StrategyProblem& P) {
   if (fromideal) {
-    P.kern = kernelof(needfieldbyname(ustates, "kern", "aMixu.states"), d, "aMixu.states.kern");
+    P.kern = kernelof(needfieldbyname(ustates, "kern", "aMixu.states"), P.d, "aMixu.states.kern");
     const mxArray* kc = needreal(ustates, "kernconst", "aMixu.states");
     if (mxIsEmpty(kc)) fail("aMixu.states.kernconst must be a number");
     P.kernconst = mxGetPr(kc)[0];
   } else {
-    P.kern.assign(static_cast<std::size_t>(d) * static_cast<std::size_t>(d), 0.0);
+    P.kern.assign(static_cast<std::size_t>(P.d) * static_cast<std::size_t>(P.d), 0.0);
     P.kernconst = 0.0;
   }
+}
+
+}  // namespace
+
+void readstrategy(const mxArray* aMix, const mxArray* aMixFacs, const mxArray* aMixu,
+                  const mxArray* ufc, const mxArray* horizon, const mxArray* start, bool basic,
+                  StrategyInputs& in) {
+  if (!aMixFacs) aMixFacs = aMix;
+  StrategyProblem& P = in.problem;
+  P = StrategyProblem();
+  P.basic = basic;
+  readuserweights(ufc, aMix, P);
+  const DesignStates st = readsizes(aMix, basic, P);
+  readideals(aMixu, idealpositions(st, P), st, in);
+  in.mix = readdesignmix(aMixFacs, P.ncom, P.s, P.d, "aMix");
+  P.mix = &in.mix;
+  designslots(aMixFacs, st.strc, in);
+  const mxArray* ustates = readcomponentstarts(aMixu, P);
+  readhorizon(horizon, P);
+  readmixedstart(ustates, readstartflag(start), P);
 }
 
 namespace {

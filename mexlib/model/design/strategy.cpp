@@ -77,19 +77,216 @@ void checkproblem(const StrategyProblem& P) {
   }
 }
 
-}  // namespace
+// The number of steps of the horizon, periods x steps per period (the
+// largest long long when the product would pass it); a horizon with a part
+// of 0 or less runs none.
+long long horizonsteps(const StrategyProblem& P) {
+  const long long steps = P.steps;
+  if (P.periods < 1 || steps < 1) return 0;
+  return P.periods > std::numeric_limits<long long>::max() / steps
+             ? std::numeric_limits<long long>::max()
+             : P.periods * steps;
+}
 
-StrategyResult designstrategy(const StrategyProblem& P) {
-  checkproblem(P);
-  const int ncom = P.ncom, d = P.d, s = P.s;
-  const int no = P.basic ? P.s : P.no;  // positions 1..no are outputs
-  const std::size_t dd = static_cast<std::size_t>(d) * static_cast<std::size_t>(d);
-  const std::size_t nl = static_cast<std::size_t>(d - 1);
+// The working sizes of a run: ncom components, d state positions, s
+// entries of a data record of which 1..nout are outputs.
+struct Sizes {
+  int ncom, d, s, nout;
+  std::size_t linat(int c, int k) const {  // lin(c, k), 1-based, ncom rows
+    return static_cast<std::size_t>(c - 1) +
+           static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(ncom);
+  }
+};
+
+// Per component and output position (ncom x nout, column-major): the
+// variance term of the divergence, the same at every step.
+std::vector<double> varianceterms(const StrategyProblem& P, const Sizes& z) {
+  std::vector<double> terms(static_cast<std::size_t>(z.ncom) *
+                                static_cast<std::size_t>(z.nout > 0 ? z.nout : 1),
+                            0.0);
+  for (int c = 1; c <= z.ncom; ++c)
+    for (int i = 1; i <= z.nout; ++i)
+      if (P.flags[static_cast<std::size_t>(i - 1)])
+        terms[z.linat(c, i)] =
+            divergeconstant(P.mix->factor(c, i), *P.ideal[static_cast<std::size_t>(i - 1)]);
+  return terms;
+}
+
+// The last component that starts a period from the mixed kernel (0: none):
+// it takes the mixed kernel's storage instead of a copy, since that kernel
+// is mixed anew from zero before it is read again.
+int lastweighted(const StrategyProblem& P) {
+  int last = 0;
+  for (int c = 1; c <= P.ncom; ++c)
+    if (P.basic || P.ufc[static_cast<std::size_t>(c - 1)] != 0.0) last = c;
+  return last;
+}
+
+// Component c starts a period from the mixed kernel, already in W (and
+// the mixed linear terms p0): its constant offset, and the rows of the
+// ideal's kernel for it added with the user's weight u.
+void startperiod(const StrategyProblem& P, const Sizes& z, double* W, double* lin, double* cst,
+                 const double* p0, int c, double u, long long t, std::vector<double>& v) {
+  const int d = z.d;
+  for (int k = 1; k < d; ++k) lin[z.linat(c, k)] = p0[static_cast<std::size_t>(k - 1)];
+  double offset = P.comconst[static_cast<std::size_t>(c - 1)] - P.nid;
+  if (P.basic) offset += t == 1 ? P.kernconst : 0.0;
+  cst[static_cast<std::size_t>(c - 1)] = offset;
+  const double* A = P.comkern[static_cast<std::size_t>(c - 1)].data();
+  for (int j = 1; j <= d - z.s; ++j)
+    if (A[at(j, j, d)] * u != 0.0) addrow(W, A, j, u, d, v);
+}
+
+// The expectation over every output position of component c, and the
+// divergence from the ideal where the position takes one.
+void passoutputs(const StrategyProblem& P, const Sizes& z, double* W, double* lin, double* cst,
+                 int c, const std::vector<double>& varterm, KernelWork& work) {
+  for (int i = 1; i <= z.nout; ++i) {
+    const DesignFactor& S = P.mix->factor(c, i);
+    ricmean(W, lin, cst, c, i, S, z.d, z.ncom, work);
+    if (P.flags[static_cast<std::size_t>(i - 1)])
+      ricdiverge(W, lin, cst, c, i, S, *P.ideal[static_cast<std::size_t>(i - 1)], z.d, z.ncom,
+                 work, varterm[z.linat(c, i)]);
+  }
+}
+
+// The ideal of every input position of component c, and the minimum over
+// the input entry: completing the square of D_i (Psi_i + ...)^2 + x Psi_i.
+void passinputs(const StrategyProblem& P, const Sizes& z, double* W, double* lin, double* cst,
+                int c, KernelWork& work) {
+  const int d = z.d;
+  for (int i = z.nout + 1; i <= z.s; ++i) {
+    ricinput(W, lin, cst, c, i, *P.ideal[static_cast<std::size_t>(i - 1)], d, z.ncom, work);
+    const double x = lin[z.linat(c, i)];
+    cst[static_cast<std::size_t>(c - 1)] -= x * x / W[at(i, i, d)] * 0.25;
+    for (int k = i + 1; k < d; ++k) lin[z.linat(c, k)] -= W[at(i, k, d)] * x;
+  }
+}
+
+// The weights of the mixing at a period end: exp(-(cst - min cst)/2)
+// times the input gain (sqrt of the product of the input D's) and the
+// user's weight; when no component keeps a weight, the kernel part alone
+// (a fallback, counted and reported). Normalised to sum 1.
+void periodweights(const StrategyProblem& P, const Sizes& z,
+                   const std::vector<std::vector<double>>& LDc, const std::vector<double>& cst,
+                   std::vector<double>& pc, std::vector<double>& g, long long& fallbacks) {
+  const std::size_t nc = static_cast<std::size_t>(z.ncom);
+  double cmin = cst[0];
+  for (std::size_t c = 1; c < nc; ++c)
+    if (cst[c] < cmin) cmin = cst[c];
+  bool any = false;
+  for (std::size_t c = 0; c < nc; ++c) {
+    const std::vector<double>& L = LDc[c];
+    double gc = 1.0;
+    if (!P.basic)
+      for (int i = z.nout + 1; i <= z.s; ++i) gc *= L[at(i, i, z.d)];
+    g[c] = P.basic ? 1.0 : std::sqrt(gc);
+    double w = std::exp(-0.5 * (cst[c] - cmin)) * g[c];
+    pc[c] = w * P.ufc[c];
+    if (pc[c] != 0.0) any = true;
+  }
+  if (!any) {
+    for (std::size_t c = 0; c < nc; ++c) pc[c] = std::exp(-0.5 * (cst[c] - cmin)) * g[c];
+    ++fallbacks;
+    if (P.onfallback) P.onfallback();
+  }
+  double sum = 0.0;
+  for (double p : pc) sum += p;
+  for (double& p : pc) p /= sum;
+}
+
+// The mixed kernel K (zero on entry) and its linear terms p0: the rows of
+// the delayed positions of every component kernel with its weight pc(c).
+// K is zero until the first row goes in: rows of the first component that
+// adds any go in by copying (copyrow), the others by reduction.
+void mixrows(const Sizes& z, const std::vector<std::vector<double>>& LDc,
+             const std::vector<double>& lin, const std::vector<double>& pc, double* K, double* p0,
+             std::vector<double>& v) {
+  const int d = z.d;
+  bool fresh = true;
+  for (int c = 1; c <= z.ncom; ++c) {
+    const double* L = LDc[static_cast<std::size_t>(c - 1)].data();
+    const double w = pc[static_cast<std::size_t>(c - 1)];
+    bool added = false;
+    for (int i = z.s + 1; i <= d; ++i) {
+      if (L[at(i, i, d)] * w == 0.0) continue;  // adds nothing
+      if (fresh && copyrow(K, L, i, w, d)) {
+        added = true;
+        continue;
+      }
+      addrow(K, L, i, w, d, v);
+      // A weight of zero (or one the reduction takes as zero) leaves K as
+      // it was; another one has changed it.
+      if (!(std::fabs(L[at(i, i, d)] * w) < 2.2e-16)) added = true;
+    }
+    if (added) fresh = false;
+    for (int k = 1; k < d; ++k) p0[static_cast<std::size_t>(k - 1)] += lin[z.linat(c, k)] * w;
+  }
+}
+
+// The linear terms into the constant column of the kernels: y solves
+// U'D y = lin/2 on the positions from the first input (basic: from the
+// first delayed position) on. An input's own linear term already holds
+// what the earlier inputs contribute (completing their squares moved it
+// there), so its y is lin/(2 D) alone: the constant of the minimiser.
+// Summing the earlier input rows in again would count them twice.
+void constantcolumns(const StrategyProblem& P, StrategyResult& R) {
+  const int d = P.d, s = P.s, ncom = P.ncom;
+  const int no = P.basic ? P.s : P.no;
   const std::size_t nc = static_cast<std::size_t>(ncom);
   auto linat = [nc](int c, int k) {
     return static_cast<std::size_t>(c - 1) + static_cast<std::size_t>(k - 1) * nc;
   };
+  const int from = P.basic ? s + 1 : no + 1;
+  std::vector<double> y(static_cast<std::size_t>(d - 1), 0.0);
+  for (int c = 1; c <= ncom; ++c) {
+    if (!P.basic && P.ufc[static_cast<std::size_t>(c - 1)] == 0.0) continue;
+    std::vector<double>& L = R.comkern[static_cast<std::size_t>(c - 1)];
+    for (double& e : y) e = 0.0;
+    for (int i = from; i <= d - 1; ++i) {
+      double rhs = R.lin[linat(c, i)];
+      if (i > s)
+        for (int k = from; k < i; ++k)
+          rhs -= 2.0 * L[at(k, k, d)] * y[static_cast<std::size_t>(k - 1)] * L[at(k, i, d)];
+      const double Di = L[at(i, i, d)];
+      y[static_cast<std::size_t>(i - 1)] = Di > 1e-15 ? rhs * 0.5 / Di : 0.0;
+    }
+    for (int k = 1; k < d; ++k) L[at(k, d, d)] = y[static_cast<std::size_t>(k - 1)];
+    L[at(d, d, d)] = 0.0;
+  }
+}
 
+// The designed input factors of the wanted components: Psi_i = -sum_{k>i}
+// U(i,k) Psi_k plus noise of variance 1/D_i.
+void designinputs(const StrategyProblem& P, StrategyResult& R) {
+  const int d = P.d;
+  for (int c = 1; c <= P.ncom; ++c) {
+    if (P.ufc[static_cast<std::size_t>(c - 1)] == 0.0) continue;
+    const std::vector<double>& L = R.comkern[static_cast<std::size_t>(c - 1)];
+    for (int i = P.no + 1; i <= P.s; ++i) {
+      DesignedFactor F;
+      F.c = c;
+      F.i = i;
+      F.eth.resize(static_cast<std::size_t>(d - i));
+      for (int k = 1; k <= d - i; ++k) F.eth[static_cast<std::size_t>(k - 1)] = -L[at(i, i + k, d)];
+      F.cove = 1.0 / L[at(i, i, d)];
+      R.designed.push_back(std::move(F));
+    }
+  }
+}
+
+}  // namespace
+
+StrategyResult designstrategy(const StrategyProblem& P) {
+  checkproblem(P);
+  const Sizes z{P.ncom, P.d, P.s, P.basic ? P.s : P.no};
+  const int ncom = z.ncom, d = z.d, s = z.s;
+  const std::size_t dd = static_cast<std::size_t>(d) * static_cast<std::size_t>(d);
+  const std::size_t nl = static_cast<std::size_t>(d - 1);
+  const std::size_t nc = static_cast<std::size_t>(ncom);
+
+  // The kernels, linear terms and constants are the result's own arrays;
+  // everything the loop needs is made here, so the loop allocates nothing.
   StrategyResult R;
   std::vector<std::vector<double>>& LDc = R.comkern;
   LDc.assign(nc, std::vector<double>(dd, 0.0));
@@ -97,33 +294,15 @@ StrategyResult designstrategy(const StrategyProblem& P) {
   lin.assign(nc * nl, 0.0);
   std::vector<double>& cst = R.comconst;
   cst.assign(nc, 0.0);
-  std::vector<double>& K = R.kern;
+  std::vector<double>& K = R.kern;  // the mixed kernel
   K = P.kern;
-  std::vector<double> p0(nl, 0.0), W(dd, 0.0), tmp(dd, 0.0), v(static_cast<std::size_t>(d), 0.0);
+  std::vector<double> p0(nl, 0.0);  // its linear terms
+  std::vector<double> W(dd, 0.0), tmp(dd, 0.0), v(static_cast<std::size_t>(d), 0.0);
   std::vector<double> pc(nc, 0.0), g(nc, 1.0);
   KernelWork work;
-
-  // The number of steps; a horizon with a part of 0 or less runs none.
-  long long steps = P.steps, T = 0;
-  if (P.periods >= 1 && steps >= 1)
-    T = P.periods > std::numeric_limits<long long>::max() / steps
-            ? std::numeric_limits<long long>::max()
-            : P.periods * steps;
-
-  // The variance terms of the divergences, the same at every step.
-  std::vector<double> varterm(nc * static_cast<std::size_t>(no > 0 ? no : 1), 0.0);
-  for (int c = 1; c <= ncom; ++c)
-    for (int i = 1; i <= no; ++i)
-      if (P.flags[static_cast<std::size_t>(i - 1)])
-        varterm[static_cast<std::size_t>(c - 1) + static_cast<std::size_t>(i - 1) * nc] =
-            divergeconstant(P.mix->factor(c, i), *P.ideal[static_cast<std::size_t>(i - 1)]);
-
-  // The last component that starts a period from the mixed kernel takes
-  // K's storage instead of a copy: K is mixed anew from zero before it is
-  // read again.
-  int lastuser = 0;
-  for (int c = 1; c <= ncom; ++c)
-    if (P.basic || P.ufc[static_cast<std::size_t>(c - 1)] != 0.0) lastuser = c;
+  const long long T = horizonsteps(P), steps = P.steps;
+  const std::vector<double> varterm = varianceterms(P, z);
+  const int lastuser = lastweighted(P);
 
   InterruptPoll poll(1);
   for (long long t = 1; t <= T; ++t) {
@@ -151,129 +330,27 @@ StrategyResult designstrategy(const StrategyProblem& P) {
           W.swap(K);
         else
           W = K;
-        for (int k = 1; k < d; ++k) lin[linat(c, k)] = p0[static_cast<std::size_t>(k - 1)];
-        double offset = P.comconst[static_cast<std::size_t>(c - 1)] - P.nid;
-        if (P.basic) offset += t == 1 ? P.kernconst : 0.0;
-        cst[static_cast<std::size_t>(c - 1)] = offset;
-        const double* A = P.comkern[static_cast<std::size_t>(c - 1)].data();
-        for (int j = 1; j <= d - s; ++j)
-          if (A[at(j, j, d)] * u != 0.0) addrow(W.data(), A, j, u, d, v);
+        startperiod(P, z, W.data(), lin.data(), cst.data(), p0.data(), c, u, t, v);
       } else {
         // Within a period the component's own kernel moves one step back
         // (to an empty one when s + 1 = d, as above).
         ricdelay(L.data(), lin.data() + (c - 1), W.data(), s, d, static_cast<std::ptrdiff_t>(ncom));
         W[at(d, d, d)] = L[at(d, d, d)];
       }
-      for (int i = 1; i <= no; ++i) {
-        const DesignFactor& S = P.mix->factor(c, i);
-        ricmean(W.data(), lin.data(), cst.data(), c, i, S, d, ncom, work);
-        if (P.flags[static_cast<std::size_t>(i - 1)])
-          ricdiverge(W.data(), lin.data(), cst.data(), c, i, S,
-                     *P.ideal[static_cast<std::size_t>(i - 1)], d, ncom, work,
-                     varterm[static_cast<std::size_t>(c - 1) + static_cast<std::size_t>(i - 1) * nc]);
-      }
-      for (int i = no + 1; i <= s; ++i) {
-        ricinput(W.data(), lin.data(), cst.data(), c, i, *P.ideal[static_cast<std::size_t>(i - 1)],
-                 d, ncom, work);
-        // The minimum over the input entry: completing the square of
-        // D_i (Psi_i + ...)^2 + x Psi_i.
-        const double x = lin[linat(c, i)];
-        cst[static_cast<std::size_t>(c - 1)] -= x * x / W[at(i, i, d)] * 0.25;
-        for (int k = i + 1; k < d; ++k) lin[linat(c, k)] -= W[at(i, k, d)] * x;
-      }
+      passoutputs(P, z, W.data(), lin.data(), cst.data(), c, varterm, work);
+      passinputs(P, z, W.data(), lin.data(), cst.data(), c, work);
       L.swap(W);
     }
     if (t % steps == 0) {
       // A period ends: the component kernels are mixed.
       for (double& k : K) k = 0.0;
       for (double& p : p0) p = 0.0;
-      double cmin = cst[0];
-      for (std::size_t c = 1; c < nc; ++c)
-        if (cst[c] < cmin) cmin = cst[c];
-      bool any = false;
-      for (int c = 1; c <= ncom; ++c) {
-        const std::vector<double>& L = LDc[static_cast<std::size_t>(c - 1)];
-        double gc = 1.0;
-        if (!P.basic)
-          for (int i = no + 1; i <= s; ++i) gc *= L[at(i, i, d)];
-        g[static_cast<std::size_t>(c - 1)] = P.basic ? 1.0 : std::sqrt(gc);
-        double w = std::exp(-0.5 * (cst[static_cast<std::size_t>(c - 1)] - cmin)) *
-                   g[static_cast<std::size_t>(c - 1)];
-        pc[static_cast<std::size_t>(c - 1)] = w * P.ufc[static_cast<std::size_t>(c - 1)];
-        if (pc[static_cast<std::size_t>(c - 1)] != 0.0) any = true;
-      }
-      if (!any) {
-        for (std::size_t c = 0; c < nc; ++c) pc[c] = std::exp(-0.5 * (cst[c] - cmin)) * g[c];
-        ++R.fallbacks;
-        if (P.onfallback) P.onfallback();
-      }
-      double sum = 0.0;
-      for (double p : pc) sum += p;
-      for (double& p : pc) p /= sum;
-      // K is zero until the first row goes in: rows of the first component
-      // that adds any go in by copying (copyrow), the others by reduction.
-      bool fresh = true;
-      for (int c = 1; c <= ncom; ++c) {
-        const double* L = LDc[static_cast<std::size_t>(c - 1)].data();
-        const double w = pc[static_cast<std::size_t>(c - 1)];
-        bool added = false;
-        for (int i = s + 1; i <= d; ++i) {
-          if (L[at(i, i, d)] * w == 0.0) continue;  // adds nothing
-          if (fresh && copyrow(K.data(), L, i, w, d)) {
-            added = true;
-            continue;
-          }
-          addrow(K.data(), L, i, w, d, v);
-          // A weight of zero (or one the reduction takes as zero) leaves
-          // K as it was; another one has changed it.
-          if (!(std::fabs(L[at(i, i, d)] * w) < 2.2e-16)) added = true;
-        }
-        if (added) fresh = false;
-        for (int k = 1; k < d; ++k) p0[static_cast<std::size_t>(k - 1)] += lin[linat(c, k)] * w;
-      }
+      periodweights(P, z, LDc, cst, pc, g, R.fallbacks);
+      mixrows(z, LDc, lin, pc, K.data(), p0.data(), v);
     }
   }
-
-  // The linear terms into the constant column of the kernels: y solves
-  // U'D y = lin/2 on the positions from the first input (basic: from the
-  // first delayed position) on. An input's own linear term already holds
-  // what the earlier inputs contribute (completing their squares moved it
-  // there), so its y is lin/(2 D) alone: the constant of the minimiser.
-  // Summing the earlier input rows in again would count them twice.
-  const int from = P.basic ? s + 1 : no + 1;
-  std::vector<double> y(nl, 0.0);
-  for (int c = 1; c <= ncom; ++c) {
-    if (!P.basic && P.ufc[static_cast<std::size_t>(c - 1)] == 0.0) continue;
-    std::vector<double>& L = LDc[static_cast<std::size_t>(c - 1)];
-    for (double& e : y) e = 0.0;
-    for (int i = from; i <= d - 1; ++i) {
-      double rhs = lin[linat(c, i)];
-      if (i > s)
-        for (int k = from; k < i; ++k)
-          rhs -= 2.0 * L[at(k, k, d)] * y[static_cast<std::size_t>(k - 1)] * L[at(k, i, d)];
-      const double Di = L[at(i, i, d)];
-      y[static_cast<std::size_t>(i - 1)] = Di > 1e-15 ? rhs * 0.5 / Di : 0.0;
-    }
-    for (int k = 1; k < d; ++k) L[at(k, d, d)] = y[static_cast<std::size_t>(k - 1)];
-    L[at(d, d, d)] = 0.0;
-  }
-
-  // The designed input factors: Psi_i = -sum_{k>i} U(i,k) Psi_k plus noise
-  // of variance 1/D_i.
-  if (!P.basic)
-    for (int c = 1; c <= ncom; ++c) {
-      if (P.ufc[static_cast<std::size_t>(c - 1)] == 0.0) continue;
-      const std::vector<double>& L = LDc[static_cast<std::size_t>(c - 1)];
-      for (int i = no + 1; i <= s; ++i) {
-        DesignedFactor F;
-        F.c = c;
-        F.i = i;
-        F.eth.resize(static_cast<std::size_t>(d - i));
-        for (int k = 1; k <= d - i; ++k) F.eth[static_cast<std::size_t>(k - 1)] = -L[at(i, i + k, d)];
-        F.cove = 1.0 / L[at(i, i, d)];
-        R.designed.push_back(std::move(F));
-      }
-    }
+  constantcolumns(P, R);
+  if (!P.basic) designinputs(P, R);
   R.kernconst = P.kernconst;
   return R;
 }
