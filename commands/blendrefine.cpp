@@ -76,10 +76,74 @@ dyad::ArrayPtr rowof(const std::vector<double>& v) {
   return r;
 }
 
+// The pass count niter: a whole number from 1 on, 1 when not given.
+int passcount(int npos, const mxArray* const prhs[]) {
+  double niter = 1;
+  if (npos > 3) {
+    if (!dyad::isrealdouble(prhs[3]) || dyad::numel(prhs[3]) == 0) dyad::fail("niter must be a number");
+    niter = std::trunc(mxGetPr(prhs[3])[0]);
+  }
+  if (!(niter >= 1)) dyad::fail("niter must be at least 1");
+  if (niter > 2147483647.0) dyad::fail("niter is too large");
+  return static_cast<int>(niter);
+}
+
+// The input as an estimator mixture of type 21 (a copy, or its
+// conversion), kept for its construction-time counts.
+dyad::ArrayPtr estimatorof(const mxArray* in) {
+  const mxArray* type = mxIsStruct(in) ? dyad::field(in, dyad::MIX_TYPE) : nullptr;
+  if (type && dyad::isrealdouble(type) && dyad::numel(type) > 0 && mxGetPr(type)[0] == dyad::rtype::MIXTURE)
+    return dyad::deepcopy(in);
+  return dyad::mix2mix(in, dyad::rtype::MIXTURE);
+}
+
+// The noise ratio LD(1,1) / dfm of every factor, used or not.
+std::vector<double> noiseratios(const mxArray* mix) {
+  mxArray* facs = dyad::field(mix, dyad::MIX_FACS);
+  if (!facs || !mxIsCell(facs)) dyad::fail(BADFAC);
+  std::vector<double> ratio(dyad::numel(facs));
+  for (std::size_t i = 0; i < ratio.size(); ++i) {
+    mxArray* f = factor(mix, i);
+    ratio[i] = lead(f, dyad::FAC_LD) / lead(f, dyad::FAC_DFM);
+  }
+  return ratio;
+}
+
+// Sets the noise statistic of every factor back to its ratio to dfm.
+void holdnoise(mxArray* mix, const std::vector<double>& ratio) {
+  for (std::size_t i = 0; i < ratio.size(); ++i) {
+    mxArray* f = factor(mix, i);
+    lead(f, dyad::FAC_LD) = lead(f, dyad::FAC_DFM) * ratio[i];
+  }
+}
+
+// A pass that fits the data worse than the one before is told once per
+// call, with the fall; the cause is not known here.
+void tellfall(int k, double lastll, double ll, bool* warned) {
+  if (k == 1 || !(ll < lastll) || *warned) return;
+  *warned = true;
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "the log-likelihood fell from pass %d to pass %d by %.6g (from %.6g to %.6g)", k - 1,
+                k, lastll - ll, lastll, ll);
+  dyad::warnid("dyad:blendrefine:llfalls", text);
+}
+
+// The construction-time counts dfcs0 and dfm0 of M0 copied into the
+// states of mix.
+void keepcounts(mxArray* mix, const mxArray* M0) {
+  using namespace dyad;
+  mxArray* states = needfield(mix, MIX_STATES, "invalid mixture states");
+  const mxArray* states0 = needfield(M0, MIX_STATES, "invalid mixture states");
+  setfield(states, ST_DFCS0, deepcopy(needfield(states0, ST_DFCS0, "invalid mixture states")));
+  setfield(states, ST_DFM0, deepcopy(needfield(states0, ST_DFM0, "invalid mixture states")));
+}
+
 }  // namespace
 
 DYAD_COMMAND(blendrefine) {
   using namespace dyad;
+  // Check the arguments.
   if (nrhs < 1) fail(USAGE);
   MissingOption missing;
   const int npos = missingoption(nrhs, prhs, &missing);
@@ -87,38 +151,15 @@ DYAD_COMMAND(blendrefine) {
   ArrayPtr ndatdefault = newmatrix(0, 0);
   const mxArray* frg = npos > 1 ? prhs[1] : frgdefault.get();
   const mxArray* ndat = npos > 2 ? prhs[2] : ndatdefault.get();
-  double niter = 1;
-  if (npos > 3) {
-    if (!isrealdouble(prhs[3]) || numel(prhs[3]) == 0) fail("niter must be a number");
-    niter = std::trunc(mxGetPr(prhs[3])[0]);
-  }
-  if (!(niter >= 1)) fail("niter must be at least 1");
-  if (niter > 2147483647.0) fail("niter is too large");
-  int n = static_cast<int>(niter);
-
-  // The (converted) input, kept for its construction-time counts.
-  const mxArray* in = prhs[0];
-  ArrayPtr M0;
-  const mxArray* type = mxIsStruct(in) ? field(in, MIX_TYPE) : nullptr;
-  if (type && isrealdouble(type) && numel(type) > 0 && mxGetPr(type)[0] == rtype::MIXTURE)
-    M0 = deepcopy(in);
-  else
-    M0 = mix2mix(in, rtype::MIXTURE);
+  const int n = passcount(npos, prhs);
+  ArrayPtr M0 = estimatorof(prhs[0]);
   double debug = debuglevel();
-
-  // Noise ratio of every factor, used or not.
-  mxArray* facs = field(M0.get(), MIX_FACS);
-  if (!facs || !mxIsCell(facs)) fail(BADFAC);
-  std::size_t nfac = numel(facs);
-  Scratch<double> ratio(nfac);
-  for (std::size_t i = 0; i < nfac; ++i) {
-    mxArray* f = factor(M0.get(), i);
-    ratio[i] = lead(f, FAC_LD) / lead(f, FAC_DFM);
-  }
+  const std::vector<double> ratio = noiseratios(M0.get());
   int N = datacount(ndat);
 
-  // The log-likelihood of every pass, kept only when it is asked for and
-  // grown as the passes run: a large pass count costs nothing up front.
+  // Do the passes. The log-likelihood of every pass is kept only when it
+  // is asked for and grown as the passes run: a large pass count costs
+  // nothing up front.
   std::vector<double> mll;
   ArrayPtr prior;   // the prior of the current pass from pass 2 on
   ArrayPtr state;   // the flattening schedule's state
@@ -130,16 +171,7 @@ DYAD_COMMAND(blendrefine) {
     const mxArray* llfield = field(field(P.get(), MIX_STATES), ST_MIXLL);
     double ll = scalar(llfield, "invalid mixture states");
     if (nlhs == 2) mll.push_back(ll);
-    // A pass that fits the data worse than the one before is told once
-    // per call, with the fall; the cause is not known here.
-    if (k > 1 && ll < lastll && !warned) {
-      warned = true;
-      char text[200];
-      std::snprintf(text, sizeof text,
-                    "the log-likelihood fell from pass %d to pass %d by %.6g (from %.6g to %.6g)",
-                    k - 1, k, lastll - ll, lastll, ll);
-      warnid("dyad:blendrefine:llfalls", text);
-    }
+    tellfall(k, lastll, ll, &warned);
     lastll = ll;
     if (n == 1) {
       warnmissing(missing.skipped, "update");
@@ -149,18 +181,12 @@ DYAD_COMMAND(blendrefine) {
     }
     if (debug > 1) monitor(P.get(), from, k);
     ArrayPtr next = widen(P.get(), n, N, frg, &state);
-    for (std::size_t i = 0; i < nfac; ++i) {
-      mxArray* f = factor(next.get(), i);
-      lead(f, FAC_LD) = lead(f, FAC_DFM) * ratio[i];
-    }
+    holdnoise(next.get(), ratio);
     prior = std::move(next);
   }
-  // The result is the last flattened prior with the input's counts.
-  mxArray* states = needfield(prior.get(), MIX_STATES, "invalid mixture states");
-  const mxArray* states0 = needfield(M0.get(), MIX_STATES, "invalid mixture states");
-  setfield(states, ST_DFCS0, deepcopy(needfield(states0, ST_DFCS0, "invalid mixture states")));
-  setfield(states, ST_DFM0, deepcopy(needfield(states0, ST_DFM0, "invalid mixture states")));
-  // Every pass skips the same records: the count is over all passes.
+  // Save back: the last flattened prior with the input's counts. Every
+  // pass skips the same records: the count is over all passes.
+  keepcounts(prior.get(), M0.get());
   warnmissing(missing.skipped, "update");
   plhs[0] = prior.release();
   if (nlhs == 2) plhs[1] = rowof(mll).release();

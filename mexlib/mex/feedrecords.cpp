@@ -32,68 +32,56 @@ double one(const mxArray* v, const char* name) { return numbers(v, name)[0]; }
 
 }  // namespace
 
-void readpre(const mxArray* Pre, int method, std::size_t M, PreRecord& rec) {
-  const bool detect = feed::detecting(method);
-  const bool forget = feed::forgetting(method);
-  const bool window = feed::windowed(method);
+namespace {
 
-  const mxArray* c = prefield(Pre, "c");
-  const mxArray* m = prefield(Pre, "m");
-  const mxArray* sp = prefield(Pre, "startup_period");
-  if (numel(sp) != 1) fail("startup_period must be scalar");
-  const std::size_t nc = numel(c);
-  if (numel(m) != nc) fail("inconsistent number of channels and size of m");
-  const mxArray* s = nullptr;
+// The fields of Pre a method reads (null where the method reads none),
+// each checked for its size, in the order their faults are told.
+struct PreFields {
+  const mxArray *c, *m, *sp;
+  const mxArray* s = nullptr;       // detection
   const mxArray* level = nullptr;
-  if (detect) {
-    s = prefield(Pre, "s");
-    level = prefield(Pre, "level");
-    if (numel(level) != 1) fail("level must be scalar");
-    if (numel(s) != nc) fail("inconsistent number of channels and size of s");
+  const mxArray* lam = nullptr;     // forgetting
+  const mxArray* mu = nullptr;      // range forgetting (method 109)
+  const mxArray* mem = nullptr;     // windowed methods
+  std::size_t nc;
+};
+
+PreFields readprefields(const mxArray* Pre, int method, PreRecord& rec) {
+  PreFields f;
+  f.c = prefield(Pre, "c");
+  f.m = prefield(Pre, "m");
+  f.sp = prefield(Pre, "startup_period");
+  if (numel(f.sp) != 1) fail("startup_period must be scalar");
+  f.nc = numel(f.c);
+  if (numel(f.m) != f.nc) fail("inconsistent number of channels and size of m");
+  if (feed::detecting(method)) {
+    f.s = prefield(Pre, "s");
+    f.level = prefield(Pre, "level");
+    if (numel(f.level) != 1) fail("level must be scalar");
+    if (numel(f.s) != f.nc) fail("inconsistent number of channels and size of s");
   }
-  const mxArray* lam = nullptr;
-  const mxArray* mu = nullptr;
-  if (forget) {
-    lam = prefield(Pre, "forgetting_constant");
-    if (numel(lam) != 1) fail("forgetting_constant must be scalar");
+  if (feed::forgetting(method)) {
+    f.lam = prefield(Pre, "forgetting_constant");
+    if (numel(f.lam) != 1) fail("forgetting_constant must be scalar");
   }
   if (method == 109) {
-    mu = prefield(Pre, "range_forgetting_constant");
-    if (numel(mu) != 1) fail("range_forgetting_constant must be scalar");
+    f.mu = prefield(Pre, "range_forgetting_constant");
+    if (numel(f.mu) != 1) fail("range_forgetting_constant must be scalar");
   }
-  const mxArray* mem = nullptr;
-  if (window) {
-    mem = prefield(Pre, "data_memory");
+  if (feed::windowed(method)) {
+    f.mem = prefield(Pre, "data_memory");
     const mxArray* ws = prefield(Pre, "window_size");
     if (numel(ws) != 1) fail("window_size must be scalar");
     double w = std::trunc(one(ws, "window_size"));
     if (!(w >= 1.0 && w <= feed::MAXWINDOW)) fail("incorrect window size");
     rec.setup.w = static_cast<int>(w);
-    if (rows(mem) != 0 && rows(mem) != nc) fail("incorrect number of channels in data_memory");
+    if (rows(f.mem) != 0 && rows(f.mem) != f.nc) fail("incorrect number of channels in data_memory");
   }
+  return f;
+}
 
-  // The kinds of the fields, and what no message above covers.
-  rec.setup.method = method;
-  const double* cv = numbers(c, "c");
-  const double* mv = numbers(m, "m");
-  rec.setup.startup = one(sp, "startup_period");
-  const double* sv = nullptr;
-  if (detect) {
-    sv = numbers(s, "s");
-    rec.setup.level = one(level, "level");
-  }
-  if (forget) rec.setup.lambda = one(lam, "forgetting_constant");
-  if (mu) rec.setup.mu = one(mu, "range_forgetting_constant");
-  const double* memv = nullptr;
-  std::size_t memrows = 0, L0 = 0;
-  if (window) {
-    if (!mxIsEmpty(mem)) memv = numbers(mem, "data_memory");
-    memrows = rows(mem);
-    if (memrows != 0 && memv) {
-      L0 = cols(mem);
-      if (L0 > static_cast<std::size_t>(rec.setup.w)) L0 = static_cast<std::size_t>(rec.setup.w);
-    }
-  }
+// The row of DATA (0-based) of each channel of c, one of M.
+void readprerows(const double* cv, std::size_t nc, std::size_t M, PreRecord& rec) {
   rec.rows.resize(nc);
   for (std::size_t k = 0; k < nc; ++k) {
     double r = std::trunc(cv[k]);
@@ -103,19 +91,57 @@ void readpre(const mxArray* Pre, int method, std::size_t M, PreRecord& rec) {
     }
     rec.rows[k] = static_cast<std::size_t>(r) - 1;
   }
-  // The count of values seen: optional, one whole number per channel.
-  const double* seenv = nullptr;
+}
+
+// The count of values seen: optional, one whole number per channel; null
+// when Pre has no field seen.
+const double* readseen(const mxArray* Pre, std::size_t nc, PreRecord& rec) {
   int ks = mxGetFieldNumber(Pre, "seen");
-  if (ks >= 0) {
-    const mxArray* sn = mxGetFieldByNumber(Pre, 0, ks);
-    if (!sn || !isrealdouble(sn) || numel(sn) != nc)
-      fail("field seen of Pre must hold one count of values per channel");
-    seenv = mxGetPr(sn);
-    for (std::size_t k = 0; k < nc; ++k)
-      if (!(seenv[k] >= 0.0 && seenv[k] <= 9007199254740992.0 && seenv[k] == std::trunc(seenv[k])))
-        fail("field seen of Pre must hold whole numbers from 0 on");
-    rec.hasseen = true;
+  if (ks < 0) return nullptr;
+  const mxArray* sn = mxGetFieldByNumber(Pre, 0, ks);
+  if (!sn || !isrealdouble(sn) || numel(sn) != nc)
+    fail("field seen of Pre must hold one count of values per channel");
+  const double* seenv = mxGetPr(sn);
+  for (std::size_t k = 0; k < nc; ++k)
+    if (!(seenv[k] >= 0.0 && seenv[k] <= 9007199254740992.0 && seenv[k] == std::trunc(seenv[k])))
+      fail("field seen of Pre must hold whole numbers from 0 on");
+  rec.hasseen = true;
+  return seenv;
+}
+
+}  // namespace
+
+void readpre(const mxArray* Pre, int method, std::size_t M, PreRecord& rec) {
+  const PreFields f = readprefields(Pre, method, rec);
+  const std::size_t nc = f.nc;
+
+  // The kinds of the fields, and what no message above covers.
+  rec.setup.method = method;
+  const double* cv = numbers(f.c, "c");
+  const double* mv = numbers(f.m, "m");
+  rec.setup.startup = one(f.sp, "startup_period");
+  const double* sv = nullptr;
+  if (f.s) {
+    sv = numbers(f.s, "s");
+    rec.setup.level = one(f.level, "level");
   }
+  if (f.lam) rec.setup.lambda = one(f.lam, "forgetting_constant");
+  if (f.mu) rec.setup.mu = one(f.mu, "range_forgetting_constant");
+  // The stored window: at most w columns of data_memory.
+  const double* memv = nullptr;
+  std::size_t memrows = 0, L0 = 0;
+  if (f.mem) {
+    if (!mxIsEmpty(f.mem)) memv = numbers(f.mem, "data_memory");
+    memrows = rows(f.mem);
+    if (memrows != 0 && memv) {
+      L0 = cols(f.mem);
+      if (L0 > static_cast<std::size_t>(rec.setup.w)) L0 = static_cast<std::size_t>(rec.setup.w);
+    }
+  }
+  readprerows(cv, nc, M, rec);
+  const double* seenv = readseen(Pre, nc, rec);
+
+  // The state of each channel.
   rec.stored = L0;
   rec.chan.assign(nc, feed::ChannelState());
   for (std::size_t k = 0; k < nc; ++k) {
