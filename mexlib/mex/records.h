@@ -133,6 +133,19 @@ inline constexpr Field PF_FAC{0, "fac"}, PF_YCHN{1, "ychn"}, PF_STR{2, "str"}, P
     PF_STDE{4, "stde"}, PF_USECTH{5, "useCth"}, PF_CTHL{6, "CthL"},
     PF_SQRTDIAGCTH{7, "sqrtDiagCth"}, PF_ETYPE{8, "etype"};
 
+// The write set of an estimator mixture: the only fields the estimation
+// step, the run totals, forgetting and flattening write, declared here
+// once beside the schemas they belong to (mex/writeset.h copies and keeps
+// exactly these). Each group is written as a whole array per field.
+namespace writable {
+// Of the mixture record: the counts.
+inline constexpr Field MIXTURE[] = {MIX_DFCS};
+// Of its states: the per-record results.
+inline constexpr Field STATES[] = {ST_COMLLS, ST_MIXLL, ST_COMWGS, ST_FACWGS, ST_FACEPS};
+// Of every used factor (an entry of states.facs): its statistics.
+inline constexpr Field FACTOR[] = {FAC_LD, FAC_DFM};
+}  // namespace writable
+
 }  // namespace dyad
 
 #endif

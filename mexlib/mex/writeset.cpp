@@ -6,8 +6,6 @@ namespace dyad {
 
 namespace {
 
-const Field RECORDFIELDS[] = {ST_COMLLS, ST_MIXLL, ST_COMWGS, ST_FACWGS, ST_FACEPS};
-
 // Calls leaf(structure, field) for every array of the chosen parts. Only
 // the levels the parts live in are reached: the used factors' records, the
 // top level and states; unused factors and the other fields of states are
@@ -16,12 +14,13 @@ template <class Leaf>
 void visitwrites(const mxArray* Mix, unsigned parts, Leaf leaf) {
   if (!Mix || !mxIsStruct(Mix) || numel(Mix) != 1) return;
   mxArray* top = const_cast<mxArray*>(Mix);
-  if (parts & writes::COUNTS) leaf(top, MIX_DFCS);
+  if (parts & writes::COUNTS)
+    for (const Field& f : writable::MIXTURE) leaf(top, f);
   if (!(parts & (writes::FACTORS | writes::RECORD))) return;
   mxArray* states = field(Mix, MIX_STATES);
   if (!states || !mxIsStruct(states) || numel(states) != 1) return;
   if (parts & writes::RECORD)
-    for (const Field& f : RECORDFIELDS) leaf(states, f);
+    for (const Field& f : writable::STATES) leaf(states, f);
   if (!(parts & writes::FACTORS)) return;
   mxArray* facs = field(Mix, MIX_FACS);
   const mxArray* used = field(states, ST_FACS);
@@ -38,8 +37,7 @@ void visitwrites(const mxArray* Mix, unsigned parts, Leaf leaf) {
     seen[i] = true;
     mxArray* fac = mxGetCell(facs, static_cast<mwIndex>(i));
     if (!fac || !mxIsStruct(fac) || numel(fac) != 1) continue;
-    leaf(fac, FAC_LD);
-    leaf(fac, FAC_DFM);
+    for (const Field& f : writable::FACTOR) leaf(fac, f);
   }
 }
 

@@ -3,11 +3,12 @@
 // command replaces in its shared copy of the caller's record, and the only
 // ones an in-place command keeps for its rollback (mex/shared.h).
 //
-// They are found exactly as their writers find them (stepview, runview,
-// fadeview, mixwiden): the used factors are the entries of states.facs that
-// name an element of Facs (truncated toward zero), and each one's LD and
-// dfm are written; dfcs as a whole; the per-record fields comlls, mixll,
-// comwgs, facwgs and faceps of states as a whole. Nothing is checked or
+// The fields are those records.h declares in namespace writable, found
+// exactly as their writers find them (stepview, runview, fadeview,
+// mixwiden): the used factors are the entries of states.facs that name an
+// element of Facs (truncated toward zero), and each one's LD and dfm are
+// written; dfcs as a whole; the per-record fields comlls, mixll, comwgs,
+// facwgs and faceps of states as a whole. Nothing is checked or
 // refused here: a part that is missing or of the wrong kind is passed over,
 // and the writers then refuse the record with their messages before they
 // write anything.
