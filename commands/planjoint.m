@@ -122,7 +122,7 @@
 %     "aMix.states has no field <name>" (xxx, strc, outs, idealchns)
 %     "aMix.states.<name> must be a real matrix"
 %     "aMix.states.strc must be a real matrix of 2 rows, one column per state position"
-%     "aMix.states.strc has <n> columns: the design takes at most 500 state positions (MAXPSI, see mexlib)"
+%     "aMix.states.strc has <n> columns: the design takes at most 99001 state positions (MAXCHN - 1 channels at delays 0 to 999 and the constant, see mexlib)"
 %     "the kernels of <m> components over <d> state positions would hold <v> values; at most 125000000 (MAXFAC kernels of MAXPSI x MAXPSI, see mexlib)"
 %                      one d x d kernel per component is made and returned
 %     "aMix.states.xxx has <n> entries: a data record needs fewer than the <d> state positions of strc"

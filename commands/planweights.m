@@ -61,7 +61,7 @@
 %     aMix.states has no field strc (idealchns)
 %     aMix.states.strc (idealchns) must be a real matrix
 %     aMix.states.strc must be a real matrix of 2 rows, one column per state position
-%     aMix.states.strc has N columns: the design takes at most 500 state positions (MAXPSI, see mexlib)
+%     aMix.states.strc has N columns: the design takes at most 99001 state positions (MAXCHN - 1 channels at delays 0 to 999 and the constant, see mexlib)
 %     aMix.states.xxx has N entries: a data record needs fewer than the d state positions of strc
 %     aMix.states.idealchns(k) = V is not a channel of the data record (1..s)
 %     aMix.states.strc(1, i) = V is not a channel of the data record (1..s)

@@ -78,10 +78,17 @@ const mxArray* needreal(const mxArray* s, const char* f, const std::string& name
   return v;
 }
 
+// The most state positions a layout holds: every channel but the constant
+// (MAXCHN - 1 of them) at every delay below 1000, which the layout refuses
+// past, and the constant. The memory the kernels of a long state take is
+// bounded apart (checkkernelstore).
+constexpr std::size_t MAXSTATE = static_cast<std::size_t>(MAXCHN - 1) * 1000 + 1;
+
 void checkstatepositions(std::size_t d, const char* name) {
-  if (d > static_cast<std::size_t>(MAXPSI))
-    failf("%s has %zu columns: the design takes at most %d state positions (MAXPSI, see mexlib)",
-          name, d, MAXPSI);
+  if (d > MAXSTATE)
+    failf("%s has %zu columns: the design takes at most %zu state positions (MAXCHN - 1 "
+          "channels at delays 0 to 999 and the constant, see mexlib)",
+          name, d, MAXSTATE);
 }
 
 KernelArgs readkernelargs(const mxArray* LD, const mxArray* lin, const mxArray* cst,

@@ -321,7 +321,7 @@ const std::size_t MAXKERNELVALUES = static_cast<std::size_t>(MAXFAC) *
                                     static_cast<std::size_t>(MAXPSI);
 
 void checkkernelstore(std::size_t ncom, std::size_t d) {
-  const std::size_t values = ncom * d * d;  // ncom <= 100000, d <= MAXPSI: no overflow
+  const std::size_t values = ncom * d * d;  // ncom <= 100000, d <= 99001: no overflow
   if (values > MAXKERNELVALUES)
     failf("the kernels of %zu components over %zu state positions would hold %zu values; at "
           "most %zu (MAXFAC kernels of MAXPSI x MAXPSI, see mexlib)",

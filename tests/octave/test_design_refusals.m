@@ -98,25 +98,29 @@ function check_design_sizes
   withstrc = @(n) setfield(aMix, 'states', setfield(aMix.states, 'strc', widened(n)));
   withcoms = @(ncom, n) setfield(withstrc(n), 'dfcs', ones(1, ncom));
   one = [1, zeros(1, 599)];
-  bound = @(n) sprintf(['aMix.states.strc has %d columns: the design takes at most 500 ' ...
-                        'state positions (MAXPSI, see mexlib)'], n);
-  budget = ['the kernels of 600 components over 500 state positions would hold 150000000 ' ...
-            'values; at most 125000000 (MAXFAC kernels of MAXPSI x MAXPSI, see mexlib)'];
+  bound = @(n) sprintf(['aMix.states.strc has %d columns: the design takes at most 99001 ' ...
+                        'state positions (MAXCHN - 1 channels at delays 0 to 999 and the ' ...
+                        'constant, see mexlib)'], n);
+  budget = @(m, d) sprintf(['the kernels of %d components over %d state positions would ' ...
+                            'hold %d values; at most 125000000 (MAXFAC kernels of MAXPSI x ' ...
+                            'MAXPSI, see mexlib)'], m, d, m * d * d);
   % Past a bound, the next check of the reader speaks: the bound is not
   % one short.
-  kern500 = 'aMixu.states.comkern{1} must be a real 500 x 500 matrix';
+  kern = @(d) sprintf('aMixu.states.comkern{1} must be a real %d x %d matrix', d, d);
   coms500 = 'aMix.coms has no entry (2, 1): it is 1 x 2';
   cases = {
-    'planjoint',   @() planjoint(withstrc(501), aMixu, 1),           bound(501)
+    'planjoint',   @() planjoint(withstrc(99002), aMixu, 1),         bound(99002)
     'planjoint',   @() planjoint(withstrc(100000), aMixu, 1),        bound(100000)
-    'planbasic',   @() planbasic(withstrc(501), aMixu, 1),           bound(501)
-    'planweights', @() planweights(withstrc(501), aMixu),            bound(501)
+    'planbasic',   @() planbasic(withstrc(99002), aMixu, 1),         bound(99002)
+    'planweights', @() planweights(withstrc(99002), aMixu),          bound(99002)
     'planweights', @() planweights(withstrc(100000), aMixu),         bound(100000)
-    'planjoint',   @() planjoint(withcoms(600, 500), aMixu, one),    budget
-    'planbasic',   @() planbasic(withcoms(600, 500), aMixu, one),    budget
-    'planjoint',   @() planjoint(withstrc(500), aMixu, 1),           kern500
-    'planbasic',   @() planbasic(withstrc(500), aMixu, 1),           kern500
-    'planweights', @() planweights(withstrc(500), aMixu),            kern500
+    'planjoint',   @() planjoint(withstrc(99001), aMixu, 1),         budget(1, 99001)
+    'planbasic',   @() planbasic(withstrc(11181), aMixu, 1),         budget(1, 11181)
+    'planjoint',   @() planjoint(withcoms(600, 500), aMixu, one),    budget(600, 500)
+    'planbasic',   @() planbasic(withcoms(600, 500), aMixu, one),    budget(600, 500)
+    'planjoint',   @() planjoint(withstrc(11180), aMixu, 1),         kern(11180)
+    'planbasic',   @() planbasic(withstrc(2001), aMixu, 1),          kern(2001)
+    'planweights', @() planweights(withstrc(99001), aMixu),          kern(99001)
     'planjoint',   @() planjoint(withcoms(500, 500), aMixu, one),    coms500
     'planbasic',   @() planbasic(withcoms(500, 500), aMixu, one),    coms500
   };
