@@ -60,6 +60,11 @@ if [ -d "$repo/../shared" ]; then
   cp -r "$repo/../shared" "$root/work/shared"
 fi
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+# What an installed system has and debootstrap's root lacks: a root folder
+# every user may enter (mktemp made it 0700) and a hosts file (ip netns
+# exec mounts a namespace's own over it).
+chmod 755 "$root"
+[ -f "$root/etc/hosts" ] || printf '127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost ip6-loopback\n' > "$root/etc/hosts"
 # The root is made a mount point of its own, as / is on a machine: the
 # cluster check's network namespaces (ip netns) need to change the
 # propagation of /.
