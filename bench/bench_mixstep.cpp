@@ -109,16 +109,79 @@ void large(int n, int passes, int records, const double* d) {
               n, best[0] / records * 1e9, best[1] / records * 1e9, best[1] / best[0]);
 }
 
+// The static two-component bivariate mixture of bench_blendpass.m
+// (x1 = c1 + e1, x2 = b x1 + c2 + e2 per component: four factors of 2
+// and 3 entries): one whole run (blendlearn's run loop with its totals)
+// over `records` samples, nanoseconds per record, the fastest of
+// `passes`.
+void pass(int passes, int records) {
+  std::mt19937 g(5);
+  std::normal_distribution<double> nd;
+  std::uniform_real_distribution<double> ud;
+  dyad::ArrayPtr data = dyad::newmatrix(2, static_cast<std::size_t>(records));
+  double* d = mxGetPr(data.get());
+  for (int t = 0; t < records; ++t) {
+    const bool second = ud(g) > 0.35;
+    const double e1 = nd(g), e2 = nd(g);
+    d[2 * t] = second ? 3.0 + 0.77 * e1 : e1;
+    d[2 * t + 1] = second ? 2.0 - 0.2 * d[2 * t] + 0.6 * e2 : 0.5 * d[2 * t] + 0.87 * e2;
+  }
+  dyadhost::setglobal("DATA", data.get());
+  dyad::ArrayPtr str1 = dyad::newmatrix(2, 1), str2 = dyad::newmatrix(2, 2);
+  double* a = mxGetPr(str1.get());
+  a[0] = 0;
+  a[1] = 1;
+  double* b = mxGetPr(str2.get());
+  b[0] = 1;
+  b[1] = 0;
+  b[2] = 0;
+  b[3] = 1;
+  dyad::ArrayPtr facs = dyad::newcell(1, 4);
+  for (int c = 0; c < 2; ++c) {
+    dyad::ArrayPtr y1 = dyad::newscalar(1), y2 = dyad::newscalar(2);
+    dyad::ArrayPtr F1 = dyad::termcreate(y1.get(), str1.get());
+    mxGetPr(mxGetField(F1.get(), 0, "LD"))[0] *= 1 + c;
+    dyad::setcell(facs.get(), static_cast<std::size_t>(2 * c), std::move(F1));
+    dyad::setcell(facs.get(), static_cast<std::size_t>(2 * c + 1), dyad::termcreate(y2.get(), str2.get()));
+  }
+  dyad::ArrayPtr coms = dyad::newmatrix(2, 2), dfcs = dyad::newmatrix(1, 2);
+  for (int c = 0; c < 2; ++c) {
+    mxGetPr(coms.get())[c] = 2 * c + 1;
+    mxGetPr(coms.get())[c + 2] = 2 * c + 2;
+    mxGetPr(dfcs.get())[c] = 1.0;
+  }
+  dyad::ArrayPtr prior = dyad::blendbuildfactors(facs.get(), coms.get(), dfcs.get());
+  dyad::ArrayPtr frg = dyad::newscalar(1), ndat = dyad::newscalar(records);
+  double best = 1e300;
+  for (int k = 0; k < passes; ++k) {
+    dyad::ArrayPtr time = dyad::newscalar(1);
+    dyadhost::setglobal("TIME", time.get());
+    dyad::ArrayPtr mix = dyad::deepcopy(prior.get());
+    dyad::dataglobals();
+    const double t0 = now();
+    dyad::mixestimate(mix.get(), frg.get(), ndat.get(), nullptr, nullptr, nullptr);
+    const double dt = now() - t0;
+    dyad::datafinish();
+    if (dt < best) best = dt;
+  }
+  std::printf("static 2 x 2 factors (2, 3 entries), a whole run %8.1f ns/record\n", best / records * 1e9);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // An optional argument sets the number of passes (1 for a profiler); a
   // second, "full", leaves out the predictions only and the large factor
-  // (a profile of the full step alone), or "large" runs the large factor
-  // alone.
+  // (a profile of the full step alone), "large" runs the large factor
+  // alone, and "pass" the static mixture's run alone.
   const int passes = argc > 1 ? std::atoi(argv[1]) : 7;
   const bool fullonly = argc > 2 && std::string(argv[2]) == "full";
   const bool largeonly = argc > 2 && std::string(argv[2]) == "large";
+  if (argc > 2 && std::string(argv[2]) == "pass") {
+    pass(passes, 200000);
+    dyadhost::clearglobals();
+    return 0;
+  }
   const int n = 200000;
   std::mt19937 g(3);
   std::normal_distribution<double> nd;
@@ -153,9 +216,10 @@ int main(int argc, char** argv) {
   }
   if (!largeonly) {
     std::printf("full step                %8.1f ns/record\n", best[0] / (n - 2) * 1e9);
-    std::printf("predictions only         %8.1f ns/record\n", best[1] / (n - 2) * 1e9);
+    if (!fullonly) std::printf("predictions only         %8.1f ns/record\n", best[1] / (n - 2) * 1e9);
   }
   if (!fullonly) large(50, passes, 20000, d);
+  if (!fullonly && !largeonly) pass(passes, 200000);
   dyadhost::clearglobals();
   return 0;
 }

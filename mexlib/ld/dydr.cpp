@@ -5,6 +5,7 @@
 #include "../core/error.h"
 #include "../core/limits.h"
 #include "ldkernels.h"
+#include "ldsmall.h"
 #include "rowstep.h"
 
 namespace dyad {
@@ -89,29 +90,6 @@ void ldtrialdiag(const double* LD, double* d, double* dnew, int n) {
 
 namespace {
 
-// Phase 1 for the size N. A fixed N lets the compiler keep the data vector
-// in registers and unroll the rows (the factors of the usual mixtures have
-// 2 to 8 entries), which the test of the phases checks against ldupdtvec
-// for every size. Each reduced entry is kept in red where row i of L will
-// read it.
-template <int N>
-void pivotsof(const double* LD, const double* d, double* c, double* red) {
-  const std::size_t s = static_cast<std::size_t>(N);
-  double x[N];
-  for (int p = 0; p < N; ++p) x[p] = d[p];
-  for (int i = N - 1; i >= 0; --i) {
-    const double ci = x[i];
-    c[i] = ci;
-    if (rowskipped(ci, RowLow::Clamp)) continue;
-    const double* row = LD + i;
-    double* out = red + i;
-    for (int p = 0; p < i; ++p) {
-      x[p] -= ci * row[p * s];
-      out[p * s] = x[p];
-    }
-  }
-}
-
 // Phase 1 for any size, column by column: entry p of the data vector is
 // reduced by the rows below it in the order in which the rows run (n-1
 // down to p+1), which are the operations of the row-by-row form in the
@@ -184,16 +162,12 @@ void pivotscolumns(const double* LD, const double* d, double* c, double* red, in
 
 void ldpivots(const double* LD, const double* d, double* c, double* red, int n) {
   if (n > MAXPSI) fail("data vector longer than MAXPSI, see mexlib");
-  switch (n) {
-    case 2: pivotsof<2>(LD, d, c, red); return;
-    case 3: pivotsof<3>(LD, d, c, red); return;
-    case 4: pivotsof<4>(LD, d, c, red); return;
-    case 5: pivotsof<5>(LD, d, c, red); return;
-    case 6: pivotsof<6>(LD, d, c, red); return;
-    case 7: pivotsof<7>(LD, d, c, red); return;
-    case 8: pivotsof<8>(LD, d, c, red); return;
-    default: pivotscolumns(LD, d, c, red, n);
+  // The sizes of the usual mixtures have kernels of their own.
+  if (const SmallPivots fixed = smallpivots(n)) {
+    fixed(LD, d, c, red);
+    return;
   }
+  pivotscolumns(LD, d, c, red, n);
 }
 
 namespace {

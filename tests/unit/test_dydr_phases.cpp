@@ -9,6 +9,7 @@
 #include <string>
 
 #include "alldyad.h"
+#include "ld/ldsmall.h"
 #include "libsupport.h"
 #include "support.h"
 
@@ -118,6 +119,52 @@ TEST(LdPhases, ChainWithItsRowsMakesExactlyWhatLdupdtvecMakes) {
     EXPECT_TRUE(samebits(chain.err, wanterr)) << "case " << k;
     EXPECT_EQ(dyadhost::warnings(), warned) << "case " << k;
   }
+}
+
+TEST(LdPhases, SmallKernelsMakeExactlyWhatLdupdtvecMakes) {
+  // The kernels fixed in size, for every size up to SMALL and every number
+  // of factors side by side up to SMALLGROUP: each factor of a group
+  // (cases of one size with different weights and shapes) ends with
+  // ldupdtvec's LD and result, and the group with as many warnings.
+  std::mt19937 g(53);
+  const double weights[] = {1.0, 0.37, 0.0, 1e-17, std::numeric_limits<double>::quiet_NaN(), -0.2, 3.5};
+  ASSERT_EQ(dyad::smallpivots(dyad::SMALL + 1), nullptr);
+  ASSERT_EQ(dyad::smallupdates(dyad::SMALL + 1, 1), nullptr);
+  ASSERT_EQ(dyad::smallupdates(2, dyad::SMALLGROUP + 1), nullptr);
+  for (int n = 1; n <= dyad::SMALL; ++n)
+    for (int m = 1; m <= dyad::SMALLGROUP; ++m) {
+      std::vector<Case> all;
+      for (int j = 0; j < m; ++j) all.push_back(makecase(n, weights[(j + n) % 7], (j + m) % 5, g));
+      dyadhost::clearlog();
+      std::vector<std::vector<double>> want(all.size());
+      std::vector<double> wanterr(all.size());
+      for (std::size_t k = 0; k < all.size(); ++k) {
+        want[k] = all[k].ld;
+        std::vector<double> d = all[k].d;
+        wanterr[k] = dyad::ldupdtvec(want[k].data(), d.data(), all[k].w, n);
+      }
+      const std::size_t warned = dyadhost::warnings().size();
+      std::vector<std::vector<double>> ld(all.size()), piv(all.size()), red(all.size());
+      std::vector<dyad::SmallUpdate> f(all.size());
+      for (std::size_t k = 0; k < all.size(); ++k) {
+        ld[k] = all[k].ld;
+        piv[k].assign(static_cast<std::size_t>(n), std::numeric_limits<double>::quiet_NaN());
+        red[k].assign(all[k].ld.size(), std::numeric_limits<double>::quiet_NaN());
+        std::vector<double> d = all[k].d;
+        dyad::smallpivots(n)(ld[k].data(), d.data(), piv[k].data(), red[k].data());
+        EXPECT_TRUE(samebits(d, all[k].d));
+        f[k].LD = ld[k].data();
+        f[k].c = piv[k].data();
+        f[k].red = red[k].data();
+        f[k].w = all[k].w;
+      }
+      const int low = dyad::smallupdates(n, m)(f.data());
+      EXPECT_EQ(static_cast<std::size_t>(low), warned) << "n " << n << ", m " << m;
+      for (std::size_t k = 0; k < all.size(); ++k) {
+        EXPECT_TRUE(samebits(ld[k], want[k])) << "n " << n << ", m " << m << ", factor " << k;
+        EXPECT_TRUE(samebits(f[k].err, wanterr[k])) << "n " << n << ", m " << m << ", factor " << k;
+      }
+    }
 }
 
 TEST(LdPhases, TrialDiagonalIsTheDiagonalOfTheUpdateByOne) {

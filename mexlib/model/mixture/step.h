@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../../ld/dydr.h"
+#include "../../ld/ldsmall.h"
 #include "../data/source.h"
 #include "../factor/learn.h"
 #include "../factor/lognorm.h"
@@ -78,43 +79,71 @@ class MixStep {
   long long skipped() const { return skipped_; }
 
  private:
-  StepView m_;
+  // One used factor (in the order of facs) resolved for the step: where
+  // its arrays and its record's vectors are, its kernels by size, and the
+  // components using it.
+  struct Slot {
+    double* LD = nullptr;
+    double* dfm = nullptr;
+    int r = 0;
+    std::size_t entry = 0;           // its entry of facwgs and faceps (facs - 1)
+    double* x = nullptr;             // its data vector of the record
+    double* pivots = nullptr;        // its reduced data vector
+    double* red = nullptr;           // its reduced entries (r x r)
+    VectorPlan* plan = nullptr;      // its vector's assembly; null when another fills it
+    std::size_t filler = 0;          // the factor that fills its vector
+    SmallPivots pivotsof = nullptr;  // phase 1 by its size (null: a large factor)
+    SmallUpdates alone = nullptr;    // its update by itself (null: a large factor)
+    std::size_t update = 0;          // its entry of updates_ (a small factor)
+    const std::size_t* users = nullptr;  // the components using it (0-based)
+    std::size_t nusers = 0;
+  };
+  // Factors of one size updated together by one kernel.
+  struct UpdateGroup {
+    std::size_t first = 0;  // its first entry of updates_
+    SmallUpdates run = nullptr;
+  };
+
+  StepView mix_;
   DataSource& src_;
-  // Per used factor: its data vector, resolved.
-  std::vector<VectorPlan> plan_;
-  std::vector<std::size_t> at_;    // where its vectors start in pivots_, gains_
-  std::vector<std::size_t> xat_;   // where its data vector starts in x_
-  std::vector<char> fills_;        // the first factor of its channel and structure
-  std::vector<std::size_t> from_;  // the factor that fills its vector
-  std::vector<long long> plans_;   // the integers of the plans
-  std::vector<double> x_;          // every factor's data vector of the record
-  std::vector<double> pivots_;     // every factor's reduced data vector
-  std::vector<double> gains_;      // every factor's gains of the update
-  std::vector<double> red_;        // every factor's reduced entries (r x r)
-  std::vector<std::size_t> redat_; // where they start
-  std::vector<ReductionChain> chains_;
-  std::vector<std::size_t> members_;  // coms as positions in facs
-  std::vector<std::size_t> userix_;   // the users as 0-based indices,
-  std::vector<std::size_t> userat_;   // each factor's from userat_[k]
+  std::vector<Slot> slots_;
+  std::vector<VectorPlan> plans_;       // every data vector's assembly
+  std::vector<long long> planints_;     // the integers of the plans
+  std::vector<double> vectors_;         // every data vector of the record
+  std::vector<double> pivots_;          // every factor's reduced data vector
+  std::vector<double> red_;             // every factor's reduced entries (r x r)
+  std::vector<std::size_t> redat_;      // where they start
+  std::vector<double> gains_;           // a large factor's gains of the update
+  std::vector<ReductionChain> chains_;  // a large factor's update chain
+  std::vector<SmallUpdate> updates_;    // the small factors' updates, by size
+  std::vector<UpdateGroup> groups_;
+  std::vector<std::size_t> members_;    // coms as positions in facs
+  std::vector<std::size_t> users_;      // the slots' users, one after another
   // Per-record work: the factor predictions and their prepared parts, the
   // component terms, a data vector and a trial diagonal.
   std::vector<double> ll_;
-  std::vector<PivotGain> pg_;
+  std::vector<PivotGain> prepared_;
   std::vector<char> closed_;
-  std::vector<double> ex_;
-  std::vector<double> tmp_, dn_;
-  // Skipping missing values: the mode, the count, and per record the
-  // factors left out and the chains of the others.
+  std::vector<double> terms_;
+  std::vector<double> trialx_, trialdiag_;
   // Factors of more than LARGE entries update row by row (updatekept).
   static constexpr int LARGE = 8;
+  static_assert(LARGE == SMALL, "the small kernels cover every factor that is not large");
   bool anylarge_ = false;
+  // Skipping missing values: the mode, the count, and per record the
+  // factors left out.
   bool skip_ = false;
   long long skipped_ = 0;
   std::vector<char> gap_;
-  std::vector<ReductionChain> kept_;
-  std::vector<std::size_t> keptat_;
 
-  void applygains();
+  void layout();
+  void resolvevectors();
+  void resolveindices();
+  void groupupdates();
+  const char* predict(int status, bool& done);
+  void factorvalues(const char* left);
+  void weigh(const char* left);
+  void learn(const char* left);
   bool anyevidence(const char* gap) const;
   void noevidence(int status);
   void updatekept(const char* gap);
