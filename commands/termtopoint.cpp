@@ -1,6 +1,4 @@
 // termtopoint: point estimates of a factor in statistics form.
-#include <cmath>
-
 #include "mex/boundary.h"
 #include "mex/factorrecords.h"
 #include "model/forms/pointform.h"
@@ -9,15 +7,15 @@ DYAD_COMMAND(termtopoint) {
   using namespace dyad;
   if (nrhs != 1) fail("one input argument required in termtopoint");
   if (nlhs > 4) fail("too many output arguments in termtopoint");
-  const mxArray* Fac = prhs[0];
   const char* notarx = "conversion of ARX factor only";
-  double type = scalar(needfield(Fac, FAC_TYPE, notarx), notarx);
-  int t = toint(std::trunc(type), notarx);
+  FactorReader Fac(prhs[0], notarx);
+  int t = Fac.type(notarx);
   if (t != rtype::FACTOR && t != rtype::FACTOR + rtype::PREDICTOR) fail(notarx);
   const char* badfac = "invalid factor: the fields str, dfm and LD are expected";
-  double dfm = scalar(needfield(Fac, FAC_DFM, badfac), "invalid factor: dfm must be a real number");
-  const mxArray* str = needfield(Fac, FAC_STR, badfac);
-  const mxArray* LD = needfield(Fac, FAC_LD, badfac);
+  Fac.need({FAC_DFM}, badfac);
+  double dfm = *Fac.dfm("invalid factor: dfm must be a real number");
+  const mxArray* str = Fac.present(FAC_STR, badfac);
+  const mxArray* LD = Fac.present(FAC_LD, badfac);
   PointStats p;
   if (rows(str) != 0 && cols(str) != 0) {
     p = topoint(readmatrix(LD, "LD must be a square real matrix"), dfm, 1);

@@ -44,24 +44,24 @@ class Scratch {
 
   void reset(std::size_t n) {
     release();
-    p_ = static_cast<T*>(mxCalloc(n ? n : 1, sizeof(T)));
-    if (!p_) throw std::bad_alloc();
-    n_ = n;
+    data_ = static_cast<T*>(mxCalloc(n ? n : 1, sizeof(T)));
+    if (!data_) throw std::bad_alloc();
+    size_ = n;
   }
-  T* data() { return p_; }
-  const T* data() const { return p_; }
-  std::size_t size() const { return n_; }
-  T& operator[](std::size_t i) { return p_[i]; }
-  const T& operator[](std::size_t i) const { return p_[i]; }
+  T* data() { return data_; }
+  const T* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  T& operator[](std::size_t i) { return data_[i]; }
+  const T& operator[](std::size_t i) const { return data_[i]; }
 
  private:
   void release() {
-    if (p_) mxFree(p_);
-    p_ = nullptr;
-    n_ = 0;
+    if (data_) mxFree(data_);
+    data_ = nullptr;
+    size_ = 0;
   }
-  T* p_ = nullptr;
-  std::size_t n_ = 0;
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
 };
 
 // ------------------------------------------------------------------ arrays

@@ -8,83 +8,58 @@
 
 namespace dyad {
 
-// ------------------------------------------------------------ arrays
-
-Matrix readmatrix(const mxArray* a, const char* message) {
-  const double* p = doubles(a, message);
-  return Matrix(rows(a), cols(a), p);
-}
-
-ArrayPtr writematrix(const Matrix& a) {
-  ArrayPtr r = newmatrix(a.rows, a.cols);
-  if (!a.v.empty()) std::memcpy(mxGetPr(r.get()), a.v.data(), a.v.size() * sizeof(double));
-  return r;
-}
-
 // ------------------------------------------------------------ reading
 
-FactorReader::FactorReader(const mxArray* fac, const char* notfactor, int minfields) : record_(fac) {
-  if (!fac || !mxIsStruct(fac) || mxIsEmpty(fac) || mxGetNumberOfFields(fac) < minfields) fail(notfactor);
-}
+double FactorHeadReader::ychn(const char* message) const { return number(FAC_YCHN, message); }
 
-void FactorReader::need(std::initializer_list<Field> fields, const char* message) const {
-  for (const Field& k : fields)
-    if (!field(record_, k)) fail(message);
-}
-
-double FactorReader::ychn(const char* message) const {
+double FactorHeadReader::channel() const {
   const mxArray* y = field(record_, FAC_YCHN);
-  if (!isrealdouble(y) || mxIsEmpty(y)) fail(message);
+  if (!isrealdouble(y) || mxIsEmpty(y)) return std::nan("");
   return mxGetPr(y)[0];
 }
 
-const double* FactorReader::str(std::size_t* n, const char* notreal, const char* tworows) const {
-  const mxArray* s = field(record_, FAC_STR);
-  if (!isrealdouble(s)) fail(notreal);
-  if (mxIsEmpty(s)) {
-    *n = 0;
-    return nullptr;
-  }
-  if (rows(s) != 2) fail(tworows);
-  *n = cols(s);
-  return mxGetPr(s);
-}
-
-double* FactorReader::dfm(const char* message) const {
-  mxArray* d = field(record_, FAC_DFM);
-  if (!isrealdouble(d) || mxIsEmpty(d)) fail(message);
-  return mxGetPr(d);
+const double* FactorHeadReader::str(std::size_t* n, const char* notreal, const char* tworows) const {
+  const mxArray* s = str(FAC_STR, notreal, tworows);
+  *n = strcols(s);
+  return *n ? mxGetPr(s) : nullptr;
 }
 
 mxArray* FactorReader::ld(const char* message, std::size_t order) const {
-  mxArray* ld = field(record_, FAC_LD);
-  if (!isrealdouble(ld) || rows(ld) != cols(ld) || rows(ld) > 0x7fffffff) fail(message);
+  mxArray* ld = real(FAC_LD, message);
+  if (rows(ld) != cols(ld) || rows(ld) > 0x7fffffff) fail(message);
   if (order != ANYORDER && rows(ld) != order) fail(message);
   return ld;
+}
+
+Factor FactorReader::read(const char* message, const char* badstr) const {
+  Factor f;
+  readhead(f, message, badstr);
+  f.type = type(message);
+  f.LD = matrix(FAC_LD, message);
+  return f;
+}
+
+PointFactor PointFactorReader::read(const char* message, const char* badstr) const {
+  PointFactor f;
+  readhead(f, message, badstr);
+  f.type = type(message);
+  f.cove = readmatrix(cove(message), message);
+  f.Eth = readmatrix(eth(message), message);
+  f.Cth = readmatrix(cth(message), message);
+  return f;
 }
 
 // ------------------------------------------------------------ records
 
 ArrayPtr writefactor(const Factor& f) {
-  ArrayPtr r = newstruct(FACTOR_SCHEMA.n, FACTOR_SCHEMA.names);
-  setfield(r.get(), FAC_YCHN, newscalar(f.ychn));
-  setfield(r.get(), FAC_STR, writematrix(f.str));
-  setfield(r.get(), FAC_DFM, newscalar(f.dfm));
-  setfield(r.get(), FAC_TYPE, newscalar(f.type));
-  setfield(r.get(), FAC_LD, writematrix(f.LD));
-  return r;
+  return writerecord(schema::FACTOR, {newscalar(f.ychn), writematrix(f.str), newscalar(f.dfm),
+                                      newscalar(f.type), writematrix(f.LD)});
 }
 
 ArrayPtr writepointfactor(const PointFactor& f) {
-  ArrayPtr r = newstruct(FACTORPOINT_SCHEMA.n, FACTORPOINT_SCHEMA.names);
-  setfield(r.get(), FAC_YCHN, newscalar(f.ychn));
-  setfield(r.get(), FAC_STR, writematrix(f.str));
-  setfield(r.get(), FAC_DFM, newscalar(f.dfm));
-  setfield(r.get(), FAC_TYPE, newscalar(f.type));
-  setfield(r.get(), FACP_COVE, writematrix(f.cove));
-  setfield(r.get(), FACP_ETH, writematrix(f.Eth));
-  setfield(r.get(), FACP_CTH, writematrix(f.Cth));
-  return r;
+  return writerecord(schema::FACTORPOINT,
+                     {newscalar(f.ychn), writematrix(f.str), newscalar(f.dfm), newscalar(f.type),
+                      writematrix(f.cove), writematrix(f.Eth), writematrix(f.Cth)});
 }
 
 StatsRef readstats(const mxArray* fac, const StatsMessages& m) {
@@ -117,13 +92,8 @@ Defaults readdefaults(const mxArray* deflt) {
 }  // namespace
 
 ArrayPtr termadopt(int ychn, ArrayPtr str, ArrayPtr LD, double dfm) {
-  ArrayPtr f = newstruct(FACTOR_SCHEMA.n, FACTOR_SCHEMA.names);
-  setfield(f.get(), FAC_YCHN, newscalar(static_cast<double>(ychn)));
-  setfield(f.get(), FAC_STR, std::move(str));
-  setfield(f.get(), FAC_DFM, newscalar(dfm));
-  setfield(f.get(), FAC_TYPE, newscalar(1.0));
-  setfield(f.get(), FAC_LD, std::move(LD));
-  return f;
+  return writerecord(schema::FACTOR, {newscalar(static_cast<double>(ychn)), std::move(str),
+                                      newscalar(dfm), newscalar(1.0), std::move(LD)});
 }
 
 ArrayPtr termassemble(int ychn, const mxArray* str, const mxArray* LD, double dfm) {
@@ -170,12 +140,11 @@ const char* const SMALLTARGET = "the target factor's LD is smaller than the fact
 
 // The target's statistics over the leading r x r block of its LD.
 StatsView targetof(const mxArray* fac0, std::size_t r) {
-  if (!fac0 || !mxIsStruct(fac0) || numel(fac0) != 1) fail(BADTARGET);
-  const mxArray* ld = field(fac0, FAC_LD);
-  const mxArray* dfm = field(fac0, FAC_DFM);
-  if (!isrealdouble(ld) || !isrealdouble(dfm) || mxIsEmpty(dfm)) fail(BADTARGET);
+  FactorReader t(fac0, BADTARGET);
+  const mxArray* ld = t.real(FAC_LD, BADTARGET);
+  double dfm = *t.dfm(BADTARGET);
   if (rows(ld) < r || cols(ld) < r) fail(SMALLTARGET);
-  return {mxGetPr(ld), r, rows(ld), mxGetPr(dfm)[0]};
+  return {mxGetPr(ld), r, rows(ld), dfm};
 }
 
 StatsView viewof(const StatsRef& s) { return {s.ld, s.r, s.stride, *s.dfm}; }
@@ -229,17 +198,18 @@ const char* const AVG_BADDFM = "invalid factor: dfm must be a real number";
 
 // The LD of a factor to average: a non-empty square real matrix.
 double* averageld(const mxArray* Fac, std::size_t* r) {
-  mxArray* LD = needfield(Fac, FAC_LD, AVG_NOTFACTOR);
-  double* ld = mutabledoubles(LD, AVG_BADLD);
-  if (rows(LD) == 0 || rows(LD) != cols(LD) || rows(LD) > 0x7fffffff) fail(AVG_BADLD);
+  FactorReader f(Fac, AVG_NOTFACTOR);
+  f.need({FAC_LD}, AVG_NOTFACTOR);
+  mxArray* LD = f.ld(AVG_BADLD);
+  if (rows(LD) == 0) fail(AVG_BADLD);
   *r = rows(LD);
-  return ld;
+  return mxGetPr(LD);
 }
 
 double* averagedfm(const mxArray* Fac) {
-  mxArray* dfm = needfield(Fac, FAC_DFM, AVG_NOTFACTOR);
-  scalar(dfm, AVG_BADDFM);
-  return mxGetPr(dfm);
+  FactorReader f(Fac, AVG_NOTFACTOR);
+  f.need({FAC_DFM}, AVG_NOTFACTOR);
+  return f.dfm(AVG_BADDFM);
 }
 
 }  // namespace

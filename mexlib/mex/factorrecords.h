@@ -17,48 +17,71 @@
 #include <string>
 
 #include "boundary.h"
+#include "recordreader.h"
 #include "../model/factor/create.h"
 #include "../model/factor/factor.h"
 #include "../model/factor/order.h"
 
 namespace dyad {
 
-// ------------------------------------------------------------ arrays
-
-// A real double array (any size, empty included) as a Matrix, or `message`.
-Matrix readmatrix(const mxArray* a, const char* message);
-// A new host array holding the matrix, in its shape.
-ArrayPtr writematrix(const Matrix& a);
-
 // ------------------------------------------------------------ reading
 
-// A statistics-form factor record read field by field, each field by its
-// name in the schema. Every accessor checks its field and ends the command
-// with the message the caller passes for that fault, so that the checks
-// are written once while each command keeps its own texts; fields are
-// checked in the order the caller reads them, which is the order in which
-// it tells a record's faults.
-class FactorReader {
+// The fields both forms of a factor record share (ychn, str, dfm, type),
+// each accessor checking its field and ending the command with the message
+// the caller passes for that fault; fields are checked in the order the
+// caller reads them, which is the order in which it tells a record's
+// faults.
+class FactorHeadReader : public RecordReader {
  public:
-  // fac: a non-empty structure with at least minfields fields, or
-  // notfactor.
-  FactorReader(const mxArray* fac, const char* notfactor, int minfields = 0);
-  // Every one of the fields present, or message.
-  void need(std::initializer_list<Field> fields, const char* message) const;
+  using RecordReader::RecordReader;
+  using RecordReader::str;
   // ychn: a non-empty real array; its first value.
   double ychn(const char* message) const;
+  // ychn as the conversions read it: the first value of a non-empty real
+  // array, NaN for anything else (which the creation they end in refuses).
+  double channel() const;
   // str: a real array (or notreal) that is empty or has two rows (or
   // tworows); its values (null when empty), *n the regressor count.
   const double* str(std::size_t* n, const char* notreal, const char* tworows) const;
   // dfm: a non-empty real array; its first value, in place.
-  double* dfm(const char* message) const;
+  double* dfm(const char* message) const { return numberat(FAC_DFM, message); }
+
+ protected:
+  // ychn and str present (or message), ychn as channel(), str (badstr
+  // when it is no structure), dfm.
+  template <class F>
+  void readhead(F& out, const char* message, const char* badstr) const {
+    need({FAC_YCHN, FAC_STR}, message);
+    out.ychn = channel();
+    out.str = readmatrix(str(FAC_STR, badstr, badstr), badstr);
+    out.dfm = *dfm(message);
+  }
+};
+
+// A statistics-form factor record (type 1 or 101).
+class FactorReader : public FactorHeadReader {
+ public:
+  using FactorHeadReader::FactorHeadReader;
   // LD: a square real matrix (of order `order` when given), or message.
   mxArray* ld(const char* message, std::size_t order = ANYORDER) const;
+  // The whole record as the conversions read it: every fault but one of
+  // str is `message`; LD may have any shape.
+  Factor read(const char* message, const char* badstr) const;
 
   static constexpr std::size_t ANYORDER = static_cast<std::size_t>(-1);
+};
 
- private:
-  const mxArray* record_;
+// A point-form factor record (type 2 or 102): its own fields are real
+// arrays of any size.
+class PointFactorReader : public FactorHeadReader {
+ public:
+  using FactorHeadReader::FactorHeadReader;
+  mxArray* cove(const char* message) const { return real(FACP_COVE, message); }
+  mxArray* eth(const char* message) const { return real(FACP_ETH, message); }
+  mxArray* cth(const char* message) const { return real(FACP_CTH, message); }
+  // The whole record as the conversions read it (ychn, str, dfm, cove,
+  // Eth, Cth in that order): every fault but one of str is `message`.
+  PointFactor read(const char* message, const char* badstr) const;
 };
 
 // ------------------------------------------------------------ records

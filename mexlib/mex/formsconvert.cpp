@@ -15,7 +15,6 @@
 #include "../model/forms/convert.h"
 #include "factorrecords.h"
 #include "formsrecords.h"
-#include "formsutil.h"
 #include "structs.h"
 
 namespace dyad {
@@ -39,76 +38,11 @@ void copyscalar(mxArray* s, const Field& k, double v) {
   copyfield(s, k, a.get());
 }
 
-// The channel of a factor as the creation reads it: the first value of a
-// real double array, NaN for anything else (which the creation refuses).
-double channelof(const mxArray* y) {
-  if (!isrealdouble(y) || mxIsEmpty(y)) return std::nan("");
-  return mxGetPr(y)[0];
-}
-
-Matrix strof(const mxArray* s, const Field& k, const char* message) {
-  const mxArray* str = field(s, k);
-  if (!str) fail(message);
-  forms::checkstr(str, message);
-  return readmatrix(str, message);
-}
-
-Matrix realof(const mxArray* s, const Field& k, const char* message) {
-  return readmatrix(forms::realfield(s, k, message), message);
-}
-
-// The fields both forms of a factor share: ychn (present), str, dfm.
-template <class F>
-void readfactorhead(const mxArray* f, F& out, const char* message) {
-  const mxArray* y = field(f, FAC_YCHN);
-  if (!y || !field(f, FAC_STR)) fail(message);
-  out.ychn = channelof(y);
-  out.str = strof(f, FAC_STR, message);
-  out.dfm = forms::scalarfield(f, FAC_DFM, message);
-}
-
-Factor readstatsfactor(const mxArray* f, double type) {
-  Factor r;
-  readfactorhead(f, r, A2A_FACTOR);
-  r.type = type;
-  r.LD = realof(f, FAC_LD, A2A_FACTOR);
-  return r;
-}
-
-PointFactor readpointfactor(const mxArray* f, double type) {
-  PointFactor r;
-  readfactorhead(f, r, A2A_FACTOR);
-  r.type = type;
-  r.cove = realof(f, FACP_COVE, A2A_FACTOR);
-  r.Eth = realof(f, FACP_ETH, A2A_FACTOR);
-  r.Cth = realof(f, FACP_CTH, A2A_FACTOR);
-  return r;
-}
-
+// A component as arx2arx reads it: one that models no channel is refused.
 template <class C>
-void readcomponenthead(const mxArray* c, C& out) {
-  out.ychns = realof(c, COM_YCHNS, A2A_COMPONENT);
-  out.str = strof(c, COM_STR, A2A_COMPONENT);
-  out.dfm = forms::scalarfield(c, COM_DFM, A2A_COMPONENT);
-  if (out.ychns.cols == 0) fail(A2A_COMPONENT);
-}
-
-Component readstatscomponent(const mxArray* c, double type) {
-  Component r;
-  readcomponenthead(c, r);
-  r.type = type;
-  r.LD = realof(c, COM_LD, A2A_COMPONENT);
-  return r;
-}
-
-PointComponent readpointcomponentof(const mxArray* c, double type) {
-  PointComponent r;
-  readcomponenthead(c, r);
-  r.type = type;
-  r.cove = realof(c, COMP_COVE, A2A_COMPONENT);
-  r.Eth = realof(c, COMP_ETH, A2A_COMPONENT);
-  r.Cth = realof(c, COMP_CTH, A2A_COMPONENT);
-  return r;
+C withchannels(C c) {
+  if (c.ychns.cols == 0) fail(A2A_COMPONENT);
+  return c;
 }
 
 ArrayPtr factorpointcell(const std::vector<PointFactor>& facs) {
@@ -150,20 +84,23 @@ ArrayPtr arx2arx(const mxArray* x) {
     }
     return out;
   }
-  int type = forms::recordtype(x, A2A_TYPE);
+  int type = recordtype(x, A2A_TYPE);
   switch (type) {
     case rtype::FACTOR:
     case rtype::FACTOR + rtype::PREDICTOR:
-      return writepointfactor(factortopoint(readstatsfactor(x, type), A2A_FACTOR));
+      return writepointfactor(
+          factortopoint(FactorReader(x, A2A_FACTOR).read(A2A_FACTOR, A2A_FACTOR), A2A_FACTOR));
     case rtype::FACTORPOINT:
     case rtype::FACTORPOINT + rtype::PREDICTOR:
-      return writefactor(factortostats(readpointfactor(x, type), A2A_FACTOR));
+      return writefactor(
+          factortostats(PointFactorReader(x, A2A_FACTOR).read(A2A_FACTOR, A2A_FACTOR), A2A_FACTOR));
     case rtype::COMPONENT:
     case rtype::COMPONENT + rtype::PREDICTOR:
-      return writepointcomponent(componenttopoint(readstatscomponent(x, type), A2A_COMPONENT));
+      return writepointcomponent(componenttopoint(withchannels(readcomponent(x, A2A_COMPONENT)), A2A_COMPONENT));
     case rtype::COMPONENTPOINT:
     case rtype::COMPONENTPOINT + rtype::PREDICTOR:
-      return writecomponent(componenttostats(readpointcomponentof(x, type), A2A_COMPONENT));
+      return writecomponent(
+          componenttostats(withchannels(readpointcomponent(x, A2A_COMPONENT, true)), A2A_COMPONENT));
     case 21: case 22: case 121: case 122: return factormixture(x, type);
     default: break;
   }
@@ -185,7 +122,7 @@ ArrayPtr arx2arx(const mxArray* x) {
     case 124: to = 123; break;
     default: break;
   }
-  forms::setscalar(r.get(), TYPE, to);
+  setfield(r.get(), TYPE, newscalar(to));
   return r;
 }
 
@@ -194,16 +131,9 @@ ArrayPtr arx2arx(const mxArray* x) {
 ArrayPtr arxc2fac(const mxArray* c) {
   if (!mxIsStruct(c)) fail("input argument must be a structure in arxc2fac");
   const char* const INVALID = "invalid structure component in arxc2fac";
-  PointComponent p;
-  p.type = forms::recordtype(c, INVALID);
+  PointComponent p = readpointcomponent(c, INVALID, true);
   if (p.type != rtype::COMPONENTPOINT && p.type != rtype::COMPONENTPOINT + rtype::PREDICTOR)
     fail(INVALID);
-  p.ychns = realof(c, COM_YCHNS, INVALID);
-  p.str = strof(c, COM_STR, INVALID);
-  p.Eth = realof(c, COMP_ETH, INVALID);
-  p.cove = realof(c, COMP_COVE, INVALID);
-  p.Cth = realof(c, COMP_CTH, INVALID);
-  p.dfm = forms::scalarfield(c, COM_DFM, INVALID);
   return factorpointcell(splitcomponent(p));
 }
 
@@ -231,27 +161,25 @@ ArrayPtr fac2arxc(const mxArray* x) {
 
   PointComponent C;
   if (nf == 1) {
-    const mxArray* f = mxGetCell(x, 0);
     const char* const BAD = "invalid factor record in fac2arxc";
-    const mxArray* ychn = forms::realfield(f, FAC_YCHN, BAD);
-    const mxArray* str = field(f, FAC_STR);
-    if (!str) fail(BAD);
-    double y = scalar(ychn, BAD);
-    forms::checkstr(str, "invalid structure: a real matrix of two rows is expected");
-    C = createpointcomponent(Matrix(1, 1, &y), readmatrix(str, BAD));
-    copyinto(C.Eth, realof(f, FACP_ETH, BAD));
-    copyinto(C.cove, realof(f, FACP_COVE, BAD));
-    copyinto(C.Cth, realof(f, FACP_CTH, BAD));
-    C.dfm = forms::scalarfield(f, FAC_DFM, BAD);
+    PointFactorReader f(mxGetCell(x, 0), BAD);
+    f.need({FAC_YCHN, FAC_STR}, BAD);
+    double y = f.ychn(BAD);
+    C = createpointcomponent(
+        Matrix(1, 1, &y),
+        f.strmatrix(FAC_STR, "invalid structure: a real matrix of two rows is expected"));
+    copyinto(C.Eth, readmatrix(f.eth(BAD), BAD));
+    copyinto(C.cove, readmatrix(f.cove(BAD), BAD));
+    copyinto(C.Cth, readmatrix(f.cth(BAD), BAD));
+    C.dfm = *f.dfm(BAD);
   } else {
     std::vector<PointFactor> facs = readmemberfactors(x);
     C = joinfactors(facs);
     if (ischain(facs)) {
       // The exact parameter covariance: the first factor's statistics
       // restricted to the common regressors.
-      const mxArray* f1 = mxGetCell(x, 0);
-      PointFactor p1 = readpointfactor(f1, forms::recordtype(f1, A2A_TYPE));
-      copyinto(C.Cth, chaincovariance(p1, nf));
+      PointFactor f1 = PointFactorReader(mxGetCell(x, 0), A2A_FACTOR).read(A2A_FACTOR, A2A_FACTOR);
+      copyinto(C.Cth, chaincovariance(f1, nf));
     }
   }
   C.type = predictor ? 114.0 : 14.0;
@@ -273,7 +201,7 @@ int sourceform(const mxArray* x) {
     return toint(std::trunc(mxGetPr(types.get())[0]), "invalid component") + 10;
   }
   if (!mxIsStruct(x)) fail("invalid component");
-  return forms::recordtype(x, "invalid component");
+  return recordtype(x, "invalid component");
 }
 
 // Adds 100 to the type of every factor of the cell row whose type is
@@ -307,8 +235,9 @@ ArrayPtr com2com(const mxArray* x, double tv) {
   }
   if (s == 0) fail("mixed conversions not supported");
   if (s == 114) {
-    const mxArray* Eth = forms::realfield(r.get(), COMP_ETH, "invalid component");
-    if (!field(r.get(), COMP_CTH)) fail("invalid component");
+    RecordReader c(r.get(), "invalid component");
+    const mxArray* Eth = c.real(COMP_ETH, "invalid component");
+    c.need({COMP_CTH}, "invalid component");
     setfield(r.get(), COMP_CTH, scaledeye(cols(Eth), 1e10));
   }
   if (s > 100) {
@@ -338,8 +267,8 @@ ArrayPtr com2com(const mxArray* x, double tv) {
     if (t == 11 || t == 12) {
       markpredictors(r.get());
     } else {
-      int rt = forms::recordtype(r.get(), "invalid component");
-      if (rt < 100) forms::setscalar(r.get(), COM_TYPE, t + 100);
+      int rt = recordtype(r.get(), "invalid component");
+      if (rt < 100) setfield(r.get(), COM_TYPE, newscalar(t + 100));
     }
   }
   return r;
@@ -356,8 +285,9 @@ const char* const NOTMIX = "not a mixture";
 ArrayPtr tocomponents(const mxArray* mix, int e0) {
   const char* const BAD = "invalid factor-based mixture";
   const mxArray* facs = field(mix, MIX_FACS);
-  const mxArray* coms = forms::realfield(mix, MIX_COMS, BAD);
-  const mxArray* dfcs = forms::realfield(mix, MIX_DFCS, BAD);
+  RecordReader m(mix, BAD);
+  const mxArray* coms = m.real(MIX_COMS, BAD);
+  const mxArray* dfcs = m.real(MIX_DFCS, BAD);
   if (!facs || !mxIsCell(facs)) fail(BAD);
   std::size_t ncom = cols(dfcs), nf = cols(coms), nfac = numel(facs);
   if (rows(coms) < ncom) fail(BAD);
@@ -382,7 +312,7 @@ ArrayPtr tocomponents(const mxArray* mix, int e0) {
 ArrayPtr tofactors(const mxArray* mix, int e0) {
   const char* const BAD = "invalid component-based mixture";
   const mxArray* Coms = field(mix, MIXC_COMS);
-  const mxArray* dfcs = forms::realfield(mix, MIXC_DFCS, BAD);
+  const mxArray* dfcs = RecordReader(mix, BAD).real(MIXC_DFCS, BAD);
   if (!Coms || !mxIsCell(Coms)) fail(BAD);
   std::size_t ncom = numel(Coms);
   if (ncom == 0) fail(BAD);
@@ -412,7 +342,7 @@ ArrayPtr tofactors(const mxArray* mix, int e0) {
 
 int mixformof(const mxArray* mix) {
   if (!mxIsStruct(mix)) fail(NOTMIX);
-  return forms::recordtype(mix, NOTMIX);
+  return recordtype(mix, NOTMIX);
 }
 
 namespace {
@@ -511,7 +441,7 @@ ArrayPtr mix2mix(const mxArray* mix, double ev) {
   else
     r = deepcopy(mix);
   if (f0 > 100) {
-    if (f == 23 || f == 24) forms::setscalar(r.get(), TYPE, e0);
+    if (f == 23 || f == 24) setfield(r.get(), TYPE, newscalar(e0));
     const mxArray* st = field(mix, MIX_STATES);
     if (st) setfield(r.get(), MIX_STATES, deepcopy(st));
   }

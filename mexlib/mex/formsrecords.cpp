@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "factorrecords.h"
-#include "formsutil.h"
 #include "structs.h"
 
 namespace dyad {
@@ -13,42 +12,42 @@ namespace {
 const char* const NOTCOMPONENT = "matrix ARX component in point form expected";
 const char* const NOTCANONICAL = "canonical form expected";
 
-// A regressor structure field: present, empty or a real matrix of two rows.
-Matrix readstr(const mxArray* s, const Field& k, const char* message) {
-  const mxArray* str = field(s, k);
-  if (!str) fail(message);
-  forms::checkstr(str, message);
-  return readmatrix(str, message);
-}
-
-Matrix readreal(const mxArray* s, const Field& k, const char* message) {
-  return readmatrix(forms::realfield(s, k, message), message);
+// The fields every matrix ARX component and canonical form begins with:
+// ychns, str, dfm, type.
+template <class C>
+void readhead(const RecordReader& r, C& out, const char* message) {
+  out.ychns = r.matrix(COM_YCHNS, message);
+  out.str = r.strmatrix(COM_STR, message);
+  out.dfm = r.number(COM_DFM, message);
+  out.type = r.type(message);
 }
 
 }  // namespace
 
+Component readcomponent(const mxArray* c, const char* message) {
+  RecordReader r(c, message);
+  Component p;
+  readhead(r, p, message);
+  p.LD = r.matrix(COM_LD, message);
+  return p;
+}
+
 PointComponent readpointcomponent(const mxArray* c, const char* message, bool withcth) {
-  if (!c || !mxIsStruct(c)) fail(message);
+  RecordReader r(c, message);
   PointComponent p;
-  p.ychns = readreal(c, COM_YCHNS, message);
-  p.str = readstr(c, COM_STR, message);
-  p.dfm = forms::scalarfield(c, COM_DFM, message);
-  p.type = forms::recordtype(c, message);
-  p.cove = readreal(c, COMP_COVE, message);
-  p.Eth = readreal(c, COMP_ETH, message);
-  if (withcth) p.Cth = readreal(c, COMP_CTH, message);
+  readhead(r, p, message);
+  p.cove = r.matrix(COMP_COVE, message);
+  p.Eth = r.matrix(COMP_ETH, message);
+  if (withcth) p.Cth = r.matrix(COMP_CTH, message);
   return p;
 }
 
 Canonical readcanonical(const mxArray* k, const char* message) {
-  if (!k || !mxIsStruct(k)) fail(message);
+  RecordReader r(k, message);
   Canonical c;
-  c.ychns = readreal(k, CAN_YCHNS, message);
-  c.str = readstr(k, CAN_STR, message);
-  c.dfm = forms::scalarfield(k, CAN_DFM, message);
-  c.type = forms::recordtype(k, message);
-  c.cove = readreal(k, CAN_COVE, message);
-  c.Eth = readreal(k, CAN_ETH, message);
+  readhead(r, c, message);
+  c.cove = r.matrix(CAN_COVE, message);
+  c.Eth = r.matrix(CAN_ETH, message);
   return c;
 }
 
@@ -62,55 +61,38 @@ std::vector<PointFactor> readmemberfactors(const mxArray* x) {
   const double* ychn = mxGetPr(ychnrow.get());
   std::vector<PointFactor> facs(nf);
   for (std::size_t l = 0; l < nf; ++l) {
-    const mxArray* f = mxGetCell(x, static_cast<mwIndex>(l));
-    if (!f || !mxIsStruct(f)) fail(MEMBERFACTOR);
+    PointFactorReader r(mxGetCell(x, static_cast<mwIndex>(l)), MEMBERFACTOR);
     PointFactor& p = facs[l];
     p.ychn = ychn[l];
-    p.type = forms::recordtype(f, MEMBERFACTOR);
+    p.type = r.type(MEMBERFACTOR);
     if (p.type != rtype::FACTORPOINT && p.type != rtype::FACTORPOINT + rtype::PREDICTOR)
       fail(MEMBERFACTOR);
-    p.str = readstr(f, FAC_STR, MEMBERSTR);
-    p.Eth = readreal(f, FACP_ETH, MEMBERFACTOR);
+    p.str = r.strmatrix(FAC_STR, MEMBERSTR);
+    p.Eth = readmatrix(r.eth(MEMBERFACTOR), MEMBERFACTOR);
     if (p.Eth.size() != strcols(p.str)) fail("Eth incompatible with the structure in shapemembernormal");
-    double cove = forms::scalarfield(f, FACP_COVE, MEMBERFACTOR);
+    double cove = r.number(FACP_COVE, MEMBERFACTOR);
     p.cove = Matrix(1, 1, &cove);
-    p.dfm = forms::scalarfield(f, FAC_DFM, MEMBERFACTOR);
+    p.dfm = *r.dfm(MEMBERFACTOR);
     checkmemberfactor(p);
   }
   return facs;
 }
 
 ArrayPtr writecomponent(const Component& c) {
-  ArrayPtr r = newstruct(COMPONENT_SCHEMA.n, COMPONENT_SCHEMA.names);
-  setfield(r.get(), COM_YCHNS, writematrix(c.ychns));
-  setfield(r.get(), COM_STR, writematrix(c.str));
-  setfield(r.get(), COM_DFM, newscalar(c.dfm));
-  setfield(r.get(), COM_TYPE, newscalar(c.type));
-  setfield(r.get(), COM_LD, writematrix(c.LD));
-  return r;
+  return writerecord(schema::COMPONENT, {writematrix(c.ychns), writematrix(c.str), newscalar(c.dfm),
+                                         newscalar(c.type), writematrix(c.LD)});
 }
 
 ArrayPtr writepointcomponent(const PointComponent& c) {
-  ArrayPtr r = newstruct(COMPONENTPOINT_SCHEMA.n, COMPONENTPOINT_SCHEMA.names);
-  setfield(r.get(), COM_YCHNS, writematrix(c.ychns));
-  setfield(r.get(), COM_STR, writematrix(c.str));
-  setfield(r.get(), COM_DFM, newscalar(c.dfm));
-  setfield(r.get(), COM_TYPE, newscalar(c.type));
-  setfield(r.get(), COMP_COVE, writematrix(c.cove));
-  setfield(r.get(), COMP_ETH, writematrix(c.Eth));
-  setfield(r.get(), COMP_CTH, writematrix(c.Cth));
-  return r;
+  return writerecord(schema::COMPONENTPOINT,
+                     {writematrix(c.ychns), writematrix(c.str), newscalar(c.dfm), newscalar(c.type),
+                      writematrix(c.cove), writematrix(c.Eth), writematrix(c.Cth)});
 }
 
 ArrayPtr writecanonical(const Canonical& k) {
-  ArrayPtr r = newstruct(CANONICAL_SCHEMA.n, CANONICAL_SCHEMA.names);
-  setfield(r.get(), CAN_YCHNS, writematrix(k.ychns));
-  setfield(r.get(), CAN_STR, writematrix(k.str));
-  setfield(r.get(), CAN_DFM, newscalar(k.dfm));
-  setfield(r.get(), CAN_TYPE, newscalar(k.type));
-  setfield(r.get(), CAN_COVE, writematrix(k.cove));
-  setfield(r.get(), CAN_ETH, writematrix(k.Eth));
-  return r;
+  return writerecord(schema::CANONICAL,
+                     {writematrix(k.ychns), writematrix(k.str), newscalar(k.dfm), newscalar(k.type),
+                      writematrix(k.cove), writematrix(k.Eth)});
 }
 
 // ------------------------------------------------------------ host-array forms
@@ -122,7 +104,7 @@ const char* const BADSTR = "invalid structure: a real matrix of two rows is expe
 
 void readcreation(const mxArray* ychns, const mxArray* str, Matrix* y, Matrix* s) {
   if (!isrealdouble(ychns)) fail(BADYCHNS);
-  forms::checkstr(str, BADSTR);
+  checkstr(str, BADSTR, BADSTR);
   *y = readmatrix(ychns, BADYCHNS);
   *s = readmatrix(str, BADSTR);
 }

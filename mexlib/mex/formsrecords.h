@@ -15,11 +15,15 @@
 #include <vector>
 
 #include "boundary.h"
+#include "recordreader.h"
 #include "../model/forms/canonical.h"
 #include "../model/forms/component.h"
 
 namespace dyad {
 
+// A statistics-form component (ychns, str, dfm, type, LD), every field
+// checked for its kind, or `message`.
+Component readcomponent(const mxArray* c, const char* message);
 // A point-form component (ychns, str, dfm, type, cove, Eth and, when
 // withcth, Cth), every field checked for its kind, or `message`.
 PointComponent readpointcomponent(const mxArray* c, const char* message, bool withcth);

@@ -30,30 +30,29 @@ const char* const BADWORK = "invalid mixture: states.workspace is smaller than a
 // six decimal places, as the mixture step uses it.
 const double HALFLNPI = 0.572365;
 
+// What prediction reads of an estimator mixture: its factors, the 1-based
+// indices of the used ones (states.facs) and the column count of Facs.
 struct MixView {
   const mxArray* Facs;
-  const double* facs;
-  std::size_t nfacs;
-  std::size_t nfac;
+  const double* used;
+  std::size_t nused;
+  std::size_t nfactors;
 };
 
 // Checks the fields of an estimator mixture that prediction reads, and the
 // factors its states.facs names.
 MixView mixview(const mxArray* Mix) {
-  if (!Mix || !mxIsStruct(Mix) || mxIsEmpty(Mix) || mxGetNumberOfFields(Mix) < 5) fail(NOTMIX);
-  const mxArray* Facs = field(Mix, MIX_FACS);
-  const mxArray* type = field(Mix, MIX_TYPE);
-  const mxArray* states = field(Mix, MIX_STATES);
-  if (!Facs || !mxIsCell(Facs) || !type || !isrealdouble(type) || mxIsEmpty(type)) fail(NOTMIX);
-  double t = std::trunc(mxGetPr(type)[0]);
+  RecordReader m(Mix, NOTMIX, MIXTURE_SCHEMA.n);
+  const mxArray* Facs = m.present(MIX_FACS, NOTMIX);
+  if (!mxIsCell(Facs)) fail(NOTMIX);
+  double t = std::trunc(m.number(MIX_TYPE, NOTMIX));
   if (t != rtype::MIXTURE && t != rtype::MIXTURE + rtype::PREDICTOR) fail(NOTMIX);
-  if (!states || !mxIsStruct(states) || mxGetNumberOfFields(states) < 14) fail(NOTMIX);
-  const mxArray* facs = field(states, ST_FACS);
-  if (!facs || !isrealdouble(facs)) fail(NOTMIX);
+  RecordReader states(m.structure(MIX_STATES, NOTMIX), NOTMIX, STATES_SCHEMA.n);
+  const mxArray* facs = states.real(ST_FACS, NOTMIX);
   MixView v{Facs, mxGetPr(facs), numel(facs), cols(Facs)};
-  for (std::size_t i = 0; i < v.nfacs; ++i) {
-    double f = std::trunc(v.facs[i]);
-    if (!(f >= 1.0 && f <= static_cast<double>(v.nfac) && f <= static_cast<double>(numel(Facs))))
+  for (std::size_t i = 0; i < v.nused; ++i) {
+    double f = std::trunc(v.used[i]);
+    if (!(f >= 1.0 && f <= static_cast<double>(v.nfactors) && f <= static_cast<double>(numel(Facs))))
       fail(BADFACS);
     factorview(mxGetCell(Facs, static_cast<std::size_t>(f) - 1));
   }
@@ -61,7 +60,7 @@ MixView mixview(const mxArray* Mix) {
 }
 
 const mxArray* factorof(const MixView& v, std::size_t i) {
-  return mxGetCell(v.Facs, static_cast<std::size_t>(std::trunc(v.facs[i])) - 1);
+  return mxGetCell(v.Facs, static_cast<std::size_t>(std::trunc(v.used[i])) - 1);
 }
 
 }  // namespace
@@ -118,10 +117,10 @@ double factorlognorm0(const mxArray* Fac) {
 void facsforecast(const mxArray* Mix, double* out, std::size_t nout, double* scratch,
                   std::size_t capacity) {
   MixView v = mixview(Mix);
-  if (nout < v.nfac) fail("the output row is shorter than Facs");
-  for (std::size_t i = 0; i < v.nfacs; ++i) {
+  if (nout < v.nfactors) fail("the output row is shorter than Facs");
+  for (std::size_t i = 0; i < v.nused; ++i) {
     const mxArray* F = factorof(v, i);
-    std::size_t f = static_cast<std::size_t>(std::trunc(v.facs[i]));
+    std::size_t f = static_cast<std::size_t>(std::trunc(v.used[i]));
     out[f - 1] = factorlognormnext(F, scratch, capacity) - factorlognorm0(F);
   }
 }
@@ -130,7 +129,7 @@ void facsforecast(mxArray* Mix, double* out, std::size_t nout) {
   MixView v = mixview(Mix);
   mxArray* work = field(field(Mix, MIX_STATES), ST_WORKSPACE);
   if (!work || !isrealdouble(work)) fail(BADWORK);
-  for (std::size_t i = 0; i < v.nfacs; ++i) {
+  for (std::size_t i = 0; i < v.nused; ++i) {
     FactorView fv = factorview(factorof(v, i));
     if (numel(work) < static_cast<std::size_t>(fv.r) * static_cast<std::size_t>(fv.r))
       fail(BADWORK);
@@ -143,13 +142,13 @@ ArrayPtr facsforecast(const mxArray* Mix) {
   // The input is only read: the trial updates go to scratch of our own, not
   // to the mixture's workspace.
   std::size_t need = 1;
-  for (std::size_t i = 0; i < v.nfacs; ++i) {
+  for (std::size_t i = 0; i < v.nused; ++i) {
     FactorView fv = factorview(factorof(v, i));
     need = std::max(need, static_cast<std::size_t>(fv.r) * static_cast<std::size_t>(fv.r));
   }
   Scratch<double> scratch(need);
-  ArrayPtr out = newmatrix(1, v.nfac);
-  facsforecast(Mix, mxGetPr(out.get()), v.nfac, scratch.data(), scratch.size());
+  ArrayPtr out = newmatrix(1, v.nfactors);
+  facsforecast(Mix, mxGetPr(out.get()), v.nfactors, scratch.data(), scratch.size());
   return out;
 }
 

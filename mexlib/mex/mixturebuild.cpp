@@ -33,15 +33,6 @@ ArrayPtr ascell(const mxArray* a, const char* message) {
   return deepcopy(a);
 }
 
-// A row from values, or 0 x 0 when there are none.
-ArrayPtr rowof(const std::vector<double>& v) {
-  if (v.empty()) return newmatrix(0, 0);
-  ArrayPtr r = newmatrix(1, v.size());
-  double* p = mxGetPr(r.get());
-  for (std::size_t i = 0; i < v.size(); ++i) p[i] = v[i];
-  return r;
-}
-
 // "[1 3]": a set of channels as Octave shows a row.
 std::string rowtext(const std::vector<double>& v) {
   std::string t = "[";
@@ -80,10 +71,8 @@ ComponentTable readcoms(const mxArray* coms, std::size_t nfac) {
 // Whether the factor of coms(1,1) gives the mixture the point form; its
 // type sets the mixture's.
 bool readform(const mxArray* first, double* mixtype) {
-  if (!first || !mxIsStruct(first) || mxIsEmpty(first)) fail(NOSTRUCTS);
-  const mxArray* ft = field(first, FAC_TYPE);
-  if (!isrealdouble(ft) || mxIsEmpty(ft)) fail("invalid type of a factor");
-  double ftype = std::trunc(mxGetPr(ft)[0]);
+  FactorReader r(first, NOSTRUCTS);
+  double ftype = std::trunc(r.number(FAC_TYPE, "invalid type of a factor"));
   if (ftype != rtype::FACTOR && ftype != rtype::FACTORPOINT &&
       ftype != rtype::FACTOR + rtype::PREDICTOR && ftype != rtype::FACTORPOINT + rtype::PREDICTOR)
     fail("factors of type 1, 2, 101 or 102 expected");
@@ -130,8 +119,7 @@ ArrayPtr readpriors(const mxArray* cell, const std::vector<double>& used, bool p
     const mxArray* fac = mxGetCell(cell, f);
     double dfm = *FactorReader(fac, NOSTRUCTS).dfm("invalid dfm of a factor");
     mxGetPr(dfm0.get())[f] = dfm;
-    const mxArray* t = field(fac, FAC_TYPE);
-    double tf = isrealdouble(t) && !mxIsEmpty(t) ? std::trunc(mxGetPr(t)[0]) : 0.0;
+    double tf = factortype(fac);
     if ((tf == 2.0 || tf == 102.0) != point || !(tf == 1.0 || tf == 2.0 || tf == 101.0 || tf == 102.0))
       failf("factor %zu: a mixture's factors are all of statistics form or all of point form", f + 1);
     if (!point) {
@@ -169,22 +157,16 @@ void checkcounts(const mxArray* dfcs, const ComponentTable& t) {
 ArrayPtr writemapping(const ComponentTable& t, std::size_t nfac) {
   std::vector<std::vector<double>> users = factorusers(t, nfac);
   ArrayPtr mapping = newcell(1, nfac);
-  for (std::size_t f = 0; f < nfac; ++f) setcell(mapping.get(), f, rowof(users[f]));
+  for (std::size_t f = 0; f < nfac; ++f) setcell(mapping.get(), f, valuesrow(users[f]));
   return mapping;
-}
-
-const mxArray* needdouble(const mxArray* fac, const Field& k, const char* message) {
-  const mxArray* f = field(fac, k);
-  if (!isrealdouble(f)) fail(message);
-  return f;
 }
 
 // The predictor-factor record of point-form factor f (1-based index).
 ArrayPtr predictorfactor(const mxArray* fac, std::size_t f) {
-  const mxArray* cove = needdouble(fac, FACP_COVE, "invalid cove of a factor");
-  const mxArray* eth = field(fac, FACP_ETH);
-  if (!eth) fail("invalid Eth of a factor");
-  const mxArray* cth = needdouble(fac, FACP_CTH, "invalid Cth of a factor");
+  PointFactorReader r(fac, "invalid cove of a factor");
+  const mxArray* cove = r.cove("invalid cove of a factor");
+  const mxArray* eth = r.present(FACP_ETH, "invalid Eth of a factor");
+  const mxArray* cth = r.cth("invalid Cth of a factor");
   ArrayPtr stde = deepcopy(cove);
   double* s = mxGetPr(stde.get());
   for (std::size_t i = 0; i < numel(cove); ++i) s[i] = std::sqrt(s[i]);
@@ -222,8 +204,8 @@ ArrayPtr writestates(CommonStates& c, const ComponentTable& t, std::size_t nfac,
   const ChannelSets& ch = *c.channels;
   std::size_t m = ch.longeststr();
   ArrayPtr st[14] = {std::move(c.mapping),   std::move(c.sorted),
-                     rowof(ch.modelled()),   rowof(ch.notmodelled()),
-                     rowof(c.used),          newscalar(ch.maxdelay()),
+                     valuesrow(ch.modelled()),   valuesrow(ch.notmodelled()),
+                     valuesrow(c.used),          newscalar(ch.maxdelay()),
                      std::move(c.dfm0),      deepcopy(dfcs),
                      newmatrix(1, t.ncom),   newscalar(0.0),
                      newmatrix(1, t.ncom),   newmatrix(1, nfac),
@@ -242,10 +224,10 @@ ArrayPtr writepointstates(CommonStates& c, const ComponentTable& t, const mxArra
     setcell(pfacs.get(), f - 1, predictorfactor(mxGetCell(mixcell, f - 1), f));
   }
   ArrayPtr st[11] = {std::move(c.mapping),   std::move(c.sorted),
-                     rowof(ch.modelled()),   rowof(ch.notmodelled()),
-                     rowof(c.used),          newscalar(ch.maxdelay()),
+                     valuesrow(ch.modelled()),   valuesrow(ch.notmodelled()),
+                     valuesrow(c.used),          newscalar(ch.maxdelay()),
                      std::move(c.dfm0),      deepcopy(dfcs),
-                     rowof(cumulatedprobabilities(mxGetPr(dfcs), t.ncom)),
+                     valuesrow(cumulatedprobabilities(mxGetPr(dfcs), t.ncom)),
                      std::move(pfacs),       newscalar(0.0)};
   return mkstruct(STATESPOINT_SCHEMA.n, schema::STATESPOINT, st);
 }
@@ -352,21 +334,15 @@ ArrayPtr blendbuildcomponents(const mxArray* comsin, const mxArray* dfcs) {
   const double* dv = mxGetPr(dfcs);
   for (std::size_t i = 0; i < numel(dfcs); ++i)
     if (!(dv[i] >= 0.0)) failf("%s: dfcs(%zu) = %s, expected a count of 0 or more", BADDFCS, i + 1, numtext(dv[i]).c_str());
-  const mxArray* first = numel(cell.get()) ? mxGetCell(cell.get(), 0) : nullptr;
-  if (!first || !mxIsStruct(first) || mxIsEmpty(first)) fail(NOSTRUCTS);
-  const mxArray* t = field(first, COM_TYPE);
-  if (!isrealdouble(t) || mxIsEmpty(t)) fail("invalid type of a component");
-  double type = std::trunc(mxGetPr(t)[0]) + 10.0;
-  const mxArray* ychns = field(first, COM_YCHNS);
-  if (!isrealdouble(ychns)) fail("invalid ychns of a component");
-  const mxArray* str = field(first, COM_STR);
-  if (!isrealdouble(str) || (!mxIsEmpty(str) && rows(str) != 2))
-    fail("invalid str of a component");
+  RecordReader first(numel(cell.get()) ? mxGetCell(cell.get(), 0) : nullptr, NOSTRUCTS);
+  double type = std::trunc(first.number(COM_TYPE, "invalid type of a component")) + 10.0;
+  const mxArray* ychns = first.real(COM_YCHNS, "invalid ychns of a component");
+  const mxArray* str = first.str(COM_STR, "invalid str of a component", "invalid str of a component");
   // The distinct positive channels of str in order of first occurrence, in
   // a zero-terminated list of MAXCHN slots.
   double list[MAXCHN] = {};
   std::size_t nlist = 0;
-  std::size_t n = mxIsEmpty(str) ? 0 : cols(str);
+  std::size_t n = strcols(str);
   const double* s = mxGetPr(str);
   for (std::size_t k = 0; k < n; ++k) {
     double ch = s[2 * k];
@@ -377,7 +353,7 @@ ArrayPtr blendbuildcomponents(const mxArray* comsin, const mxArray* dfcs) {
   std::vector<double> notmodelled;
   for (std::size_t i = 0; i < nlist; ++i)
     if (!findval(ychns, list[i])) notmodelled.push_back(list[i]);
-  ArrayPtr st[2] = {deepcopy(ychns), rowof(notmodelled)};
+  ArrayPtr st[2] = {deepcopy(ychns), valuesrow(notmodelled)};
   ArrayPtr vals[5] = {std::move(cell), deepcopy(dfcs), newscalar(0.0), newscalar(type),
                       mkstruct(STATESCOM_SCHEMA.n, schema::STATESCOM, st)};
   return mkstruct(MIXTURECOM_SCHEMA.n, schema::MIXTURECOM, vals);

@@ -13,7 +13,6 @@
 #include "factorrecords.h"
 #include "formsconvert.h"
 #include "formsrecords.h"
-#include "formsutil.h"
 #include "shared.h"
 #include "structs.h"
 #include "../model/design/target.h"
@@ -22,12 +21,6 @@
 namespace dyad {
 
 namespace {
-
-const char* const PROFACNAMES[] = {"ychn", "str", "dfm", "type", "cove", "Eth", "Cth", "states"};
-const char* const MIXNAMES[] = {"Facs", "coms", "dfcs", "type", "states"};
-const char* const PRONAMES[] = {"modelled",    "notmodelled", "predicted",
-                                "incondition", "zerodelayed", "comaux"};
-const char* const PREDNAMES[] = {"ychns", "str", "dfm", "type", "cove", "Eth", "Cth", "states"};
 
 const char* const NOTMIXTURE = "mixture expected";
 const char* const NOSTATES = "the mixture's states do not hold its modelled channels";
@@ -50,27 +43,6 @@ std::vector<double> values(const mxArray* a, const char* message) {
   if (!a || mxIsEmpty(a)) return {};
   const double* p = doubles(a, message);
   return std::vector<double>(p, p + numel(a));
-}
-
-// A 1 x n row of the values, or 0 x 0 when there are none.
-ArrayPtr rowof(const std::vector<double>& v) {
-  if (v.empty()) return newmatrix(0, 0);
-  return forms::matrixof(1, v.size(), v.data());
-}
-
-// A real double field by name, or the error.
-const mxArray* realnamed(const mxArray* s, const char* name, const char* message) {
-  const mxArray* f = field(s, name);
-  if (!f || !isrealdouble(f)) fail(message);
-  return f;
-}
-
-// A regressor structure by name: empty, or a real matrix of two rows.
-const mxArray* strnamed(const mxArray* s, const char* name, const char* message) {
-  const mxArray* f = field(s, name);
-  if (!f) fail(message);
-  forms::checkstr(f, message);
-  return f;
 }
 
 bool contains(const std::vector<double>& v, double x) {
@@ -99,23 +71,24 @@ double defaultdfm() {
   return n;
 }
 
-}  // namespace
-
-ArrayPtr profac(double ychn, ArrayPtr str, double cove, ArrayPtr Eth, ArrayPtr pstr) {
-  ArrayPtr f = newstruct(8, PROFACNAMES);
-  setfieldat(f.get(), 0, newscalar(ychn));
-  setfieldat(f.get(), 1, std::move(str));
-  setfieldat(f.get(), 2, newscalar(defaultdfm()));
-  setfieldat(f.get(), 3, newscalar(102.0));
-  setfieldat(f.get(), 4, newscalar(cove));
-  setfieldat(f.get(), 5, std::move(Eth));
-  setfieldat(f.get(), 6, newmatrix(0, 0));
-  const char* const stnames[] = {"pstr"};
-  ArrayPtr st = newstruct(1, stnames);
-  setfieldat(st.get(), 0, pstr ? std::move(pstr) : newmatrix(0, 0));
-  setfieldat(f.get(), 7, std::move(st));
-  return f;
+// The projected factor (type 102) record of f, the positions of its
+// regressors in states.pstr.
+ArrayPtr profac(const project::ProjectedFactor& f) {
+  std::size_t n = f.cols();
+  PointFactor p;
+  p.ychn = f.ychn;
+  p.str = Matrix(2, n, f.str.data());
+  p.dfm = defaultdfm();
+  p.type = rtype::FACTORPOINT + rtype::PREDICTOR;
+  p.cove = Matrix(1, 1, &f.cove);
+  p.Eth = Matrix(1, n, f.eth.data());
+  ArrayPtr r = writepointfactor(p);
+  ArrayPtr pstr = f.pstr.empty() ? newmatrix(0, 0) : matrixof(1, n, f.pstr.data());
+  setfield(r.get(), PFAC_STATES, writerecord(schema::PROFACSTATES, {std::move(pstr)}));
+  return r;
 }
+
+}  // namespace
 
 ComProjection com2pro(const mxArray* x, const mxArray* pchns, const mxArray* cchns) {
   if (!x) fail("chtelo by to nejaky vstup!");
@@ -129,8 +102,7 @@ ComProjection com2pro(const mxArray* x, const mxArray* pchns, const mxArray* cch
   } else {
     fail(BADCOMPONENT);
   }
-  int type = toint(std::trunc(scalar(realnamed(typed, "type", BADCOMPONENT), BADCOMPONENT)),
-                   BADCOMPONENT);
+  int type = recordtype(typed, BADCOMPONENT);
   ArrayPtr facs = com2com(x, type >= 100 ? 112.0 : 12.0);
 
   // The channels of the component, each once.
@@ -164,22 +136,15 @@ ComProjection com2pro(const mxArray* x, const mxArray* pchns, const mxArray* cch
 
   ComProjection out;
   out.factors = newcell(1, ny);
-  for (std::size_t k = 0; k < ny; ++k) {
-    const project::ProjectedFactor& f = p.factors[k];
-    std::size_t n = f.cols();
-    setcell(out.factors.get(), k,
-            profac(f.ychn, forms::matrixof(2, n, f.str.data()), f.cove,
-                   forms::matrixof(1, n, f.eth.data()),
-                   f.pstr.empty() ? newmatrix(0, 0) : forms::matrixof(1, n, f.pstr.data())));
-  }
+  for (std::size_t k = 0; k < ny; ++k) setcell(out.factors.get(), k, profac(p.factors[k]));
   out.aux = newcell(1, 7);
-  setcell(out.aux.get(), 0, forms::matrixof(2, p.ncolR, p.S.data()));
-  setcell(out.aux.get(), 1, forms::matrixof(np, np, p.V.data()));
-  setcell(out.aux.get(), 2, rowof(p.W));
-  setcell(out.aux.get(), 3, rowof(p.Q));
-  setcell(out.aux.get(), 4, rowof(pv));
-  setcell(out.aux.get(), 5, rowof(cv));
-  setcell(out.aux.get(), 6, rowof(p.zerodelayed));
+  setcell(out.aux.get(), 0, matrixof(2, p.ncolR, p.S.data()));
+  setcell(out.aux.get(), 1, matrixof(np, np, p.V.data()));
+  setcell(out.aux.get(), 2, valuesrow(p.W));
+  setcell(out.aux.get(), 3, valuesrow(p.Q));
+  setcell(out.aux.get(), 4, valuesrow(pv));
+  setcell(out.aux.get(), 5, valuesrow(cv));
+  setcell(out.aux.get(), 6, valuesrow(p.zerodelayed));
   return out;
 }
 
@@ -189,10 +154,8 @@ namespace {
 // modelled by the mixture, none in both.
 void readprojectionchannels(const mxArray* mix, const mxArray* pchns, const mxArray* cchns,
                             std::vector<double>& pv, std::vector<double>& cv) {
-  const mxArray* states = field(mix, "states");
-  if (!states || !mxIsStruct(states)) fail(NOSTATES);
-  const mxArray* modelled = realnamed(states, "modelled", NOSTATES);
-  std::vector<double> mv = values(modelled, NOSTATES);
+  const mxArray* states = RecordReader(mix, NOSTATES).structure(MIX_STATES, NOSTATES);
+  std::vector<double> mv = values(RecordReader(states, NOSTATES).real(PRO_MODELLED, NOSTATES), NOSTATES);
   pv = values(pchns, BADCHANNELS);
   cv = values(cchns, BADCHANNELS);
   if (distinct(pv) != pv.size()) fail("predicted channels are not unique");
@@ -210,7 +173,7 @@ void readprojectionchannels(const mxArray* mix, const mxArray* pchns, const mxAr
 // The mixture in point form (types 22, 122): mix itself, or its conversion
 // kept in *converted; both checked positive definite.
 const mxArray* pointformof(const mxArray* mix, ArrayPtr* converted) {
-  int type = toint(std::trunc(scalar(realnamed(mix, "type", NOTMIXTURE), NOTMIXTURE)), NOTMIXTURE);
+  int type = recordtype(mix, NOTMIXTURE);
   checkdefinite(mix, true);
   if (type == 22 || type == 122) return mix;
   *converted = mix2mix(mix, type >= 100 ? 122.0 : 22.0);
@@ -236,10 +199,11 @@ struct PointMixView {
 
 PointMixView pointmixview(const mxArray* work) {
   PointMixView v;
-  v.facs = field(work, "Facs");
-  if (!v.facs || !mxIsCell(v.facs)) fail(BADFACS);
-  const mxArray* coms = realnamed(work, "coms", BADCOMS);
-  v.dfcs = realnamed(work, "dfcs", BADDFCS);
+  RecordReader m(work, BADFACS);
+  v.facs = m.present(MIX_FACS, BADFACS);
+  if (!mxIsCell(v.facs)) fail(BADFACS);
+  const mxArray* coms = m.real(MIX_COMS, BADCOMS);
+  v.dfcs = m.real(MIX_DFCS, BADDFCS);
   v.ncom = cols(v.dfcs);
   v.ny = cols(coms);
   if (v.ncom == 0 || rows(v.dfcs) != 1) fail(BADDFCS);
@@ -294,39 +258,27 @@ ArrayPtr mix2pro(const mxArray* mix, const mxArray* pchns, const mxArray* cchns)
   if (pv.empty()) {
     std::vector<double> first(v.ny);
     for (std::size_t j = 0; j < v.ny; ++j)
-      first[j] = scalar(realnamed(v.factor(0, j), "ychn", BADFACS), BADFACS);
+      first[j] = FactorHeadReader(v.factor(0, j), BADFACS).ychn(BADFACS);
     pv = project::setdelta(first.data(), v.ny, cv.data(), cv.size());
   }
-  ArrayPtr prow = rowof(pv), crow = rowof(cv);
+  ArrayPtr prow = valuesrow(pv), crow = valuesrow(cv);
   ProjectedComponents pc = projectcomponents(v, prow.get(), crow.get());
 
-  const mxArray* wstates = field(work, "states");
-  if (!wstates || !mxIsStruct(wstates)) fail(NOSTATES);
-  const mxArray* wmod = field(wstates, "modelled");
-  const mxArray* wnot = field(wstates, "notmodelled");
-  if (!wmod || !wnot) fail(NOSTATES);
-  ArrayPtr pro = newstruct(6, PRONAMES);
-  setfieldat(pro.get(), 0, deepcopy(wmod));
-  setfieldat(pro.get(), 1, deepcopy(wnot));
-  setfieldat(pro.get(), 2, std::move(prow));
-  setfieldat(pro.get(), 3, std::move(crow));
-  setfieldat(pro.get(), 4, rowof(pc.zerodelayed));
-  setfieldat(pro.get(), 5, std::move(pc.comaux));
-
-  ArrayPtr out = newstruct(5, MIXNAMES);
-  setfieldat(out.get(), 0, std::move(pc.facs));
-  setfieldat(out.get(), 1, std::move(pc.coms));
-  setfieldat(out.get(), 2, deepcopy(v.dfcs));
-  setfieldat(out.get(), 3, newscalar(122.0));
-  setfieldat(out.get(), 4, std::move(pro));
-  return out;
+  RecordReader ws(RecordReader(work, NOSTATES).structure(MIX_STATES, NOSTATES), NOSTATES);
+  const mxArray* wmod = ws.present(PRO_MODELLED, NOSTATES);
+  const mxArray* wnot = ws.present(PRO_NOTMODELLED, NOSTATES);
+  ArrayPtr pro = writerecord(schema::PROJECTION,
+                             {deepcopy(wmod), deepcopy(wnot), std::move(prow), std::move(crow),
+                              valuesrow(pc.zerodelayed), std::move(pc.comaux)});
+  return writerecord(schema::MIXTURE, {std::move(pc.facs), std::move(pc.coms), deepcopy(v.dfcs),
+                                       newscalar(122.0), std::move(pro)});
 }
 
 ArrayPtr shapedelta(const mxArray* a, const mxArray* b) {
   const char* message = "inputs must be real numeric arrays";
   std::vector<double> av = values(a, message), bv = values(b, message);
   std::vector<double> d = project::setdelta(av.data(), av.size(), bv.data(), bv.size());
-  return forms::matrixof(1, d.size(), d.data());
+  return matrixof(1, d.size(), d.data());
 }
 
 namespace {
@@ -341,7 +293,7 @@ struct ForecastAux {
   const mxArray* pchns;
   std::size_t np, nc, m;   // predicted, in condition, the factors before them
   std::size_t ncolR;       // regressors in S
-  const double* s;         // S, 2 x ncolR (null when empty)
+  const double* regressors;  // S, 2 x ncolR (null when empty)
 };
 
 ForecastAux readforecastaux(const mxArray* P, const mxArray* aux) {
@@ -354,7 +306,7 @@ ForecastAux readforecastaux(const mxArray* P, const mxArray* aux) {
   };
   ForecastAux a;
   const mxArray* S = element(0);
-  forms::checkstr(S, BADAUX);
+  checkstr(S, BADAUX, BADAUX);
   a.V = element(1);
   a.W = values(element(2), BADAUX);
   a.Q = values(element(3), BADAUX);
@@ -362,11 +314,11 @@ ForecastAux readforecastaux(const mxArray* P, const mxArray* aux) {
   a.np = numel(a.pchns);
   a.nc = numel(element(5));
   std::size_t ny = numel(P);
-  a.ncolR = forms::strcols(S);
+  a.ncolR = strcols(S);
   if (a.np + a.nc > ny) fail(BADAUX);
   if (a.np > 0 && (rows(a.V) != a.np || cols(a.V) != a.np)) fail(BADAUX);
   a.m = ny - a.np - a.nc;
-  a.s = a.ncolR ? mxGetPr(S) : nullptr;
+  a.regressors = a.ncolR ? mxGetPr(S) : nullptr;
   return a;
 }
 
@@ -379,8 +331,8 @@ void fillpast(const ForecastAux& a, std::vector<double>& x) {
   std::vector<std::size_t> at(a.W.size());
   for (std::size_t k = 0; k < a.W.size(); ++k) {
     at[k] = index(a.W.data(), k, a.ncolR, BADAUX) - 1;
-    str[2 * k] = a.s[2 * at[k]];
-    str[2 * k + 1] = a.s[2 * at[k] + 1];
+    str[2 * k] = a.regressors[2 * at[k]];
+    str[2 * k + 1] = a.regressors[2 * at[k] + 1];
   }
   DataSource& src = datasource();
   int len = src.fillregressors(str.data(), static_cast<int>(a.W.size()));
@@ -400,7 +352,7 @@ void fillcurrent(const ForecastAux& a, const mxArray* dv, std::vector<double>& x
     std::size_t r = rows(dv), npairs = r >= 2 ? cols(dv) : 0;
     for (std::size_t j = 0; j < Q.size(); ++j) {
       std::size_t q = index(Q.data(), j, a.ncolR, BADAUX) - 1;
-      double ch = a.s[2 * q];
+      double ch = a.regressors[2 * q];
       bool found = false;
       for (std::size_t c = 0; c < npairs && !found; ++c)
         if (std::trunc(d[1 + c * r]) == ch) {
@@ -427,17 +379,15 @@ void fillcurrent(const ForecastAux& a, const mxArray* dv, std::vector<double>& x
 std::vector<project::ForecastFactor> readforecastfactors(const mxArray* P, const ForecastAux& a) {
   std::vector<project::ForecastFactor> f(a.np + a.nc);
   for (std::size_t k = 0; k < a.np + a.nc; ++k) {
-    const mxArray* F = mxGetCell(P, a.m + k);
-    if (!F || !mxIsStruct(F)) fail(BADFACTOR);
-    const mxArray* th = realnamed(F, "Eth", BADFACTOR);
-    const mxArray* str = strnamed(F, "str", BADFACTOR);
-    double cove = scalar(realnamed(F, "cove", BADFACTOR), BADFACTOR);
-    const mxArray* st = field(F, "states");
-    if (!st || !mxIsStruct(st)) fail(BADFACTOR);
-    const mxArray* ps = field(st, "pstr");
-    if (!ps || (!mxIsEmpty(ps) && !isrealdouble(ps))) fail(BADFACTOR);
+    PointFactorReader F(mxGetCell(P, a.m + k), BADFACTOR);
+    const mxArray* th = F.eth(BADFACTOR);
+    const mxArray* str = F.str(FAC_STR, BADFACTOR, BADFACTOR);
+    double cove = F.number(FACP_COVE, BADFACTOR);
+    RecordReader st(F.structure(PFAC_STATES, BADFACTOR), BADFACTOR);
+    const mxArray* ps = st.present(PFAC_PSTR, BADFACTOR);
+    if (!mxIsEmpty(ps) && !isrealdouble(ps)) fail(BADFACTOR);
     std::size_t n = numel(th);
-    if (forms::strcols(str) != n || numel(ps) != n) fail(BADFACTOR);
+    if (strcols(str) != n || numel(ps) != n) fail(BADFACTOR);
     project::ForecastFactor& g = f[k];
     g.n = n;
     g.eth = n ? mxGetPr(th) : nullptr;
@@ -453,19 +403,16 @@ std::vector<project::ForecastFactor> readforecastfactors(const mxArray* P, const
 
 // The predictor component of the forecast.
 ArrayPtr writeprediction(const ForecastAux& a, const project::Forecast& fc) {
-  ArrayPtr out = newstruct(8, PREDNAMES);
-  setfieldat(out.get(), 0, deepcopy(a.pchns));
+  PointComponent c;
   const double one[2] = {0.0, 1.0};
-  setfieldat(out.get(), 1, forms::matrixof(2, 1, one));
-  setfieldat(out.get(), 2, newscalar(defaultdfm()));
-  setfieldat(out.get(), 3, newscalar(114.0));
-  setfieldat(out.get(), 4, forms::matrixof(a.np, a.np, fc.cove.data()));
-  setfieldat(out.get(), 5, forms::matrixof(a.np, 1, fc.eth.data()));
-  setfieldat(out.get(), 6, newmatrix(0, 0));
-  const char* const stnames[] = {"scale"};
-  ArrayPtr st = newstruct(1, stnames);
-  setfieldat(st.get(), 0, newscalar(fc.scale));
-  setfieldat(out.get(), 7, std::move(st));
+  c.str = Matrix(2, 1, one);
+  c.dfm = defaultdfm();
+  c.type = rtype::COMPONENTPOINT + rtype::PREDICTOR;
+  c.cove = Matrix(a.np, a.np, fc.cove.data());
+  c.Eth = Matrix(a.np, 1, fc.eth.data());
+  ArrayPtr out = writepointcomponent(c);
+  setfield(out.get(), COM_YCHNS, deepcopy(a.pchns));
+  setfield(out.get(), PRED_STATES, writerecord(schema::PREDSTATES, {newscalar(fc.scale)}));
   return out;
 }
 
@@ -495,16 +442,16 @@ ArrayPtr shapelayout(const mxArray* pro, const mxArray* strc, const mxArray* sel
 void shapelayoutinto(mxArray* copy, const mxArray* strc, const mxArray* sel, ArrayPtr strcown) {
   if (!copy || !mxIsStruct(copy)) fail(NOTPROJECTED);
   if (!strc || !isrealdouble(strc) || (!mxIsEmpty(strc) && rows(strc) != 2)) fail(BADSTRC);
-  mxArray* facs = field(copy, "Facs");
-  const mxArray* coms = field(copy, "coms");
-  mxArray* states = field(copy, "states");
+  mxArray* facs = field(copy, MIX_FACS);
+  const mxArray* coms = field(copy, MIX_COMS);
+  mxArray* states = field(copy, MIX_STATES);
   if (!facs || !mxIsCell(facs) || !coms || !isrealdouble(coms) || !states ||
       !mxIsStruct(states))
     fail(NOTPROJECTED);
 
   // Columns match on their channel and their delay compared as a pair;
   // delays of 1000 or more are refused, as the projection refuses them.
-  std::size_t nt = forms::strcols(strc);
+  std::size_t nt = strcols(strc);
   const double* sc = nt ? mxGetPr(strc) : nullptr;
   checkdelays(sc, nt);
 
@@ -514,12 +461,10 @@ void shapelayoutinto(mxArray* copy, const mxArray* strc, const mxArray* sel, Arr
   for (std::size_t i = 0; i < mc; ++i)
     for (std::size_t j = ny - nsel; j < ny; ++j) {
       std::size_t idx = index(cm, i + j * mc, numel(facs), NOTPROJECTED);
-      mxArray* F = mxGetCell(facs, idx - 1);
-      if (!F || !mxIsStruct(F)) fail(BADFACTOR);
-      const mxArray* str = strnamed(F, "str", BADFACTOR);
-      mxArray* st = field(F, "states");
-      if (!st || !mxIsStruct(st)) fail(BADFACTOR);
-      std::size_t n = forms::strcols(str);
+      RecordReader F(mxGetCell(facs, idx - 1), BADFACTOR);
+      const mxArray* str = F.str(FAC_STR, BADFACTOR, BADFACTOR);
+      mxArray* st = F.structure(PFAC_STATES, BADFACTOR);
+      std::size_t n = strcols(str);
       const double* sp = n ? mxGetPr(str) : nullptr;
       checkdelays(sp, n);
       std::vector<double> pos(n);
@@ -530,9 +475,9 @@ void shapelayoutinto(mxArray* copy, const mxArray* strc, const mxArray* sel, Arr
         if (!at) fail("target structure does not contain a source element");
         pos[c] = static_cast<double>(at);
       }
-      putfield(st, Field{1, "pEth"}, forms::matrixof(1, n, pos.data()));
+      putfield(st, PFAC_PETH, matrixof(1, n, pos.data()));
     }
-  putfield(states, Field{6, "strc"}, strcown ? std::move(strcown) : deepcopy(strc));
+  putfield(states, PRO_STRC, strcown ? std::move(strcown) : deepcopy(strc));
 }
 
 }  // namespace dyad

@@ -21,11 +21,6 @@
 
 namespace dyad {
 
-// A projected factor (type 102) of channel ychn on the regressors str (2 x
-// k) with coefficients Eth (1 x k), noise variance cove and the positions
-// pstr of its regressors in the component's variable list (may be empty).
-ArrayPtr profac(double ychn, ArrayPtr str, double cove, ArrayPtr Eth, ArrayPtr pstr);
-
 // The projection of one component (a cell row of factors or a matrix ARX
 // component, in any form): the cell row of its projected factors (other
 // channels, predicted, in condition) and its auxiliary cell. pchns and

@@ -68,6 +68,13 @@ inline constexpr const char* STATES[] = {"mapping", "sortcoms", "modelled", "not
 inline constexpr const char* STATESPOINT[] = {"mapping", "sortcoms", "modelled", "notmodelled",
                                               "facs",    "maxtd",    "dfm0",     "dfcs0",
                                               "cumprob", "Facs",     "active"};
+// The projection record: the states of a projected mixture (type 122);
+// the layout adds strc as its seventh field.
+inline constexpr const char* PROJECTION[] = {"modelled",    "notmodelled", "predicted",
+                                             "incondition", "zerodelayed", "comaux"};
+// states of a projected factor and of a predictor component.
+inline constexpr const char* PROFACSTATES[] = {"pstr"};
+inline constexpr const char* PREDSTATES[] = {"scale"};
 // states of a component-based mixture.
 inline constexpr const char* STATESCOM[] = {"modelled", "notmodelled"};
 // The predictor factor held in states.Facs of a point mixture.
@@ -100,6 +107,15 @@ inline constexpr Field FAC_YCHN{0, "ychn"}, FAC_STR{1, "str"}, FAC_DFM{2, "dfm"}
     FAC_TYPE{3, "type"}, FAC_LD{4, "LD"};
 // Factor, point form (fields 0 to 3 as the statistics form).
 inline constexpr Field FACP_COVE{4, "cove"}, FACP_ETH{5, "Eth"}, FACP_CTH{6, "Cth"};
+
+// A projected factor (type 102) and a predictor component (type 114) are
+// point-form records with an eighth field states: the positions pstr of a
+// factor's regressors, and the layout's pEth; the predictor's scale.
+inline constexpr Field PFAC_STATES{7, "states"}, PFAC_PSTR{0, "pstr"}, PFAC_PETH{1, "pEth"};
+inline constexpr Field PRED_STATES{7, "states"};
+// The projection record.
+inline constexpr Field PRO_MODELLED{0, "modelled"}, PRO_NOTMODELLED{1, "notmodelled"},
+    PRO_STRC{6, "strc"};
 
 // Matrix ARX component.
 inline constexpr Field COM_YCHNS{0, "ychns"}, COM_STR{1, "str"}, COM_DFM{2, "dfm"},

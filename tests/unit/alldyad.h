@@ -17,6 +17,7 @@
 #include "mex/ldarrays.h"
 #include "mex/learnrecords.h"
 #include "mex/mixturebuild.h"
+#include "mex/recordreader.h"
 #include "mex/structs.h"
 #include "model/factor/average.h"
 #include "model/factor/flatten.h"

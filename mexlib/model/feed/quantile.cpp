@@ -48,23 +48,23 @@ double winwquant(int n, const double* values, const double* weights, double x) {
 }
 
 ExactSum::ExactSum(double x) {
-  e_.reserve(64);
-  h_.reserve(64);
-  if (x != 0.0) e_.push_back(-x);
+  parts_.reserve(64);
+  grown_.reserve(64);
+  if (x != 0.0) parts_.push_back(-x);
 }
 
 void ExactSum::add(double a) {
   // grow-expansion with zero elimination
   double q = a;
-  h_.clear();
-  for (double c : e_) {
+  grown_.clear();
+  for (double c : parts_) {
     double s, err;
     twosum(q, c, s, err);
-    if (err != 0.0) h_.push_back(err);
+    if (err != 0.0) grown_.push_back(err);
     q = s;
   }
-  if (q != 0.0) h_.push_back(q);
-  e_.swap(h_);
+  if (q != 0.0) grown_.push_back(q);
+  parts_.swap(grown_);
 }
 
 bool exactsumexceeds(int n, const double* a, double x) {

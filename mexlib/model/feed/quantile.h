@@ -85,10 +85,11 @@ class ExactSum {
  public:
   explicit ExactSum(double x);
   void add(double a);
-  bool positive() const { return !e_.empty() && e_.back() > 0.0; }
+  bool positive() const { return !parts_.empty() && parts_.back() > 0.0; }
 
  private:
-  std::vector<double> e_, h_;
+  std::vector<double> parts_;  // the expansion, increasing magnitude
+  std::vector<double> grown_;  // the next expansion while one is added
 };
 
 }  // namespace feed
