@@ -12,10 +12,10 @@ DYAD_COMMAND(trifrompoint) {
   dyad::MatView cove = dyad::matview(prhs[2], "cove must be a real matrix");
   dyad::Matrix LD = dyad::pointtold(Eth, Cth, cove, dfm);
   if (nlhs == 1) {
-    plhs[0] = dyad::toarray(LD).release();
+    plhs[0] = dyad::writematrix(LD).release();
     return;
   }
   dyad::LDFactors p = dyad::ldsplit(LD.view());
-  plhs[0] = dyad::toarray(p.L).release();
-  plhs[1] = dyad::toarray(p.D).release();
+  plhs[0] = dyad::writematrix(p.L).release();
+  plhs[1] = dyad::writematrix(p.D).release();
 }

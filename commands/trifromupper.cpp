@@ -8,10 +8,10 @@ DYAD_COMMAND(trifromupper) {
   if (nlhs > 2) dyad::fail("too many output arguments in trifromupper");
   dyad::Matrix LD = dyad::ldrefactor(dyad::matview(prhs[0], dyad::NOTSQUARE));
   if (nlhs < 2) {
-    plhs[0] = dyad::toarray(LD).release();
+    plhs[0] = dyad::writematrix(LD).release();
     return;
   }
   dyad::LDFactors p = dyad::ldsplit(LD.view());
-  plhs[0] = dyad::toarray(p.L).release();
-  plhs[1] = dyad::toarray(p.D).release();
+  plhs[0] = dyad::writematrix(p.L).release();
+  plhs[1] = dyad::writematrix(p.D).release();
 }

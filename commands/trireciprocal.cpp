@@ -8,10 +8,10 @@ DYAD_COMMAND(trireciprocal) {
   if (nlhs > 2) dyad::fail("one or two output arguments required in trireciprocal");
   dyad::Matrix R = dyad::ldreciprocal(dyad::matview(prhs[0], dyad::NOTSQUARE));
   if (nlhs < 2) {
-    plhs[0] = dyad::toarray(R).release();
+    plhs[0] = dyad::writematrix(R).release();
     return;
   }
   dyad::LDFactors p = dyad::ldsplit(R.view());
-  plhs[0] = dyad::toarray(p.L).release();
-  plhs[1] = dyad::toarray(p.D).release();
+  plhs[0] = dyad::writematrix(p.L).release();
+  plhs[1] = dyad::writematrix(p.D).release();
 }

@@ -27,8 +27,8 @@ DYAD_COMMAND(trireshape) {
     case 1: {
       if (nlhs > 2) dyad::fail(toomany);
       dyad::LDFactors p = dyad::ldsplit(dyad::matview(prhs[0], dyad::NOTSQUARE));
-      plhs[0] = dyad::toarray(p.L).release();
-      if (nlhs == 2) plhs[1] = dyad::toarray(p.D).release();
+      plhs[0] = dyad::writematrix(p.L).release();
+      if (nlhs == 2) plhs[1] = dyad::writematrix(p.D).release();
       return;
     }
     case 2:

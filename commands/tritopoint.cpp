@@ -12,7 +12,7 @@ DYAD_COMMAND(tritopoint) {
   const char* badny = "ny must be a number of outputs";
   int ny = dyad::toint(std::trunc(dyad::scalar(prhs[2], badny)), badny);
   dyad::PointStats p = dyad::ldtopoint(dyad::matview(prhs[0], dyad::NOTSQUARE), dfm, ny);
-  plhs[0] = dyad::toarray(p.Eth).release();
-  plhs[1] = dyad::toarray(p.Cth).release();
-  plhs[2] = dyad::toarray(p.cove).release();
+  plhs[0] = dyad::writematrix(p.Eth).release();
+  plhs[1] = dyad::writematrix(p.Cth).release();
+  plhs[2] = dyad::writematrix(p.cove).release();
 }

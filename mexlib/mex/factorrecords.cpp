@@ -96,21 +96,6 @@ ArrayPtr termadopt(int ychn, ArrayPtr str, ArrayPtr LD, double dfm) {
                                       newscalar(dfm), newscalar(1.0), std::move(LD)});
 }
 
-ArrayPtr termassemble(int ychn, const mxArray* str, const mxArray* LD, double dfm) {
-  ArrayPtr ld = deepcopy(LD);
-  if (isrealdouble(ld.get()) && !mxIsEmpty(ld.get())) mxGetPr(ld.get())[0] *= dfm;
-  return termadopt(ychn, deepcopy(str), std::move(ld), dfm);
-}
-
-ArrayPtr termassemblepoint(int ychn, const mxArray* str, double cove, const mxArray* Eth,
-                           double dfm, double cthdiag) {
-  PointFactor f = assemblepointfactor(ychn, Matrix(rows(str), cols(str)), cove,
-                                      readmatrix(Eth, "Eth must be a real matrix"), dfm, cthdiag);
-  ArrayPtr r = writepointfactor(f);
-  setfield(r.get(), FAC_STR, deepcopy(str));
-  return r;
-}
-
 ArrayPtr termcreate(const mxArray* ychnin, const mxArray* str, const mxArray* deflt) {
   double yv = scalar(ychnin, BADCHANNEL);
   Matrix s = readmatrix(str, BADSTR);
@@ -157,12 +142,6 @@ StatsView flattentarget(const mxArray* fac0, std::size_t r) { return targetof(fa
 void checkflattenable(const mxArray* fac, const mxArray* fac0) {
   StatsRef s = readstats(fac, FLATTEN);
   if (fac0) targetof(fac0, s.r);
-}
-
-void factorblend(mxArray* fac, double lambda, const mxArray* fac0) {
-  StatsRef s = readstats(fac, FLATTEN);
-  StatsView t = targetof(fac0, s.r);
-  blendstats(s, lambda, t);
 }
 
 void factorwiden(mxArray* fac, const mxArray* fac0, double lambda) {

@@ -105,15 +105,9 @@ double factortype(const mxArray* fac);
 
 // ------------------------------------------------------------ host-array forms
 
-// The statistics-form record from copies of str and LD: ychn as a double,
-// the given dfm, type 1, and LD(0,0) multiplied by dfm.
-ArrayPtr termassemble(int ychn, const mxArray* str, const mxArray* LD, double dfm);
-// The same record taking str and LD as they are (no scaling).
+// The statistics-form record taking str and LD as they are: ychn as a
+// double, the given dfm, type 1.
 ArrayPtr termadopt(int ychn, ArrayPtr str, ArrayPtr LD, double dfm);
-// The point-form record: str and Eth copied, Cth = diag(cthdiag) of size n,
-// n the column count of str.
-ArrayPtr termassemblepoint(int ychn, const mxArray* str, double cove, const mxArray* Eth,
-                           double dfm, double cthdiag);
 
 // A new factor from the arguments of termcreate(ychn, str [, default]) and
 // termcreatepoint(ychn, str [, default]) (deflt null for none), with their
@@ -122,11 +116,9 @@ ArrayPtr termcreate(const mxArray* ychn, const mxArray* str, const mxArray* defl
 ArrayPtr termcreatepoint(const mxArray* ychn, const mxArray* str, const mxArray* deflt = nullptr);
 
 // Flattening and forgetting of a factor record in place (its LD and dfm
-// arrays are written), toward fac0 when it is not null. factorblend is the
-// convex combination with a target.
+// arrays are written), toward fac0 when it is not null.
 void factorwiden(mxArray* fac, const mxArray* fac0, double lambda);
 void factorfade(mxArray* fac, double lambda, const mxArray* fac0);
-void factorblend(mxArray* fac, double lambda, const mxArray* fac0);
 
 // Checks that make the cores safe on any record, so that callers changing
 // several records can check them all before changing any: fac must hold a

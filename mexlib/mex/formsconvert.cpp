@@ -6,7 +6,6 @@
 // what is dispatched here is the kind of record, the cells, and the
 // mixtures, which are built anew by the mixture construction.
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -367,15 +366,6 @@ std::size_t firstindefinite(const mxArray* a, bool diagonal, std::size_t* row, s
   return 0;
 }
 
-// A number as GNU Octave prints it with %g (NaN, Inf and -Inf so spelt).
-std::string shown(double v) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v > 0 ? "Inf" : "-Inf";
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", v);
-  return buf;
-}
-
 void checkparts(const mxArray* parts, const char* kind, bool point) {
   if (!parts || !mxIsCell(parts)) return;
   for (std::size_t k = 0; k < numel(parts); ++k) {
@@ -383,23 +373,23 @@ void checkparts(const mxArray* parts, const char* kind, bool point) {
     if (!e || !mxIsStruct(e)) continue;
     std::size_t r = 0, c = 0;
     if (!point) {
-      const mxArray* ld = field(e, "LD");
+      const mxArray* ld = field(e, FAC_LD);
       if (ld && firstindefinite(ld, false, &r, &c))
         failf("%s %zu: the statistics are not positive definite (LD(%zu,%zu) = %s)", kind, k + 1, r,
-              c, shown(mxGetPr(ld)[(r - 1) + (c - 1) * rows(ld)]).c_str());
+              c, numtext(mxGetPr(ld)[(r - 1) + (c - 1) * rows(ld)]).c_str());
       continue;
     }
-    const mxArray* cove = field(e, "cove");
+    const mxArray* cove = field(e, FACP_COVE);
     if (cove && isrealdouble(cove) && numel(cove) > 0) {
       const double v = mxGetPr(cove)[0];
       if (!(v > 0 && std::isfinite(v)))
         failf("%s %zu: the statistics are not positive definite (cove = %s)", kind, k + 1,
-              shown(v).c_str());
+              numtext(v).c_str());
     }
-    const mxArray* cth = field(e, "Cth");
+    const mxArray* cth = field(e, FACP_CTH);
     if (cth && firstindefinite(cth, true, &r, &c))
       failf("%s %zu: the statistics are not positive definite (Cth(%zu,%zu) = %s)", kind, k + 1, r,
-            c, shown(mxGetPr(cth)[(r - 1) + (c - 1) * rows(cth)]).c_str());
+            c, numtext(mxGetPr(cth)[(r - 1) + (c - 1) * rows(cth)]).c_str());
   }
 }
 
@@ -407,13 +397,13 @@ void checkparts(const mxArray* parts, const char* kind, bool point) {
 
 void checkdefinite(const mxArray* mix, bool points) {
   if (!mix || !mxIsStruct(mix) || numel(mix) != 1) return;
-  const mxArray* t = field(mix, "type");
+  const mxArray* t = field(mix, TYPE);
   if (!t || !isrealdouble(t) || numel(t) == 0 || !std::isfinite(mxGetPr(t)[0])) return;
   double type = std::trunc(mxGetPr(t)[0]);
   if (type > 100) type -= 100;
-  if (type == 21) checkparts(field(mix, "Facs"), "factor", false);
-  if (type == 23) checkparts(field(mix, "Coms"), "component", false);
-  if (type == 22 && points) checkparts(field(mix, "Facs"), "factor", true);
+  if (type == 21) checkparts(field(mix, MIX_FACS), "factor", false);
+  if (type == 23) checkparts(field(mix, MIXC_COMS), "component", false);
+  if (type == 22 && points) checkparts(field(mix, MIX_FACS), "factor", true);
 }
 
 ArrayPtr mix2mix(const mxArray* mix, double ev) {

@@ -1,7 +1,5 @@
 #include "ldarrays.h"
 
-#include <cstring>
-
 #include "../core/limits.h"
 #include "../ld/dydr.h"
 
@@ -11,7 +9,15 @@ namespace {
 
 const char* const NOTREAL = "matrix operands must be real double matrices";
 
-LDPair pairof(const LDFactors& f) { return LDPair{toarray(f.L), toarray(f.D)}; }
+LDPair pairof(const LDFactors& f) { return LDPair{writematrix(f.L), writematrix(f.D)}; }
+
+// The LD statistics of a point form.
+Matrix pointstats(const mxArray* Eth, const mxArray* Cth, const mxArray* cove, double dfm) {
+  MatView e = matview(Eth, "Eth must be a real matrix");
+  MatView c = matview(Cth, "Cth must be a real matrix");
+  MatView v = matview(cove, "cove must be a real matrix");
+  return pointtold(e, c, v, dfm);
+}
 
 }  // namespace
 
@@ -23,12 +29,6 @@ MatView matview(const mxArray* a, const char* message) {
 MatSpan matspan(mxArray* a, const char* message) {
   double* p = mutabledoubles(a, message);
   return MatSpan{p, rows(a), cols(a)};
-}
-
-ArrayPtr toarray(const Matrix& m) {
-  ArrayPtr a = newmatrix(m.rows, m.cols);
-  if (m.rows && m.cols) std::memcpy(mxGetPr(a.get()), m.v.data(), m.rows * m.cols * sizeof(double));
-  return a;
 }
 
 double ldupdtarr(mxArray* LD, const mxArray* d, double w) {
@@ -44,19 +44,19 @@ double ldupdtarr(mxArray* LD, const mxArray* d, double w) {
 
 LDPair ldsplit(const mxArray* LD) { return pairof(ldsplit(matview(LD, NOTSQUARE))); }
 
-ArrayPtr ldrefactor(const mxArray* A) { return toarray(ldrefactor(matview(A, NOTSQUARE))); }
+ArrayPtr ldrefactor(const mxArray* A) { return writematrix(ldrefactor(matview(A, NOTSQUARE))); }
 
 LDPair ldrefactor(const mxArray* A, Split) {
   return pairof(ldsplit(ldrefactor(matview(A, NOTSQUARE)).view()));
 }
 
-ArrayPtr ldreciprocal(const mxArray* LD) { return toarray(ldreciprocal(matview(LD, NOTSQUARE))); }
+ArrayPtr ldreciprocal(const mxArray* LD) { return writematrix(ldreciprocal(matview(LD, NOTSQUARE))); }
 
 LDPair ldreciprocal(const mxArray* LD, Split) {
   return pairof(ldsplit(ldreciprocal(matview(LD, NOTSQUARE)).view()));
 }
 
-ArrayPtr triuinv(const mxArray* A) { return toarray(triuinv(matview(A, NOTREAL))); }
+ArrayPtr triuinv(const mxArray* A) { return writematrix(triuinv(matview(A, NOTREAL))); }
 
 void sqtransp(mxArray* A) { sqtransp(matspan(A, NOTREAL)); }
 
@@ -67,11 +67,11 @@ void mattransp(mxArray* A) {
 }
 
 ArrayPtr matmult(const mxArray* A, const mxArray* B) {
-  return toarray(matmult(matview(A, NOTREAL), matview(B, NOTREAL)));
+  return writematrix(matmult(matview(A, NOTREAL), matview(B, NOTREAL)));
 }
 
 ArrayPtr matmultneg(const mxArray* A, const mxArray* B) {
-  return toarray(matmultneg(matview(A, NOTREAL), matview(B, NOTREAL)));
+  return writematrix(matmultneg(matview(A, NOTREAL), matview(B, NOTREAL)));
 }
 
 void matscale(mxArray* A, double x) {
@@ -80,32 +80,26 @@ void matscale(mxArray* A, double x) {
 }
 
 ArrayPtr matsub(const mxArray* A, int r1, int r2, int c1, int c2) {
-  return toarray(matsub(matview(A, NOTREAL), r1, r2, c1, c2));
+  return writematrix(matsub(matview(A, NOTREAL), r1, r2, c1, c2));
 }
 
 ArrayPtr mathcat(const mxArray* A, const mxArray* B) {
-  return toarray(mathcat(matview(A, NOTREAL), matview(B, NOTREAL)));
+  return writematrix(mathcat(matview(A, NOTREAL), matview(B, NOTREAL)));
 }
 
 int matempty(const mxArray* A) { return rows(A) == 0 || cols(A) == 0 ? 1 : 0; }
 
 PointForm ldtopoint(const mxArray* LD, double dfm, int ny) {
   PointStats p = ldtopoint(matview(LD, NOTSQUARE), dfm, ny);
-  return PointForm{toarray(p.Eth), toarray(p.Cth), toarray(p.cove)};
+  return PointForm{writematrix(p.Eth), writematrix(p.Cth), writematrix(p.cove)};
 }
 
 ArrayPtr pointtold(const mxArray* Eth, const mxArray* Cth, const mxArray* cove, double dfm) {
-  MatView e = matview(Eth, "Eth must be a real matrix");
-  MatView c = matview(Cth, "Cth must be a real matrix");
-  MatView v = matview(cove, "cove must be a real matrix");
-  return toarray(pointtold(e, c, v, dfm));
+  return writematrix(pointstats(Eth, Cth, cove, dfm));
 }
 
 LDPair pointtold(const mxArray* Eth, const mxArray* Cth, const mxArray* cove, double dfm, Split) {
-  MatView e = matview(Eth, "Eth must be a real matrix");
-  MatView c = matview(Cth, "Cth must be a real matrix");
-  MatView v = matview(cove, "cove must be a real matrix");
-  return pairof(ldsplit(pointtold(e, c, v, dfm).view()));
+  return pairof(ldsplit(pointstats(Eth, Cth, cove, dfm).view()));
 }
 
 void ldtofront(mxArray* LD, int k) {
@@ -122,11 +116,11 @@ ArrayPtr ldreshape(const mxArray* LD, const mxArray* strs, const mxArray* strt) 
   MatView s = matview(strs, badstr);
   if (!s.empty() && s.rows != 2) fail(badstr);
   MatView t = matview(strt, badstr);
-  return toarray(ldreshape(ld, s, t));
+  return writematrix(ldreshape(ld, s, t));
 }
 
 ArrayPtr ldexpand(const mxArray* LD) {
-  return toarray(ldexpand(matview(LD, "LD must be a real matrix")));
+  return writematrix(ldexpand(matview(LD, "LD must be a real matrix")));
 }
 
 }  // namespace dyad

@@ -8,6 +8,7 @@
 #include "../ld/ldalgebra.h"
 #include "../ld/matrix.h"
 #include "boundary.h"
+#include "recordreader.h"
 
 namespace dyad {
 
@@ -16,8 +17,6 @@ namespace dyad {
 // The numbers of a real double array as a view, or `message`.
 MatView matview(const mxArray* a, const char* message);
 MatSpan matspan(mxArray* a, const char* message);
-// A new host array holding the matrix.
-ArrayPtr toarray(const Matrix& m);
 
 // ------------------------------------------------------------ LD update
 

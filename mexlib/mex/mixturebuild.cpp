@@ -44,6 +44,13 @@ std::string rowtext(const std::vector<double>& v) {
   return t + "]";
 }
 
+// What a coms of one row may have been meant as, when `row`.
+std::string rowhint(bool row, std::size_t nf) {
+  if (!row) return "";
+  return "; coms is a row: one component of " + std::to_string(nf) +
+         " factors (for components of one factor each give coms as a column)";
+}
+
 // The entry of coms that names no factor: its place, its value and what is
 // expected.
 [[noreturn]] void badentry(std::size_t ncom, std::size_t i, double x, std::size_t nfac) {
@@ -140,10 +147,7 @@ void checkcounts(const mxArray* dfcs, const ComponentTable& t) {
   if (!isrealdouble(dfcs)) failf("%s: dfcs must be a real row of %zu counts, one per row of coms", BADDFCS, ncom);
   if (rows(dfcs) != 1 || cols(dfcs) != ncom) {
     // A row coms meant as one-factor components shows as a dfcs of its length.
-    std::string hint;
-    if (ncom == 1 && nf > 1 && numel(dfcs) == nf)
-      hint = "; coms is a row: one component of " + std::to_string(nf) +
-             " factors (for components of one factor each give coms as a column)";
+    std::string hint = rowhint(ncom == 1 && nf > 1 && numel(dfcs) == nf, nf);
     failf("%s: dfcs is %zu x %zu, expected 1 x %zu (one count per row of coms, one row per component)%s",
           BADDFCS, rows(dfcs), cols(dfcs), ncom, hint.c_str());
   }
@@ -301,10 +305,7 @@ void checkfactorsofcomponents(const mxArray* mix) {
         double ya = facychn(mxGetCell(cell, static_cast<mwIndex>(a) - 1));
         double yb = facychn(mxGetCell(cell, static_cast<mwIndex>(b) - 1));
         if (std::trunc(ya) != std::trunc(yb)) continue;
-        std::string hint;
-        if (ncom == 1)
-          hint = "; coms is a row: one component of " + std::to_string(nf) +
-                 " factors (for components of one factor each give coms as a column)";
+        std::string hint = rowhint(ncom == 1, nf);
         failf("%s: coms(%zu,%zu) = %g and coms(%zu,%zu) = %g are two factors of channel %g in component %zu; "
               "a component holds one factor of each modelled channel%s",
               BADCOMS, r + 1, j + 1, a, r + 1, k + 1, b, std::trunc(ya), r + 1, hint.c_str());
