@@ -14,6 +14,7 @@
 #include "mex/projectrecords.h"
 #include "mex/shared.h"
 #include "model/design/target.h"
+#include "model/factor/create.h"
 #include "model/forms/projection.h"
 
 namespace dyad {
@@ -92,37 +93,10 @@ ArrayPtr matvcat(const mxArray* A, const mxArray* B) {
 
 namespace {
 
-// The fields of the design, by name after the layout's: comconst,
-// comkern, kern and kernconst empty (the strategy design writes its
-// results there; an ideal record needs comconst and comkern filled, as
-// planideal fills them), ufc and reserved empty (an empty ufc: planweights
-// gives one weight per component), and idealchns the output channels.
-// Every field a record carries costs each call that reads it, so the
-// defaults hold no arrays beyond the fields themselves.
-void writedesignfields(mxArray* states, const std::vector<double>& outs) {
-  setnamed(states, "comconst", newmatrix(0, 0));
-  setnamed(states, "ufc", newmatrix(0, 0));
-  setnamed(states, "comkern", newcell(0, 0));
-  setnamed(states, "kern", newmatrix(0, 0));
-  setnamed(states, "kernconst", newmatrix(0, 0));
-  setnamed(states, "reserved", newmatrix(0, 0));
-  setnamed(states, "idealchns", rowarray(outs));
-}
-
-}  // namespace
-
-ArrayPtr plantarget(const mxArray* Mix, const mxArray* uchns, const mxArray* strcin) {
-  if (!Mix || !mxIsStruct(Mix) || mxIsEmpty(Mix)) fail("Mix must be a mixture structure");
-  const mxArray* type = field(Mix, "type");
-  if (!type || !isrealdouble(type) || mxIsEmpty(type) || !std::isfinite(mxGetPr(type)[0]))
-    fail("Mix.type must be a mixture type code");
-  // A shared copy (mex/shared.h) of a point-form mixture: the preparation
-  // sets fields and cells and writes no array it shares with Mix.
-  ArrayPtr W = std::trunc(mxGetPr(type)[0]) == 22.0 ? sharedcopy(Mix) : mix2mix(Mix, 22.0);
-
-  // The channels of component 1's factors, in the column order of coms.
-  const mxArray* facs = field(W.get(), "Facs");
-  const mxArray* coms = field(W.get(), "coms");
+// The channels of component 1's factors, in the column order of coms.
+std::vector<double> componentchannels(const mxArray* W) {
+  const mxArray* facs = field(W, "Facs");
+  const mxArray* coms = field(W, "coms");
   if (!facs || !mxIsCell(facs)) fail("Mix.Facs must be a cell row of factors");
   if (!coms || !isrealdouble(coms) || rows(coms) < 1 || cols(coms) < 1)
     fail("Mix.coms must be a real matrix of factor indices, one row per component");
@@ -138,8 +112,13 @@ ArrayPtr plantarget(const mxArray* Mix, const mxArray* uchns, const mxArray* str
     if (!y || !isrealdouble(y) || mxIsEmpty(y)) fail(name + ".ychn must be a channel number");
     chans[k] = mxGetPr(y)[0];
   }
+  return chans;
+}
 
-  const mxArray* states = field(W.get(), "states");
+// The mixture's states record, with the fields the preparation copies;
+// its maxtd truncated.
+mxArray* mixturestates(mxArray* W, int& maxtd) {
+  mxArray* states = field(W, "states");
   if (!states || !mxIsStruct(states) || mxIsEmpty(states))
     fail("Mix.states must be the states record of the mixture");
   const char* const copied[] = {"modelled", "notmodelled", "sortcoms", "facs"};
@@ -149,39 +128,139 @@ ArrayPtr plantarget(const mxArray* Mix, const mxArray* uchns, const mxArray* str
   if (!mt || !isrealdouble(mt) || mxIsEmpty(mt) || !(mxGetPr(mt)[0] >= 0.0) ||
       mxGetPr(mt)[0] >= 1e6)
     fail("Mix.states.maxtd must be the largest delay of the mixture");
-  const int maxtd = static_cast<int>(mxGetPr(mt)[0]);
+  maxtd = static_cast<int>(mxGetPr(mt)[0]);
+  return states;
+}
 
-  std::vector<double> uv;
-  if (uchns && !mxIsEmpty(uchns)) {
-    const double* u = doubles(uchns, CHANNELSMSG);
-    uv.assign(u, u + numel(uchns));
-  }
-  std::vector<double> outs = project::setdelta(chans.data(), nch, uv.data(), uv.size());
-  std::vector<double> order = outs;
-  order.insert(order.end(), uv.begin(), uv.end());
-
-  ArrayPtr strc;
+// The state structure: the caller's (checked, copied), or the channels of
+// `order` at delays 0..maxtd and the constant.
+ArrayPtr statestructure(const mxArray* strcin, std::size_t nch, const std::vector<double>& order,
+                        int maxtd) {
   if (strcin) {
     std::size_t n = strcolumns(strcin, "strc");
     if (n < nch)
       failf("strc must have at least %zu columns: one per channel of the data record first",
             nch);
     checkdelays(n ? mxGetPr(strcin) : nullptr, n);
-    strc = deepcopy(strcin);
-  } else {
-    if (maxtd >= 1000) fail(LONGDELAY);
-    std::vector<double> s = defaultstrc(order, nch, maxtd);
-    strc = matrixarray(2, s.size() / 2, s.data());
+    return deepcopy(strcin);
   }
+  if (maxtd >= 1000) fail(LONGDELAY);
+  std::vector<double> s = defaultstrc(order, nch, maxtd);
+  return matrixarray(2, s.size() / 2, s.data());
+}
 
-  // The design's states record, from the mixture's.
-  const char* const names[] = {"modelled", "notmodelled", "xxx", "sortcoms", "facs", "maxtd"};
-  ArrayPtr values[6] = {deepcopy(field(states, "modelled")), deepcopy(field(states, "notmodelled")),
-                        deepcopy(field(states, "modelled")), deepcopy(field(states, "sortcoms")),
-                        deepcopy(field(states, "facs")),     newscalar(static_cast<double>(maxtd))};
-  ArrayPtr fresh = mkstruct(6, names, values);
-  int sk = mxGetFieldNumber(W.get(), "states");
-  setfieldat(W.get(), sk, std::move(fresh));
+// The field `name` of the structure s taken out of it (its slot left
+// empty), so that a new record holds the array itself instead of a copy:
+// s is a level of the command's own shared copy and is destroyed after.
+ArrayPtr takefield(mxArray* s, const char* name) {
+  int k = mxGetFieldNumber(s, name);
+  if (k < 0) fail(std::string("Mix.states has no field ") + name);
+  mxArray* v = mxGetFieldByNumber(s, 0, k);
+  mxSetFieldByNumber(s, 0, k, nullptr);
+  return ArrayPtr(v);
+}
+
+// The design's fields after the layout's, by name: comconst, comkern,
+// kern and kernconst empty (the strategy design writes its results there;
+// an ideal record needs comconst and comkern filled, as planideal fills
+// them), ufc and reserved empty (an empty ufc: planweights gives one
+// weight per component), and idealchns the output channels. Every field a
+// record carries costs each call that reads it, so the defaults hold no
+// arrays beyond the fields themselves.
+const char* const DESIGNNAMES[] = {"comconst", "ufc", "comkern", "kern",
+                                   "kernconst", "reserved", "idealchns"};
+constexpr int NDESIGN = 7;
+void designvalues(const std::vector<double>& outs, ArrayPtr* v) {
+  v[0] = newmatrix(0, 0);
+  v[1] = newmatrix(0, 0);
+  v[2] = newcell(0, 0);
+  v[3] = newmatrix(0, 0);
+  v[4] = newmatrix(0, 0);
+  v[5] = newmatrix(0, 0);
+  v[6] = rowarray(outs);
+}
+
+// The states record of the prepared mixture from the mixture's own
+// (states, a level of W that is replaced). In order (no rearrangement
+// follows): all its fields at once, strc left for the layout to set:
+// modelled, notmodelled, xxx, sortcoms, facs, maxtd, strc, outs and the
+// design's fields. Otherwise the six fields the projection reads.
+ArrayPtr designstates(mxArray* states, int maxtd, bool inorder, const std::vector<double>& outs) {
+  ArrayPtr xxx = deepcopy(field(states, "modelled"));
+  ArrayPtr head[6] = {takefield(states, "modelled"), takefield(states, "notmodelled"),
+                      std::move(xxx),                takefield(states, "sortcoms"),
+                      takefield(states, "facs"),     newscalar(static_cast<double>(maxtd))};
+  const char* const layout[] = {"modelled", "notmodelled", "xxx", "sortcoms", "facs", "maxtd"};
+  if (!inorder) return mkstruct(6, layout, head);
+  const char* names[8 + NDESIGN];
+  ArrayPtr values[8 + NDESIGN];
+  for (int k = 0; k < 6; ++k) {
+    names[k] = layout[k];
+    values[k] = std::move(head[k]);
+  }
+  names[6] = "strc";
+  names[7] = "outs";
+  values[7] = rowarray(outs);
+  for (int k = 0; k < NDESIGN; ++k) names[8 + k] = DESIGNNAMES[k];
+  designvalues(outs, values + 8);
+  return mkstruct(8 + NDESIGN, names, values);
+}
+
+// Every factor of W's Facs without a states record gets one holding
+// `reserved` = "reserved"; the factors the layout will reach (those of the
+// last nsel columns of coms, as it visits them) get an empty pEth beside
+// it, which the layout sets, so that no field is added to them later.
+void reservestates(mxArray* W, std::size_t nsel) {
+  mxArray* wf = field(W, "Facs");
+  if (!wf || !mxIsCell(wf)) fail("Mix.Facs must be a cell row of factors");
+  const std::size_t nf = numel(wf);
+  std::vector<char> reached(nf, 0);
+  const mxArray* coms = field(W, "coms");
+  if (coms && isrealdouble(coms) && nsel <= cols(coms)) {
+    const std::size_t mc = rows(coms), ny = cols(coms);
+    const double* cm = mxGetPr(coms);
+    for (std::size_t j = ny - nsel; j < ny; ++j)
+      for (std::size_t i = 0; i < mc; ++i) {
+        double v = cm[i + j * mc];
+        if (v >= 1.0 && v < static_cast<double>(nf) + 1.0) reached[static_cast<std::size_t>(v) - 1] = 1;
+      }
+  }
+  for (std::size_t k = 0; k < nf; ++k) {
+    mxArray* F = mxGetCell(wf, static_cast<mwIndex>(k));
+    if (!F || !mxIsStruct(F) || field(F, "states")) continue;
+    const char* const rn[] = {"reserved", "pEth"};
+    ArrayPtr rv[2] = {newstring("reserved"), ArrayPtr()};
+    setnamed(F, "states", mkstruct(reached[k] ? 2 : 1, rn, rv));
+  }
+}
+
+}  // namespace
+
+ArrayPtr plantarget(const mxArray* Mix, const mxArray* uchns, const mxArray* strcin) {
+  if (!Mix || !mxIsStruct(Mix) || mxIsEmpty(Mix)) fail("Mix must be a mixture structure");
+  // A shared copy (mex/shared.h), taken before anything of Mix is read:
+  // the preparation sets fields and cells and writes no array it shares
+  // with Mix. A mixture of another form is converted instead.
+  ArrayPtr W = sharedcopy(Mix);
+  const mxArray* type = field(W.get(), "type");
+  if (!type || !isrealdouble(type) || mxIsEmpty(type) || !std::isfinite(mxGetPr(type)[0]))
+    fail("Mix.type must be a mixture type code");
+  if (std::trunc(mxGetPr(type)[0]) != 22.0) W = mix2mix(Mix, 22.0);
+
+  const std::vector<double> chans = componentchannels(W.get());
+  const std::size_t nch = chans.size();
+  int maxtd = 0;
+  mxArray* states = mixturestates(W.get(), maxtd);
+
+  std::vector<double> uv;
+  if (uchns && !mxIsEmpty(uchns)) {
+    const double* u = doubles(uchns, CHANNELSMSG);
+    uv.assign(u, u + numel(uchns));
+  }
+  const std::vector<double> outs = project::setdelta(chans.data(), nch, uv.data(), uv.size());
+  std::vector<double> order = outs;
+  order.insert(order.end(), uv.begin(), uv.end());
+  ArrayPtr strc = statestructure(strcin, nch, order, maxtd);
 
   // The data record's channels must come first in strc, in the factors'
   // order; otherwise the mixture is projected onto that order.
@@ -189,32 +268,25 @@ ArrayPtr plantarget(const mxArray* Mix, const mxArray* uchns, const mxArray* str
   bool inorder = true;
   for (std::size_t k = 0; k < nch; ++k)
     if (chans[k] != sc[2 * k]) inorder = false;
+  setfieldat(W.get(), mxGetFieldNumber(W.get(), "states"), designstates(states, maxtd, inorder, outs));
   ArrayPtr orderrow = rowarray(order);
   if (!inorder) {
     mexPrintf("inproper order of channels, changing order.\n");
     W = mix2pro(W.get(), orderrow.get(), nullptr);
   }
 
-  mxArray* wf = field(W.get(), "Facs");
-  if (!wf || !mxIsCell(wf)) fail("Mix.Facs must be a cell row of factors");
-  for (std::size_t k = 0; k < numel(wf); ++k) {
-    mxArray* F = mxGetCell(wf, static_cast<mwIndex>(k));
-    if (!F || !mxIsStruct(F)) continue;
-    if (!field(F, "states")) {
-      const char* const rn[] = {"reserved"};
-      ArrayPtr rv[1] = {newstring("reserved")};
-      setnamed(F, "states", mkstruct(1, rn, rv));
-    }
-  }
-
+  reservestates(W.get(), order.size());
   const mxArray* strcview = strc.get();
   shapelayoutinto(W.get(), strcview, orderrow.get(), std::move(strc));
-  ArrayPtr R = std::move(W);
-  mxArray* rs = field(R.get(), "states");
+  mxArray* rs = field(W.get(), "states");
   if (!rs || !mxIsStruct(rs)) fail("the prepared mixture has no states record");
-  setnamed(rs, "outs", rowarray(outs));
-  writedesignfields(rs, outs);
-  return R;
+  if (!inorder) {
+    setnamed(rs, "outs", rowarray(outs));
+    ArrayPtr values[NDESIGN];
+    designvalues(outs, values);
+    for (int k = 0; k < NDESIGN; ++k) setnamed(rs, DESIGNNAMES[k], std::move(values[k]));
+  }
+  return W;
 }
 
 // ------------------------------------------------------------------ putcomfac
@@ -588,6 +660,27 @@ void putvalues(mxArray* s, const char* name, const double* v, std::size_t m, std
   setnamed(s, name, matrixarray(m, k, v));
 }
 
+// The designed input factor of input position i (1-based) as a
+// point-form record, made at once with its final fields: termcreatepoint's
+// factor of the position's channel on the later positions of strc (2 x d)
+// with the design's Eth and cove, and a states record whose pEth the
+// placement sets.
+ArrayPtr designedfactor(const double* strc, int d, const DesignedFactor& D) {
+  const std::size_t i = static_cast<std::size_t>(D.i);
+  const int ychn = truncint(std::trunc(strc[2 * (i - 1)]),
+                            "invalid output channel: a number is expected");
+  const Matrix str(2, static_cast<std::size_t>(d) - i, strc + 2 * i);
+  checkregressors(ychn, str);
+  const PointFactor f = createpointfactor(ychn, str, creationdefaults(nullptr));
+  const char* const sn[] = {"reserved", "pEth"};
+  ArrayPtr sv[2] = {newstring("reserved"), ArrayPtr()};
+  const char* const names[] = {"ychn", "str", "dfm", "type", "cove", "Eth", "Cth", "states"};
+  ArrayPtr values[8] = {newscalar(f.ychn),   writematrix(f.str),   newscalar(f.dfm),
+                        newscalar(f.type),   newscalar(D.cove),    rowarray(D.eth),
+                        writematrix(f.Cth),  mkstruct(2, sn, sv)};
+  return mkstruct(8, names, values);
+}
+
 }  // namespace
 
 void writestrategy(mxArray* out, const StrategyInputs& in, const StrategyResult& R) {
@@ -595,19 +688,10 @@ void writestrategy(mxArray* out, const StrategyInputs& in, const StrategyResult&
   const int d = P.d;
   if (!P.basic && !R.designed.empty()) {
     const mxArray* strc = field(field(out, "states"), "strc");
-    const double* sc = mxGetPr(strc);
     if (in.slots.size() != R.designed.size()) fail("writestrategy: the design does not match its slots");
     std::size_t k = 0;
-    for (const DesignedFactor& D : R.designed) {
-      // Channel of the input position, structure of the later positions.
-      std::size_t i = static_cast<std::size_t>(D.i);
-      ArrayPtr ychn = newscalar(std::trunc(sc[2 * (i - 1)]));
-      ArrayPtr str = matrixarray(2, static_cast<std::size_t>(d) - i, sc + 2 * i);
-      ArrayPtr F = termcreatepoint(ychn.get(), str.get());
-      setnamed(F.get(), "Eth", rowarray(D.eth));
-      setnamed(F.get(), "cove", newscalar(D.cove));
-      placecomfac(out, in.slots[k++], std::move(F));
-    }
+    for (const DesignedFactor& D : R.designed)
+      placecomfac(out, in.slots[k++], designedfactor(mxGetPr(strc), d, D));
   }
 
   mxArray* states = field(out, "states");
