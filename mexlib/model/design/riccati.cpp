@@ -75,26 +75,33 @@ void ricmean(double* LD, double* lin, double* cst, int c, int i, const DesignFac
   checkfactor("ricmean", S, d);
   prepare(work, d);
   double* b = work.b.data();
-  double* v = work.v.data();
   const double* th = S.theta.data();
 
+  // Row i is taken out of the kernel as the dyad is formed.
   double Dy = LD[at(i, i, d)];
-  for (int k = 1; k <= i; ++k) b[k - 1] = 0.0;
-  for (int k = i + 1; k <= d; ++k) b[k - 1] = LD[at(i, k, d)] + th[k - 1];
+  for (int k = 1; k <= i; ++k) {
+    b[k - 1] = 0.0;
+    LD[at(i, k, d)] = 0.0;
+  }
+  for (int k = i + 1; k <= d; ++k) {
+    double& e = LD[at(i, k, d)];
+    b[k - 1] = e + th[k - 1];
+    e = 0.0;
+  }
   double bd = b[d - 1];
   b[d - 1] = 0.0;
-  for (int k = 1; k <= d; ++k) LD[at(i, k, d)] = 0.0;
-  for (int k = 1; k <= i; ++k) v[k - 1] = 0.0;
-  for (int k = i + 1; k < d; ++k) v[k - 1] = 2.0 * bd * b[k - 1] * Dy;
-  adddyad(LD, b, Dy, d);
 
+  // The linear and constant parts need b before the dyad destroys it:
+  // lin(c, k) := 2 bd b(k) Dy + theta(k) p + lin(c, k) for k > i (p the old
+  // lin(c, i)), and 0 for k <= i.
   double p = lin[linat(c, i, ldlin)];
   for (int k = i + 1; k < d; ++k) {
     double& l = lin[linat(c, k, ldlin)];
-    l = v[k - 1] + th[k - 1] * p + l;
+    l = 2.0 * bd * b[k - 1] * Dy + th[k - 1] * p + l;
   }
-  for (int k = 1; k <= i; ++k) lin[linat(c, k, ldlin)] = v[k - 1];
+  for (int k = 1; k <= i; ++k) lin[linat(c, k, ldlin)] = 0.0;
   cst[c - 1] += bd * bd * Dy + S.r * Dy + p * th[d - 1];
+  adddyad(LD, b, Dy, d);
 }
 
 double divergeconstant(const DesignFactor& S, const DesignFactor& I) {

@@ -122,19 +122,35 @@ int lastweighted(const StrategyProblem& P) {
   return last;
 }
 
+// Per component, the rows j = 1..d-s of the ideal's kernel that a period
+// start adds (those whose weight A(j,j) u is not zero), found once: the
+// kernel and the weight are the same at every period.
+std::vector<std::vector<int>> startrows(const StrategyProblem& P, const Sizes& z) {
+  std::vector<std::vector<int>> rows(static_cast<std::size_t>(z.ncom));
+  for (int c = 1; c <= z.ncom; ++c) {
+    const std::vector<double>& A = P.comkern[static_cast<std::size_t>(c - 1)];
+    const double u = P.ufc[static_cast<std::size_t>(c - 1)];
+    if (A.empty()) continue;  // a component the design leaves out
+    for (int j = 1; j <= z.d - z.s; ++j)
+      if (A[at(j, j, z.d)] * u != 0.0) rows[static_cast<std::size_t>(c - 1)].push_back(j);
+  }
+  return rows;
+}
+
 // Component c starts a period from the mixed kernel, already in W (and
 // the mixed linear terms p0): its constant offset, and the rows of the
-// ideal's kernel for it added with the user's weight u.
+// ideal's kernel for it (those startrows lists) added with the user's
+// weight u.
 void startperiod(const StrategyProblem& P, const Sizes& z, double* W, double* lin, double* cst,
-                 const double* p0, int c, double u, long long t, std::vector<double>& v) {
+                 const double* p0, int c, double u, long long t, const std::vector<int>& rows,
+                 std::vector<double>& v) {
   const int d = z.d;
   for (int k = 1; k < d; ++k) lin[z.linat(c, k)] = p0[static_cast<std::size_t>(k - 1)];
   double offset = P.comconst[static_cast<std::size_t>(c - 1)] - P.nid;
   if (P.basic) offset += t == 1 ? P.kernconst : 0.0;
   cst[static_cast<std::size_t>(c - 1)] = offset;
   const double* A = P.comkern[static_cast<std::size_t>(c - 1)].data();
-  for (int j = 1; j <= d - z.s; ++j)
-    if (A[at(j, j, d)] * u != 0.0) addrow(W, A, j, u, d, v);
+  for (int j : rows) addrow(W, A, j, u, d, v);
 }
 
 // The expectation over every output position of component c, and the
@@ -303,6 +319,7 @@ StrategyResult designstrategy(const StrategyProblem& P) {
   const long long T = horizonsteps(P), steps = P.steps;
   const std::vector<double> varterm = varianceterms(P, z);
   const int lastuser = lastweighted(P);
+  const std::vector<std::vector<int>> rows = startrows(P, z);
 
   InterruptPoll poll(1);
   for (long long t = 1; t <= T; ++t) {
@@ -330,7 +347,8 @@ StrategyResult designstrategy(const StrategyProblem& P) {
           W.swap(K);
         else
           W = K;
-        startperiod(P, z, W.data(), lin.data(), cst.data(), p0.data(), c, u, t, v);
+        startperiod(P, z, W.data(), lin.data(), cst.data(), p0.data(), c, u, t,
+                    rows[static_cast<std::size_t>(c - 1)], v);
       } else {
         // Within a period the component's own kernel moves one step back
         // (to an empty one when s + 1 = d, as above).
