@@ -1,6 +1,7 @@
 // The kernel operations of the advisory design as library code: their
 // index checks, the layout of factors over the state, the time shift in a
-// strided row of linear terms, and the stopping update's edge cases.
+// strided row of linear terms, the fused pass of an output position, and
+// the stopping update's edge cases.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -93,6 +94,49 @@ TEST(Design, MeanOfAKernelWithAnOffsetAndALinearTerm) {
   EXPECT_DOUBLE_EQ(lin[1], 2 * 2 * 1.5 * 1.5 + 1.5);
   EXPECT_EQ(lin[0], 0.0);
   EXPECT_DOUBLE_EQ(cst[0], 2 * 1.5 * 1.5 + 0.5 + 3);
+}
+
+// The fused pass of an output position is the two operations in turn,
+// to the last bit: kernels with zero rows and entries (skipped pivots), a
+// zero D_i (a dyad of weight 0), a negative entry (a row that loses
+// definiteness keeps its weight), at every position of a small state.
+TEST(Design, MeanAndDivergenceInOnePassAreTheTwoInTurn) {
+  const int d = 6, ldlin = 2, c = 2;
+  unsigned seed = 7;
+  auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<double>((seed >> 8) % 2001) / 1000.0 - 1.0;
+  };
+  for (int trial = 0; trial < 60; ++trial)
+    for (int i = 1; i < d; ++i) {
+      std::vector<double> LD(d * d, 0.0), lin(ldlin * (d - 1)), cst = {0.3, -0.7};
+      for (int k = 0; k < d; ++k)
+        for (int j = 0; j <= k; ++j) {
+          double v = next();
+          LD[j + k * d] = (j == k) ? (trial % 7 == 3 && j == i - 1 ? 0.0 : std::fabs(v) * 2)
+                                   : (std::fabs(v) < 0.3 ? 0.0 : v);
+        }
+      if (trial % 11 == 5) LD[(d - 2) * (d + 1)] = -0.5;
+      for (double& l : lin) l = next();
+      std::vector<double> eth, peth, ieth, ipeth;
+      for (int k = i + 1; k <= d; ++k) {
+        if (next() > -0.3) { eth.push_back(next()); peth.push_back(k); }
+        if (next() > 0.3) { ieth.push_back(next()); ipeth.push_back(k); }
+      }
+      dyad::DesignFactor S = factor(eth, peth, 0.2 + std::fabs(next()), d);
+      dyad::DesignFactor I = factor(ieth, ipeth, 0.1 + std::fabs(next()), d);
+      std::vector<double> L1 = LD, n1 = lin, c1 = cst, L2 = LD, n2 = lin, c2 = cst;
+      dyad::KernelWork w;
+      dyad::ricmean(L1.data(), n1.data(), c1.data(), c, i, S, d, ldlin, w);
+      dyad::ricdiverge(L1.data(), n1.data(), c1.data(), c, i, S, I, d, ldlin, w);
+      dyad::ricmeandiverge(L2.data(), n2.data(), c2.data(), c, i, S, I, d, ldlin, w,
+                           dyad::divergeconstant(S, I));
+      for (int k = 0; k < d * d; ++k)
+        ASSERT_EQ(std::signbit(L1[k]), std::signbit(L2[k])) << trial << " " << i << " " << k;
+      EXPECT_EQ(L1, L2) << trial << " " << i;
+      EXPECT_EQ(n1, n2) << trial << " " << i;
+      EXPECT_EQ(c1, c2) << trial << " " << i;
+    }
 }
 
 TEST(Design, HaltUpdateOfARecordOfZeros) {

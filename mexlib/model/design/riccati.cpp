@@ -4,6 +4,7 @@
 
 #include "core/error.h"
 #include "ld/dydr.h"
+#include "ld/rowstep.h"
 
 namespace dyad {
 
@@ -69,15 +70,15 @@ const DesignFactor& DesignMixture::factor(int c, int i) const {
   return facs[static_cast<std::size_t>(f)];
 }
 
-void ricmean(double* LD, double* lin, double* cst, int c, int i, const DesignFactor& S, int d,
-             int ldlin, KernelWork& work) {
-  checkcall("ricmean", c, i, d, ldlin);
-  checkfactor("ricmean", S, d);
-  prepare(work, d);
-  double* b = work.b.data();
-  const double* th = S.theta.data();
+namespace {
 
-  // Row i is taken out of the kernel as the dyad is formed.
+// The terms of ricmean before its dyad: row i of LD is taken out as the
+// dyad is formed in b, lin(c, k) := 2 bd b(k) Dy + theta(k) p + lin(c, k)
+// for k > i (p the old lin(c, i)) and 0 for k <= i, and cst(c) gains the
+// constant part. Returns the dyad's weight Dy (the old D_i).
+double meanterms(double* LD, double* lin, double* cst, int c, int i, const DesignFactor& S, int d,
+                 int ldlin, double* b) {
+  const double* th = S.theta.data();
   double Dy = LD[at(i, i, d)];
   for (int k = 1; k <= i; ++k) {
     b[k - 1] = 0.0;
@@ -90,10 +91,6 @@ void ricmean(double* LD, double* lin, double* cst, int c, int i, const DesignFac
   }
   double bd = b[d - 1];
   b[d - 1] = 0.0;
-
-  // The linear and constant parts need b before the dyad destroys it:
-  // lin(c, k) := 2 bd b(k) Dy + theta(k) p + lin(c, k) for k > i (p the old
-  // lin(c, i)), and 0 for k <= i.
   double p = lin[linat(c, i, ldlin)];
   for (int k = i + 1; k < d; ++k) {
     double& l = lin[linat(c, k, ldlin)];
@@ -101,6 +98,64 @@ void ricmean(double* LD, double* lin, double* cst, int c, int i, const DesignFac
   }
   for (int k = 1; k <= i; ++k) lin[linat(c, k, ldlin)] = 0.0;
   cst[c - 1] += bd * bd * Dy + S.r * Dy + p * th[d - 1];
+  return Dy;
+}
+
+// The terms of ricdiverge before its dyad (formed in b; they do not read
+// LD). Returns the dyad's weight 1/r_I.
+double divergeterms(double* lin, double* cst, int c, int i, const DesignFactor& S,
+                    const DesignFactor& I, int d, int ldlin, double* b) {
+  double w = 1.0 / I.r;
+  for (int k = 1; k <= i; ++k) b[k - 1] = 0.0;
+  for (int k = i + 1; k <= d; ++k) b[k - 1] = S.theta[k - 1] - I.theta[k - 1];
+  double bd = b[d - 1];
+  b[d - 1] = 0.0;
+  cst[c - 1] += bd * bd * w;
+  // Entries 1..i of b are zero: their linear terms gain nothing.
+  for (int k = i + 1; k < d; ++k) lin[linat(c, k, ldlin)] += 2.0 * bd * b[k - 1] * w;
+  return w;
+}
+
+// adddyad(LD, x, wx, d) followed by adddyad(LD, y, wy, d), row by row: at
+// every row the first dyad's step and then the second's. A row is final
+// for the first dyad once its step is done (the later rows never write
+// it), so the second dyad meets every row as it would after the whole
+// first one: the same operations on the same values, to the last bit, with
+// the two reductions' chains of divisions running side by side.
+void addtwodyads(double* LD, double* x, double wx, double* y, double wy, int d) {
+  int lowx = 0, lowy = 0;
+  for (int i = 0; i < d; ++i) {
+    double* dl = LD + i + static_cast<std::ptrdiff_t>(i) * d;
+    const double cx = x[i];
+    if (cx != 0.0) {
+      x[i] = 0.0;
+      const RowStep s = rowstep(cx, *dl, wx);
+      *dl = s.dnew;
+      rowapply(x, LD + i, cx, s.gain, i + 1, d, 1, d);
+      lowx += s.low;
+    }
+    const double cy = y[i];
+    if (cy != 0.0) {
+      y[i] = 0.0;
+      const RowStep s = rowstep(cy, *dl, wy);
+      *dl = s.dnew;
+      rowapply(y, LD + i, cy, s.gain, i + 1, d, 1, d);
+      lowy += s.low;
+    }
+  }
+  if (lowx) warnindefinite(lowx);
+  if (lowy) warnindefinite(lowy);
+}
+
+}  // namespace
+
+void ricmean(double* LD, double* lin, double* cst, int c, int i, const DesignFactor& S, int d,
+             int ldlin, KernelWork& work) {
+  checkcall("ricmean", c, i, d, ldlin);
+  checkfactor("ricmean", S, d);
+  prepare(work, d);
+  double* b = work.b.data();
+  const double Dy = meanterms(LD, lin, cst, c, i, S, d, ldlin, b);
   adddyad(LD, b, Dy, d);
 }
 
@@ -120,15 +175,22 @@ void ricdiverge(double* LD, double* lin, double* cst, int c, int i, const Design
   checkfactor("ricdiverge", I, d);
   prepare(work, d);
   double* b = work.b.data();
-  double w = 1.0 / I.r;
-  for (int k = 1; k <= i; ++k) b[k - 1] = 0.0;
-  for (int k = i + 1; k <= d; ++k) b[k - 1] = S.theta[k - 1] - I.theta[k - 1];
-  double bd = b[d - 1];
-  b[d - 1] = 0.0;
-  cst[c - 1] += bd * bd * w;
-  // Entries 1..i of b are zero: their linear terms gain nothing.
-  for (int k = i + 1; k < d; ++k) lin[linat(c, k, ldlin)] += 2.0 * bd * b[k - 1] * w;
+  const double w = divergeterms(lin, cst, c, i, S, I, d, ldlin, b);
   adddyad(LD, b, w, d);
+  cst[c - 1] += varterm;
+}
+
+void ricmeandiverge(double* LD, double* lin, double* cst, int c, int i, const DesignFactor& S,
+                    const DesignFactor& I, int d, int ldlin, KernelWork& work, double varterm) {
+  checkcall("ricmean", c, i, d, ldlin);
+  checkfactor("ricmean", S, d);
+  checkfactor("ricdiverge", I, d);
+  prepare(work, d);
+  double* b = work.b.data();
+  double* v = work.v.data();
+  const double Dy = meanterms(LD, lin, cst, c, i, S, d, ldlin, b);
+  const double w = divergeterms(lin, cst, c, i, S, I, d, ldlin, v);
+  addtwodyads(LD, b, Dy, v, w, d);
   cst[c - 1] += varterm;
 }
 

@@ -91,6 +91,12 @@ void ricdiverge(double* LD, double* lin, double* cst, int c, int i, const Design
                 const DesignFactor& I, int d, int ldlin, KernelWork& work, double varterm);
 double divergeconstant(const DesignFactor& S, const DesignFactor& I);
 
+// ricmean and then ricdiverge of one position i (the same results to the
+// last bit), their two dyads added in one pass over the rows of LD so
+// that the two reductions overlap; for the recursion's output positions.
+void ricmeandiverge(double* LD, double* lin, double* cst, int c, int i, const DesignFactor& S,
+                    const DesignFactor& I, int d, int ldlin, KernelWork& work, double varterm);
+
 // Adds the ideal factor I of the input position i: (Psi_i - theta_I' Psi)^2
 // / r_I by one dyad of weight 1/r_I, then ln(D_i r_I) with D_i = LD(i, i)
 // after the dyad. Row i stays in the kernel: the caller completes the

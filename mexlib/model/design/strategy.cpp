@@ -159,10 +159,11 @@ void passoutputs(const StrategyProblem& P, const Sizes& z, double* W, double* li
                  int c, const std::vector<double>& varterm, KernelWork& work) {
   for (int i = 1; i <= z.nout; ++i) {
     const DesignFactor& S = P.mix->factor(c, i);
-    ricmean(W, lin, cst, c, i, S, z.d, z.ncom, work);
     if (P.flags[static_cast<std::size_t>(i - 1)])
-      ricdiverge(W, lin, cst, c, i, S, *P.ideal[static_cast<std::size_t>(i - 1)], z.d, z.ncom,
-                 work, varterm[z.linat(c, i)]);
+      ricmeandiverge(W, lin, cst, c, i, S, *P.ideal[static_cast<std::size_t>(i - 1)], z.d,
+                     z.ncom, work, varterm[z.linat(c, i)]);
+    else
+      ricmean(W, lin, cst, c, i, S, z.d, z.ncom, work);
   }
 }
 

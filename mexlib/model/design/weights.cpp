@@ -32,9 +32,12 @@ WeightsResult proposeweights(WeightsProblem& P) {
       ricdelay(K.data(), lin.data() + (c - 1), W.data(), s, d, ncom);
       for (int i = 1; i <= s; ++i) {
         const DesignFactor& S = P.mix->factor(c, i);
-        ricmean(W.data(), lin.data(), q.data(), c, i, S, d, ncom, work);
         const DesignFactor* I = P.ideal[static_cast<std::size_t>(i - 1)];
-        if (I) ricdiverge(W.data(), lin.data(), q.data(), c, i, S, *I, d, ncom, work);
+        if (I)
+          ricmeandiverge(W.data(), lin.data(), q.data(), c, i, S, *I, d, ncom, work,
+                         divergeconstant(S, *I));
+        else
+          ricmean(W.data(), lin.data(), q.data(), c, i, S, d, ncom, work);
       }
       // Row d and column d keep the starting kernel's values.
       for (int k = 0; k < d - 1; ++k)
