@@ -6,12 +6,20 @@
 //       src d x d, lin 1 x (d-1): the time shift of one kernel
 //   [ufc, q, iterations, diverged] = designprobe('weights', aMix, aMixu)
 //       planweights with the constants it reached and its step count
+//   R = designprobe('records', basic, aMix, aMixu, ufc)
+//       what planjoint (basic 0) or planbasic (basic 1) costs the host
+//       without the recursion: its inputs read as the command reads them
+//       and its result record written (zero kernels and constants, and
+//       for planjoint zero designed factors of unit variance); the floor
+//       of the command's fixed cost (bench/bench_design_control.m)
 #include <cstring>
 #include <string>
 
 #include "math/digammaseries.h"
 #include "mex/boundary.h"
 #include "mex/designrecords.h"
+#include "mex/shared.h"
+#include "mex/targetrecords.h"
 #include "model/design/riccati.h"
 #include "model/design/weights.h"
 
@@ -56,6 +64,33 @@ DYAD_COMMAND(designprobe) {
     if (nlhs > 1) plhs[1] = row(R.q).release();
     if (nlhs > 2) plhs[2] = dyad::newscalar(R.iterations).release();
     if (nlhs > 3) plhs[3] = dyad::newscalar(R.diverged ? 1.0 : 0.0).release();
+  } else if (op == "records") {
+    if (nrhs < 5) dyad::fail("use: designprobe('records', basic, aMix, aMixu, ufc)");
+    const bool basic = dyad::scalar(prhs[1], "basic must be 0 or 1") != 0.0;
+    dyad::ArrayPtr out = dyad::sharedcopy(prhs[2]);
+    dyad::StrategyInputs in;
+    dyad::readstrategy(out.get(), prhs[2], prhs[3], prhs[4], nullptr, nullptr, basic, in);
+    const dyad::StrategyProblem& P = in.problem;
+    const std::size_t nc = static_cast<std::size_t>(P.ncom);
+    const std::size_t dd = static_cast<std::size_t>(P.d) * static_cast<std::size_t>(P.d);
+    dyad::StrategyResult R;
+    R.comkern.assign(nc, std::vector<double>(dd, 0.0));
+    R.comconst.assign(nc, 0.0);
+    R.kern.assign(dd, 0.0);
+    if (!basic)
+      for (int c = 1; c <= P.ncom; ++c) {
+        if (P.ufc[static_cast<std::size_t>(c - 1)] == 0.0) continue;
+        for (int i = P.no + 1; i <= P.s; ++i) {
+          dyad::DesignedFactor F;
+          F.c = c;
+          F.i = i;
+          F.eth.assign(static_cast<std::size_t>(P.d - i), 0.0);
+          F.cove = 1.0;
+          R.designed.push_back(F);
+        }
+      }
+    dyad::writestrategy(out.get(), in, R);
+    plhs[0] = out.release();
   } else {
     dyad::fail("unknown operation");
   }
