@@ -80,7 +80,7 @@ void large(int n, int passes, int records, const double* d) {
   for (int pass = 0; pass < passes; ++pass) {
     dyad::ArrayPtr mix = largemixture(n);
     dyad::DataSource& src = dyad::dataglobals();
-    dyad::StepView view = dyad::stepview(mix.get());
+    dyad::StepView view = dyad::MixtureRecord(mix.get()).step();
     // The plain update starts from the same prior.
     std::vector<double> LD(view.factor[0].LD, view.factor[0].LD + r * r);
     dyad::MixStep step(std::move(view), src);
@@ -159,7 +159,7 @@ void pass(int passes, int records) {
     dyad::ArrayPtr mix = dyad::deepcopy(prior.get());
     dyad::dataglobals();
     const double t0 = now();
-    dyad::mixestimate(mix.get(), frg.get(), ndat.get(), nullptr, nullptr, nullptr);
+    dyad::mixestimate(mix.get(), dyad::forgetting(frg.get()), ndat.get(), nullptr, nullptr, nullptr);
     const double dt = now() - t0;
     dyad::datafinish();
     if (dt < best) best = dt;
@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
     for (int status : {0, 1}) {
       if (status == 1 && fullonly) break;
       dyad::DataSource& src = dyad::dataglobals();
-      dyad::MixStep step(dyad::stepview(mix.get()), src);
+      dyad::MixStep step(dyad::MixtureRecord(mix.get()).step(), src);
       double t0 = now();
       for (int t = 3; t <= n; ++t) {
         src.itime = t;

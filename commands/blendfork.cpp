@@ -2,15 +2,14 @@
 // trains chosen factors of a second mixture with the weights of chosen
 // components of the first (the candidates of a component split).
 #include <cmath>
+#include <optional>
 
 #include "core/interrupt.h"
 #include "mex/datasource.h"
 #include "mex/boundary.h"
 #include "mex/estimaterecords.h"
-#include "mex/flattenrecords.h"
 #include "mex/learnrecords.h"
 #include "mex/shared.h"
-#include "mex/writeset.h"
 
 namespace {
 
@@ -64,21 +63,32 @@ DYAD_COMMAND(blendfork) {
     ownleaf(target[t], FAC_DFM);
   }
 
-  // The run over all of DATA, from maxtd + 1 of Mix.
+  // The run over all of DATA, from maxtd + 1 of Mix. Both mixtures are
+  // read once; the step and each forgetting are checked and resolved at
+  // their first use, the first record, and kept for the run (the arrays
+  // change only in value).
   int last = dataopen(mix.get(), nullptr);
-  RunTotals totals(runview(mix.get()));
+  const MixtureRecord rec(mix.get()), subrec(sub.get());
+  RunTotals totals(rec.run());
+  std::optional<MixStep> step;
+  std::optional<FadeView> fade, subfade;
   *TIME = static_cast<double>(maxtd) + 1.0;
   if (static_cast<double>(last) < *TIME) warnnorecords(*TIME, last);
   InterruptPoll poll(1024);
   while (*TIME <= static_cast<double>(last)) {
     poll();
     itime = static_cast<int>(*TIME);
-    mixupdt(mix.get(), 0);
-    mixfade(mix.get(), frg, frg, nullptr);
+    if (!step) step.emplace(rec.step(), datasource());
+    step->update(0);
+    if (!fade) fade = rec.fade(nullptr);
+    fademixture(*fade, frg, frg);
     const double* w = totals.comwgs();
     for (std::size_t j = 0; j < L; ++j)
       for (std::size_t k = 0; k < K; ++k) factorupdt(target[j * K + k], w[comp[j]]);
-    if (frg < 1) mixfade(sub.get(), frg, frg, nullptr);
+    if (frg < 1) {
+      if (!subfade) subfade = subrec.fade(nullptr);
+      fademixture(*subfade, frg, frg);
+    }
     totals.add();
     *TIME += 1.0;
   }

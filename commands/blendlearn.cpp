@@ -8,7 +8,6 @@
 #include "mex/boundary.h"
 #include "mex/shared.h"
 #include "mex/estimaterecords.h"
-#include "mex/writeset.h"
 
 namespace {
 
@@ -52,7 +51,7 @@ DYAD_COMMAND(blendlearn) {
       altcopy = deepcopy(alt);
       alt = altcopy.get();
     }
-    mixestimate(mix, prhs[1], ndat, alt, nullptr, &missing);
+    mixestimate(mix, forgetting(prhs[1]), ndat, alt, nullptr, &missing);
     rb.commit();
     warninplace();
     warnmissing(missing.skipped, "update");
@@ -66,7 +65,7 @@ DYAD_COMMAND(blendlearn) {
     ownwrites(own.get(), writes::ALL);
   else
     own = mix2mix(prhs[0], rtype::MIXTURE);
-  mixestimate(own.get(), prhs[1], ndat, alt, keep, &missing);
+  mixestimate(own.get(), forgetting(prhs[1]), ndat, alt, keep, &missing);
   warnmissing(missing.skipped, "update");
   // [Mix, W]: W holds the component weights of every record of the run.
   ArrayPtr W = nlhs >= 2 ? weightsmatrix(weights, rows(field(own.get(), MIX_COMS))) : ArrayPtr();

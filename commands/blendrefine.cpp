@@ -43,6 +43,16 @@ mxArray* factor(const mxArray* mix, std::size_t i) {
   return f;
 }
 
+// One pass: an estimated copy of the prior, Mix = blendlearn(Mix, frg,
+// ndat) with its checks and conversion.
+dyad::ArrayPtr estimated(const mxArray* prior, const mxArray* frg, const mxArray* ndat,
+                         dyad::MissingOption* missing) {
+  using namespace dyad;
+  ArrayPtr own = estimationtype(prior) == rtype::MIXTURE ? deepcopy(prior) : mix2mix(prior, rtype::MIXTURE);
+  mixestimate(own.get(), forgetting(frg), ndat, nullptr, nullptr, missing);
+  return own;
+}
+
 // One call of the flattening schedule: the first (with n, N and frg) when
 // *state is empty, else its continuation; *state becomes the new state.
 dyad::ArrayPtr widen(const mxArray* P, int n, int N, const mxArray* frg, dyad::ArrayPtr* state) {
@@ -167,7 +177,7 @@ DYAD_COMMAND(blendrefine) {
   bool warned = false;
   for (int k = 1; k <= n; ++k) {
     const mxArray* from = k == 1 ? M0.get() : prior.get();
-    ArrayPtr P = mixest(from, frg, ndat, &missing);
+    ArrayPtr P = estimated(from, frg, ndat, &missing);
     const mxArray* llfield = field(field(P.get(), MIX_STATES), ST_MIXLL);
     double ll = scalar(llfield, "invalid mixture states");
     if (nlhs == 2) mll.push_back(ll);

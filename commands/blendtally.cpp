@@ -9,7 +9,6 @@
 #include "mex/shared.h"
 #include "mex/datasource.h"
 #include "mex/estimaterecords.h"
-#include "mex/writeset.h"
 
 DYAD_COMMAND(blendtally) {
   using namespace dyad;
@@ -27,7 +26,7 @@ DYAD_COMMAND(blendtally) {
   dataglobals();
   // Predictions only: the step writes the per-record fields of states and
   // nothing else (faceps keeps its value: no filtration error is computed).
-  // A result still gets the whole write set of its own (mex/writeset.h),
+  // A result still gets the whole write set of its own (mex/estimaterecords.h),
   // so that an in-place blendlearn on it cannot reach the input.
   Rollback rb;
   if (nlhs > 0)

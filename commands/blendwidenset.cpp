@@ -5,7 +5,7 @@
 #include "mex/boundary.h"
 #include "mex/shared.h"
 #include "mex/flattenrecords.h"
-#include "mex/writeset.h"
+#include "mex/estimaterecords.h"
 
 DYAD_COMMAND(blendwidenset) {
   using namespace dyad;

@@ -1,44 +1,120 @@
-// Estimator mixture records for estimation: the readers that bind the
-// step, the run totals and forgetting of model/mixture to a record's
-// arrays (every field by name, every check before anything is written),
-// and the record forms of one step, a run and blendlearn.
+// Estimator mixture records for estimation: the one reader of a type-21
+// mixture, whose views bind the step, the run totals, forgetting and
+// flattening of model/mixture to the record's arrays; its write set; and
+// the record forms of one step and of a run.
 #ifndef DYAD_MEX_ESTIMATERECORDS_H
 #define DYAD_MEX_ESTIMATERECORDS_H
 
+#include <iterator>
 #include <vector>
 
 #include "args.h"
 #include "boundary.h"
+#include "records.h"
+#include "shared.h"
 #include "../model/mixture/fade.h"
 #include "../model/mixture/run.h"
 #include "../model/mixture/step.h"
 
 namespace dyad {
 
-// The view of the type-21 mixture Mix that the step reads and writes,
-// pointing into Mix's arrays (valid while they are not replaced). Refuses
-// a malformed record: "invalid mixture: a factor-based estimator mixture
-// is expected", "invalid mixture: states does not match Facs and coms",
-// "invalid mixture: coms names a factor that is not used", "invalid
-// mixture: states.mapping names a component outside coms", a workspace
-// smaller than a factor's LD, more used factors than MAXFAC - 1, and every
-// refusal of a factor record.
-StepView stepview(mxArray* Mix);
+// The texts of a mixture record's faults by the operation that reads it:
+// not a single structure or a top-level field of the wrong kind; dfcs
+// shorter than coms has rows; states (states.facs, a per-record result)
+// missing or not fitting Facs and coms.
+struct MixMessages {
+  const char *record, *counts, *states;
+};
+// The step's, the run totals', forgetting's and flattening's, and their
+// alternative's.
+extern const MixMessages STEPFAULTS, RUNFAULTS, MIXFAULTS, ALTFAULTS;
 
-// The per-record results of Mix (sizes agree with coms and Facs), or
-// "invalid mixture: its states do not fit its components and factors".
-RunView runview(mxArray* Mix);
+// What forgetting and flattening read of a mixture, checked: every used
+// factor index (states.facs, truncated toward zero) names an element of
+// Facs, dfcs holds at least ncom counts; dfm0 and dfcs0 are null (with no
+// elements) when they are not real arrays.
+struct MixParts {
+  mxArray* facs = nullptr;  // cell of nfac factors
+  std::size_t nfac = 0, ncom = 0, nf = 0;  // ncom x nf: the size of coms
+  double* dfcs = nullptr;
+  std::size_t ndfcs = 0;
+  const double* used = nullptr;  // states.facs, 1-based factor indices
+  std::size_t v = 0;
+  const double *dfm0 = nullptr, *dfcs0 = nullptr;
+  std::size_t ndfm0 = 0, ndfcs0 = 0;
+  mxArray* factor(std::size_t k) const { return mxGetCell(facs, static_cast<mwIndex>(used[k]) - 1); }
+};
 
-// What forgetting of mix toward alt (or null) writes and reads, with the
-// refusals of mixfade.
-FadeView fadeview(mxArray* mix, const mxArray* alt);
+// A mixture record read once: its fields are found by name when it is
+// made, and nothing is refused then; each view checks what it uses, in the
+// order its operation tells a record's faults, before it is handed out.
+// The arrays a view writes are bound through the write set of records.h.
+// Views point into the record's arrays and stay valid while those are not
+// replaced (the step, the run and forgetting change only their values).
+class MixtureRecord {
+ public:
+  explicit MixtureRecord(const mxArray* mix);
 
-// One step of recursive quasi-Bayes estimation of the type-21 mixture Mix,
-// in place, for the data record at the current sample (the data source
-// bound by the caller through dataglobals); see MixStep::update. A
-// malformed record is refused before any field is written. With skip,
-// data vectors holding NaN or Inf are skipped (MixStep::skipmissing);
-// returns the number of factor records skipped.
+  // The step's view. Refuses with STEPFAULTS, "invalid mixture: coms names
+  // a factor that is not used", "invalid mixture: states.mapping names a
+  // component outside coms", a workspace smaller than a factor's LD, more
+  // used factors than MAXFAC - 1, and every refusal of a factor record.
+  StepView step() const;
+  // The per-record results (sizes agree with coms and Facs), RUNFAULTS.
+  RunView run() const;
+  // What forgetting and flattening read, refused with m; without states
+  // only the top level is checked (used stays empty).
+  MixParts parts(const MixMessages& m, bool withstates = true) const;
+  // What forgetting toward alt (or null) writes and reads.
+  FadeView fade(const MixtureRecord* alt) const;
+
+  // Calls leaf(structure, field) for every array of the chosen parts of
+  // the write set (writes below) that the record holds, passing over what
+  // is missing or of the wrong kind; a factor named twice is visited once.
+  template <class Leaf>
+  void visitwrites(unsigned parts, Leaf leaf) const;
+
+ private:
+  mxArray *mix_ = nullptr, *facs_ = nullptr, *states_ = nullptr;
+  const mxArray* coms_ = nullptr;
+  // The write set's arrays, in the order records.h lists them.
+  mxArray* counts_[std::size(writable::MIXTURE)] = {};
+  mxArray* results_[std::size(writable::STATES)] = {};
+  // What is only read of states.
+  const mxArray *used_ = nullptr, *mapping_ = nullptr, *workspace_ = nullptr, *dfm0_ = nullptr,
+                *dfcs0_ = nullptr;
+
+  template <class View>
+  void results(std::size_t ncom, std::size_t nfac, const char* message, View& to) const;
+};
+
+// The write set (records.h, namespace writable) in parts: the arrays a
+// copying command replaces in its shared copy of the caller's record
+// (mex/shared.h) and the only ones an in-place command keeps for its
+// rollback. The used factors are the entries of states.facs that name an
+// element of Facs (truncated toward zero). Nothing is refused here: the
+// reader refuses a malformed record before anything is written.
+namespace writes {
+inline constexpr unsigned FACTORS = 1;  // LD and dfm of every used factor
+inline constexpr unsigned COUNTS = 2;   // dfcs
+inline constexpr unsigned RECORD = 4;   // comlls, mixll, comwgs, facwgs, faceps
+inline constexpr unsigned ALL = FACTORS | COUNTS | RECORD;
+}  // namespace writes
+
+// In Mix, a shared copy the command owns (sharedcopy): the chosen parts
+// replaced by fresh arrays of the same numbers (ownleaf); the rest stays
+// shared with the caller and is only read. Copying commands replace ALL
+// whatever they write themselves, so that an in-place call on a result
+// cannot reach the record it was made from.
+void ownwrites(mxArray* Mix, unsigned parts);
+// In Mix, the caller's own record of an in-place call: the chosen parts
+// kept in `rb`, so that a failure writes them back.
+void keepwrites(const mxArray* Mix, unsigned parts, Rollback& rb);
+
+// One step of recursive quasi-Bayes estimation of Mix in place for the
+// data record at the current sample (the data source bound by the caller);
+// see MixStep::update. With skip, data vectors holding NaN or Inf are
+// skipped; returns the number of factor records skipped.
 long long mixupdt(mxArray* Mix, int status, bool skip = false);
 
 // Forgetting in place: dfcs(c) = (1 - mu)*a(c) + mu*dfcs(c) for every
@@ -55,7 +131,6 @@ ArrayPtr weightsmatrix(const std::vector<double>& w, std::size_t ncom);
 // with forgetting as in run toward alt (or null), and missing values as
 // run says; run.fadeof is not used.
 void mixeststep(mxArray* Mix, const RunSpec& run, const mxArray* alt = nullptr);
-
 // A run over the records selected by ndat (see dataopen) on Mix (in
 // place), forgetting toward alt (or null); the totals are written into
 // states (faceps only when status is 0). run.fadeof is not used.
@@ -64,21 +139,16 @@ void mixestrun(mxArray* Mix, const mxArray* ndat, const RunSpec& run, const mxAr
 // The type of a mixture to estimate; anything but a mixture record is
 // refused with the usage of blendlearn, a predictor with its message.
 int estimationtype(const mxArray* Mix);
-// Whether ndat asks for one step at TIME (null, or a first value of 1).
-bool isonestep(const mxArray* ndat);
-// Estimation of the type-21 mixture mix in place with forgetting frg (a
-// rate in (0, 1]) toward alt (or null): one step or the run ndat selects.
-// With weights, the component weights of every record are appended to it.
-// With missing, data vectors holding NaN or Inf are treated as it says,
-// and the factor records skipped are added to its count.
-void mixestimate(mxArray* mix, const mxArray* frg, const mxArray* ndat, const mxArray* alt,
+// The forgetting factor: a real number in (0, 1], or "invalid forgetting".
+double forgetting(const mxArray* frg);
+// Estimation of the type-21 mixture mix in place with forgetting frg
+// toward alt (or null): one step at TIME when ndat is null or its first
+// value truncates to 1, else the run ndat selects. With weights, the
+// component weights of every record are appended to it; with missing,
+// NaN or Inf in data vectors are treated as it says, and the factor
+// records skipped are added to its count.
+void mixestimate(mxArray* mix, double frg, const mxArray* ndat, const mxArray* alt,
                  std::vector<double>* weights = nullptr, MissingOption* missing = nullptr);
-// An estimated copy of Mix (converted to type 21 when it is of another
-// estimator type): Mix = blendlearn(Mix, frg, ndat), missing values as in
-// mixestimate.
-ArrayPtr mixest(const mxArray* Mix, const mxArray* frg, const mxArray* ndat,
-                MissingOption* missing = nullptr);
-
 }  // namespace dyad
 
 #endif

@@ -3,76 +3,13 @@
 #include <vector>
 
 #include "factorrecords.h"
-#include "records.h"
 #include "../model/mixture/widen.h"
 
 namespace dyad {
 
 namespace {
 
-const char* const BADMIX = "invalid mixture";
-const char* const BADSTATES = "invalid states of a mixture";
-const char* const BADALT = "invalid alternative mixture";
 const char* const BADSTATE = "invalid flattening state";
-
-// The parts of a factor-based mixture that flattening and forgetting use,
-// checked so that no index leaves its array.
-struct MixParts {
-  mxArray* facs;  // cell of factors
-  std::size_t nfac;
-  std::size_t ncom, nf;  // rows and columns of coms
-  double* dfcs;
-  std::size_t ndfcs;
-  const double* used;  // states.facs, 1-based factor indices
-  std::size_t v;
-  const double* dfm0;
-  std::size_t ndfm0;
-  const double* dfcs0;
-  std::size_t ndfcs0;
-};
-
-// The mixture itself is refused with BADMIX or BADSTATES; an alternative
-// (alt) with BADALT, and it needs its states only where its own totals are
-// taken (needstates).
-MixParts partsof(const mxArray* mix, bool alt, bool needstates = true) {
-  const char* message = alt ? BADALT : BADMIX;
-  if (!mix || !mxIsStruct(mix) || mxIsEmpty(mix)) fail(message);
-  MixParts p{};
-  p.facs = field(mix, MIX_FACS);
-  const mxArray* coms = field(mix, MIX_COMS);
-  mxArray* dfcs = field(mix, MIX_DFCS);
-  const mxArray* st = field(mix, MIX_STATES);
-  if (!p.facs || !mxIsCell(p.facs) || !isrealdouble(coms) || !isrealdouble(dfcs)) fail(message);
-  p.nfac = numel(p.facs);
-  p.ncom = rows(coms);
-  p.nf = cols(coms);
-  p.dfcs = mxGetPr(dfcs);
-  p.ndfcs = numel(dfcs);
-  if (p.ndfcs < p.ncom) fail(message);
-  if (!needstates) return p;
-  const char* badstates = alt ? BADALT : BADSTATES;
-  const mxArray* used = field(st, ST_FACS);
-  if (!isrealdouble(used)) fail(badstates);
-  p.used = mxGetPr(used);
-  p.v = numel(used);
-  for (std::size_t k = 0; k < p.v; ++k)
-    if (!(p.used[k] >= 1.0 && p.used[k] <= static_cast<double>(p.nfac))) fail(badstates);
-  const mxArray* dfm0 = field(st, ST_DFM0);
-  const mxArray* dfcs0 = field(st, ST_DFCS0);
-  if (isrealdouble(dfm0)) {
-    p.dfm0 = mxGetPr(dfm0);
-    p.ndfm0 = numel(dfm0);
-  }
-  if (isrealdouble(dfcs0)) {
-    p.dfcs0 = mxGetPr(dfcs0);
-    p.ndfcs0 = numel(dfcs0);
-  }
-  return p;
-}
-
-mxArray* factorat(const MixParts& p, std::size_t k) {
-  return mxGetCell(p.facs, static_cast<mwIndex>(p.used[k]) - 1);
-}
 
 double dfmof(const mxArray* fac) {
   const mxArray* d = field(fac, FAC_DFM);
@@ -85,10 +22,10 @@ double dfmof(const mxArray* fac) {
 void totals(const MixParts& p, double* sd, double* sd0) {
   std::vector<double> dfm(p.v), dfm0(sd0 ? p.v : 0);
   for (std::size_t k = 0; k < p.v; ++k) {
-    dfm[k] = dfmof(factorat(p, k));
+    dfm[k] = dfmof(p.factor(k));
     if (!sd0) continue;
     std::size_t f = static_cast<std::size_t>(p.used[k]) - 1;
-    if (f >= p.ndfm0) fail(BADSTATES);
+    if (f >= p.ndfm0) fail(MIXFAULTS.states);
     dfm0[k] = p.dfm0[f];
   }
   *sd = widentotal(dfm.data(), dfm.size());
@@ -108,7 +45,7 @@ WidenView widenview(const MixParts& p, const MixParts* a) {
     w.target.resize(p.v);
   }
   for (std::size_t k = 0; k < p.v; ++k) {
-    const mxArray* fac = factorat(p, k);
+    const mxArray* fac = p.factor(k);
     w.factor[k] = flattenstats(fac);
     w.keepnoise[k] = factortype(fac) == 4.0;
     std::size_t f = static_cast<std::size_t>(p.used[k]) - 1;
@@ -117,46 +54,29 @@ WidenView widenview(const MixParts& p, const MixParts* a) {
   return w;
 }
 
-}  // namespace
-
-void dftotals(const mxArray* mix, double* sd, double* sd0) {
-  totals(partsof(mix, false), sd, sd0);
-}
-
-void mixwiden(mxArray* mix, const double* lambdain, const double* muin, const mxArray* alt) {
-  MixParts p = partsof(mix, false);
-  MixParts a{};
+// Flattening of the read mixture p toward alt (or null).
+void widen(const MixParts& p, const double* lambdain, const double* muin, const mxArray* alt) {
+  MixParts a;
   if (alt) {
-    a = partsof(alt, true, !lambdain);
-    if (a.ndfcs < p.ndfcs) fail(BADALT);
+    a = MixtureRecord(alt).parts(ALTFAULTS, !lambdain);
+    if (a.ndfcs < p.ndfcs) fail(ALTFAULTS.record);
     for (std::size_t k = 0; k < p.v; ++k)
-      if (p.used[k] > static_cast<double>(a.nfac)) fail(BADALT);
+      if (p.used[k] > static_cast<double>(a.nfac)) fail(ALTFAULTS.record);
   }
   // The rates: the totals are read (and refused) before the factors are.
-  double lambda, mu;
-  if (lambdain) {
-    lambda = *lambdain;
-  } else {
-    double sd, sd0;
+  double lambda = lambdain ? *lambdain : 0.0, mu = muin ? *muin : 0.0;
+  if (!lambdain) {
+    double sd, sd0, A = 0.1 * static_cast<double>(p.v);
     totals(p, &sd, &sd0);
-    double A;
-    if (alt) {
-      totals(a, &A, nullptr);
-    } else {
-      A = 0.1 * static_cast<double>(p.v);
-    }
+    if (alt) totals(a, &A, nullptr);
     lambda = factorwidenrate(sd, sd0, A);
   }
-  if (muin) {
-    mu = *muin;
-  } else {
+  if (!muin) {
     double C = alt ? widentotal(a.dfcs, a.ndfcs) : 0.1 * static_cast<double>(p.ncom);
     mu = countwidenrate(widentotal(p.dfcs, p.ndfcs), widentotal(p.dfcs0, p.ndfcs0), C);
   }
   widenmixture(widenview(p, alt ? &a : nullptr), lambda, mu);
 }
-
-namespace {
 
 ArrayPtr statecell(const WidenSchedule& s, const mxArray* ref) {
   ArrayPtr state = newcell(1, 6);
@@ -171,14 +91,22 @@ ArrayPtr statecell(const WidenSchedule& s, const mxArray* ref) {
 
 }  // namespace
 
+void dftotals(const mxArray* mix, double* sd, double* sd0) {
+  totals(MixtureRecord(mix).parts(MIXFAULTS), sd, sd0);
+}
+
+void mixwiden(mxArray* mix, const double* lambdain, const double* muin, const mxArray* alt) {
+  widen(MixtureRecord(mix).parts(MIXFAULTS), lambdain, muin, alt);
+}
+
 ArrayPtr widenstart(mxArray* mix, double n, double N, double frg) {
   WidenSchedule s = widenschedule(n, N, frg);
-  MixParts p = partsof(mix, false);
+  MixParts p = MixtureRecord(mix).parts(MIXFAULTS);
   double sd, sd0;
   totals(p, &sd, &sd0);
   WidenRates r = widenstartrates(sd, sd0, widentotal(p.dfcs, p.ndfcs), widentotal(p.dfcs0, p.ndfcs0),
                                  p.ncom, p.nf);
-  mixwiden(mix, &r.lambda, &r.mu, nullptr);
+  widen(p, &r.lambda, &r.mu, nullptr);
   return statecell(s, mix);
 }
 
@@ -188,12 +116,7 @@ void widenstep(mxArray* mix, mxArray* state) {
   for (int i = 0; i < 5; ++i) v[i] = scalar(mxGetCell(state, static_cast<mwIndex>(i)), BADSTATE);
   const mxArray* ref = mxGetCell(state, 5);
   if (!ref || !mxIsStruct(ref)) fail(BADSTATE);
-  WidenSchedule s;
-  s.A = v[0];
-  s.C = v[1];
-  s.B = v[2];
-  s.E = v[3];
-  s.effective = v[4];
+  WidenSchedule s{v[0], v[1], v[2], v[3], v[4]};  // A, C, B, E, effective
   WidenRates r = widensteprates(s);
   mixwiden(mix, &r.lambda, &r.mu, ref);
   widenadvance(s);

@@ -150,16 +150,37 @@ inline constexpr Field PF_FAC{0, "fac"}, PF_YCHN{1, "ychn"}, PF_STR{2, "str"}, P
     PF_SQRTDIAGCTH{7, "sqrtDiagCth"}, PF_ETYPE{8, "etype"};
 
 // The write set of an estimator mixture: the only fields the estimation
-// step, the run totals, forgetting and flattening write, declared here
-// once beside the schemas they belong to (mex/writeset.h copies and keeps
-// exactly these). Each group is written as a whole array per field.
+// step, the run totals, forgetting and flattening write, declared once.
+// The mixture reader (mex/estimaterecords.h) binds the arrays it hands out
+// for writing through these lists, and copies (ownwrites) and keeps
+// (keepwrites) exactly them. Each is written as a whole array.
 namespace writable {
+// How many elements a written array holds at least: one per component
+// (rows of coms), one per factor index, or one.
+enum Extent { PERCOMPONENT, PERFACTOR, ONE };
+struct Entry {
+  Field field;
+  Extent extent;
+};
 // Of the mixture record: the counts.
-inline constexpr Field MIXTURE[] = {MIX_DFCS};
+inline constexpr Entry MIXTURE[] = {{MIX_DFCS, PERCOMPONENT}};
 // Of its states: the per-record results.
-inline constexpr Field STATES[] = {ST_COMLLS, ST_MIXLL, ST_COMWGS, ST_FACWGS, ST_FACEPS};
+inline constexpr Entry STATES[] = {{ST_COMLLS, PERCOMPONENT},
+                                   {ST_MIXLL, ONE},
+                                   {ST_COMWGS, PERCOMPONENT},
+                                   {ST_FACWGS, PERFACTOR},
+                                   {ST_FACEPS, PERFACTOR}};
 // Of every used factor (an entry of states.facs): its statistics.
 inline constexpr Field FACTOR[] = {FAC_LD, FAC_DFM};
+
+// The place of field f in a group; a field outside the group is not a
+// constant expression, so a reader that binds one does not compile.
+template <std::size_t N>
+constexpr std::size_t indexof(const Entry (&group)[N], const Field& f) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (group[i].field.pos == f.pos) return i;
+  throw "not in the write set";
+}
 }  // namespace writable
 
 }  // namespace dyad

@@ -1,5 +1,5 @@
 // The copy-on-write result builder (mex/shared.h) and the mixture write set
-// (mex/writeset.h) on the own host: the write set is exactly what the
+// (mex/estimaterecords.h) on the own host: the write set is exactly what the
 // estimation step, the run totals, forgetting and flattening write; a
 // rollback gives the numbers back and sees shared storage.
 #include <map>
@@ -8,7 +8,7 @@
 
 #include "libsupport.h"
 #include "mex/shared.h"
-#include "mex/writeset.h"
+#include "mex/estimaterecords.h"
 
 namespace {
 
@@ -110,7 +110,7 @@ TEST(Shared, WritersWriteOnlyTheWriteSet) {
   // Every writer of a mixture: a run with forgetting toward an alternative,
   // one step of prediction only, forgetting and flattening.
   Array frg = dt::scalar(0.9), ndat = dt::scalar(40);
-  EXPECT_EQ(dt::errorof([&] { dyad::mixestimate(own.get(), frg.get(), ndat.get(), alt.get()); }), "");
+  EXPECT_EQ(dt::errorof([&] { dyad::mixestimate(own.get(), dyad::forgetting(frg.get()), ndat.get(), alt.get()); }), "");
   EXPECT_EQ(dt::errorof([&] {
               dyad::dataglobals();
               dyad::RunSpec run;

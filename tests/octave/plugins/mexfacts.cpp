@@ -32,7 +32,7 @@
 
 #include "mex/boundary.h"
 #include "mex/shared.h"
-#include "mex/writeset.h"
+#include "mex/estimaterecords.h"
 
 namespace {
 
