@@ -196,3 +196,80 @@ TEST(Shared, OwnleafReplacesOnlyRealDoubleFields) {
   Array m = dt::mat(1, 1, {1});
   EXPECT_EQ(dyad::ownleaf(m.get(), "x"), nullptr);
 }
+
+namespace {
+
+// Replaces field `name` of the single structure s by v.
+void replace(mxArray* s, const char* name, Array v) {
+  mxDestroyArray(mxGetField(s, 0, name));
+  mxSetField(s, 0, name, v.release());
+}
+
+mxArray* statesof(const Array& mix) { return mxGetField(mix.get(), 0, "states"); }
+
+}  // namespace
+
+TEST(MixtureReader, ViewsWriteExactlyTheWriteSet) {
+  // The arrays each view may write (its non-const pointers), pooled over
+  // the step's, the run's and forgetting's views, are the data of the
+  // write set's arrays and nothing else.
+  Array mix = mixture();
+  std::map<std::string, const mxArray*> all;
+  leaves(mix.get(), "", all);
+  std::set<const double*> declared;
+  for (const std::string& path : writeset()) declared.insert(mxGetPr(all.at(path)));
+  const dyad::MixtureRecord rec(mix.get());
+  const dyad::StepView s = rec.step();
+  const dyad::RunView r = rec.run();
+  const dyad::FadeView f = rec.fade(nullptr);
+  std::set<const double*> bound = {s.dfcs,   s.comlls, s.mixll,  s.comwgs, s.facwgs, s.faceps,
+                                   r.comlls, r.mixll,  r.comwgs, r.facwgs, r.faceps, f.dfcs};
+  for (const dyad::FactorView& v : s.factor) bound.insert({v.LD, v.dfm});
+  for (const dyad::StatsRef& v : f.factor) bound.insert({v.ld, v.dfm});
+  EXPECT_EQ(bound, declared);
+  EXPECT_EQ(rec.parts(dyad::MIXFAULTS).dfcs, s.dfcs);
+}
+
+TEST(MixtureReader, EachOperationTellsAFaultInItsOwnWords) {
+  // One fault of the record, as the step, the run totals and forgetting
+  // read it, and as forgetting reads it in the alternative ("" where the
+  // operation does not read what is wrong). The mixture has 3 components,
+  // 8 factors and uses factors 1 to 6.
+  const std::string STEP = "invalid mixture: a factor-based estimator mixture is expected",
+                    STATES = "invalid mixture: states does not match Facs and coms",
+                    RUN = "invalid mixture: its states do not fit its components and factors",
+                    MIX = "invalid mixture", MIXSTATES = "invalid states of a mixture",
+                    ALT = "invalid alternative mixture";
+  struct Case {
+    const char* what;
+    void (*edit)(Array&);
+    std::string step, run, fade, alt;
+  };
+  const Case cases[] = {
+      {"not a structure", [](Array& m) { m = dt::scalar(1); }, STEP, RUN, MIX, ALT},
+      {"Facs not a cell", [](Array& m) { replace(m.get(), "Facs", dt::scalar(1)); }, STEP, "", MIX, ALT},
+      {"dfcs shorter than coms", [](Array& m) { replace(m.get(), "dfcs", dt::mat(1, 2, {1, 2})); },
+       STATES, "", MIX, ALT},
+      {"states.facs not numbers", [](Array& m) { replace(statesof(m), "facs", dt::str("x")); },
+       STATES, "", MIXSTATES, ""},
+      {"states.facs outside Facs", [](Array& m) { replace(statesof(m), "facs", dt::mat(1, 1, {9})); },
+       STATES, "", MIXSTATES, ""},
+      {"comlls too short", [](Array& m) { replace(statesof(m), "comlls", dt::mat(1, 2, {0, 0})); },
+       STATES, RUN, "", ""},
+      // The step needs one facwgs entry per factor index up to the largest
+      // used one (6), the run totals one per factor of Facs (8).
+      {"facwgs of 6", [](Array& m) { replace(statesof(m), "facwgs", dt::mat(1, 6, {0, 0, 0, 0, 0, 0})); },
+       "", RUN, "", ""},
+      {"mixll empty", [](Array& m) { replace(statesof(m), "mixll", dt::empty()); }, STATES, RUN, "", ""},
+  };
+  for (const Case& c : cases) {
+    Array m = mixture();
+    c.edit(m);
+    Array good = mixture();
+    const dyad::MixtureRecord rec(m.get()), ok(good.get());
+    EXPECT_EQ(dt::errorof([&] { rec.step(); }), c.step) << c.what;
+    EXPECT_EQ(dt::errorof([&] { rec.run(); }), c.run) << c.what;
+    EXPECT_EQ(dt::errorof([&] { rec.fade(nullptr); }), c.fade) << c.what;
+    EXPECT_EQ(dt::errorof([&] { ok.fade(&rec); }), c.alt) << c.what;
+  }
+}
