@@ -217,25 +217,6 @@ void ldapplygains(double* LD, const double* c, const double* red, const double* 
 
 namespace {
 
-// Row i of one update chain: its pivot c, its diagonal entry dl and its
-// gain, with the chain's weight w and result err held by the caller.
-// Returns whether the row lost definiteness.
-inline bool chainrow(double c, double* dl, double* gain, bool first, double& w, double& err) {
-  if (first) err = std::sqrt(w) * c;
-  if (rowskipped(c, RowLow::Clamp)) {
-    *gain = 0.0;
-    return false;
-  }
-  const RowStep s = rowstep(c, *dl, w);
-  *dl = s.dnew;
-  *gain = s.gain;
-  return s.low;
-}
-
-}  // namespace
-
-namespace {
-
 // A group of L chains of one length and stride, row by row side by side,
 // so that their chains of dependent divisions overlap. The weights and
 // results are held in locals (the diagonals the chains write cannot alias
@@ -292,23 +273,6 @@ void ldchains(ReductionChain* chains, std::size_t m) {
     }
     k += L;
   }
-  warnindefinite(low);
-}
-
-void ldchainapply(ReductionChain& ch, double* LD, const double* red) {
-  const int n = ch.n;
-  const std::size_t s = static_cast<std::size_t>(n);
-  double w = ch.w, err = 0.0;
-  int low = 0;
-  for (int i = n - 1; i >= 0; --i) {
-    const double c = ch.c[i];
-    low += chainrow(c, ch.diag + static_cast<std::size_t>(i) * ch.stride, ch.gain + i, i == 0, w, err);
-    if (rowskipped(c, RowLow::Clamp)) continue;
-    const double k = ch.gain[i];
-    for (std::size_t p = 0; p < static_cast<std::size_t>(i); ++p) LD[i + p * s] += k * red[i + p * s];
-  }
-  ch.w = w;
-  ch.err = err;
   warnindefinite(low);
 }
 

@@ -104,11 +104,11 @@ struct ReductionChain {
 void ldchains(ReductionChain* chains, std::size_t m);
 
 // 2 and 3 together for one chain whose diagonal lies in LD (stride n + 1),
-// row by row: each row's gain goes into its row of L at once, so that the
-// row's entries overlap the chain's dependent divisions instead of
-// waiting for all of them (for a large factor that no other chain runs
-// beside). The same values and warnings as ldchains of that chain alone
-// followed by ldapplygains.
+// for a large factor that no other chain runs beside: the columns of L,
+// which are contiguous, two at a time as soon as the chain has the gains
+// they take, so that their entries overlap the chain's dependent
+// divisions. The same values and warnings as ldchains of that chain alone
+// followed by ldapplygains (n at most MAXPSI; in ld/ldgains.cpp).
 void ldchainapply(ReductionChain& chain, double* LD, const double* red);
 
 // 3. The rows of L by the gains of phase 2: L(i, p) += gain[i] * red(i, p)

@@ -9,6 +9,8 @@
 #ifndef DYAD_LD_LDKERNELS_H
 #define DYAD_LD_LDKERNELS_H
 
+#include <cmath>
+
 #include "rowstep.h"
 
 namespace dyad {
@@ -26,6 +28,22 @@ double updatevec(double* LD, double* d, double w, int n, int* low);
 
 // Phase 3 of the phased update (ldapplygains, ld/dydr.h) for any size.
 void gainsanysize(double* LD, const double* c, const double* red, const double* gain, int n);
+
+// Row i of one update chain of the phased update: its pivot c, its
+// diagonal entry dl and its gain, with the chain's weight w and result err
+// held by the caller (first: row 0, which also gives err). A skipped row
+// gets the gain 0. Returns whether the row lost definiteness.
+inline bool chainrow(double c, double* dl, double* gain, bool first, double& w, double& err) {
+  if (first) err = std::sqrt(w) * c;
+  if (rowskipped(c, RowLow::Clamp)) {
+    *gain = 0.0;
+    return false;
+  }
+  const RowStep s = rowstep(c, *dl, w);
+  *dl = s.dnew;
+  *gain = s.gain;
+  return s.low;
+}
 
 // L := ld with a unit diagonal; D := diag of ld (zeros elsewhere).
 void ldsplitraw(const double* ld, double* L, double* D, int n);

@@ -64,39 +64,55 @@ inline bool rowskipped(double c, RowLow low) {
   return low == RowLow::Clamp ? !(std::fabs(c) > SKIP_EPS) : c == 0.0;
 }
 
+// Whether the plain step (RowLow::Clamp) keeps the weight w as it is:
+// below REDUCE_EPS in magnitude or NaN it counts as 0 (one comparison that
+// NaN fails).
+inline bool weightkept(double w) { return std::fabs(w) >= REDUCE_EPS; }
+
+// The plain step (RowLow::Clamp) once its weight is settled: rowstep(c,
+// old, w) for a w that weightkept accepts, or that has been set to 0. A
+// chain whose weights stay above the threshold can test them apart from
+// this, off the dependency from row to row.
+inline RowStep clampstep(double c, double g, double& w) {
+  RowStep s;
+  const double kk = c * w;
+  const double dnew = g + c * kk;
+  s.dnew = dnew;
+  if (dnew > REDUCE_EPS) {
+    s.gain = kk / dnew;
+    s.ratio = g / dnew;
+    w = s.ratio * w;
+  } else {
+    s.low = dnew < NEGATIVE_LIMIT;
+  }
+  return s;
+}
+
 // One row: pivot c, old diagonal entry old, the chain's weight w (updated
 // to the weight the rows above see).
 inline RowStep rowstep(double c, double old, double& w, RowRule rule = {}) {
-  RowStep s;
   const double g = rule.forget == 1.0 ? old : rule.forget * old;
-  // Below REDUCE_EPS in magnitude or NaN: one comparison that NaN fails.
-  if (rule.low == RowLow::Clamp && !(std::fabs(w) >= REDUCE_EPS)) w = 0.0;
+  if (rule.low == RowLow::Clamp) {
+    // A choice between w and 0, which compilers form by masks in the
+    // floating-point registers: the weight is the chain's dependency from
+    // row to row, and a conditional move through the integer registers
+    // would lengthen it.
+    w = weightkept(w) ? w : 0.0;
+    return clampstep(c, g, w);
+  }
+  RowStep s;
   double kk = c * w;
   double dnew = g + c * kk;
-  switch (rule.low) {
-    case RowLow::Clamp:
-      s.dnew = dnew;
-      if (dnew > REDUCE_EPS) {
-        s.gain = kk / dnew;
-        s.ratio = g / dnew;
-        w = s.ratio * w;
-      } else {
-        s.low = dnew < NEGATIVE_LIMIT;
-      }
+  if (rule.low == RowLow::Refuse) {
+    if (!(dnew >= SKIP_EPS)) {
+      s.low = true;
       return s;
-    case RowLow::Refuse:
-      if (!(dnew >= SKIP_EPS)) {
-        s.low = true;
-        return s;
-      }
-      break;
-    case RowLow::Floor:
-      if (dnew < SKIP_EPS) {
-        w = (SKIP_EPS - g) / (c * c);
-        kk = c * w;
-        dnew = SKIP_EPS;
-      }
-      break;
+    }
+  } else if (dnew < SKIP_EPS) {
+    // Floor
+    w = (SKIP_EPS - g) / (c * c);
+    kk = c * w;
+    dnew = SKIP_EPS;
   }
   s.dnew = dnew;
   s.gain = kk / dnew;

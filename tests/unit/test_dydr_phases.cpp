@@ -38,6 +38,22 @@ Case makecase(int n, double w, int shape, std::mt19937& g) {
   }
   if (shape == 3) c.ld[at(n - 1, n - 1)] = -2.0;  // an indefinite row: warns
   if (shape == 4) c.ld[at(0, 0)] = 1e-300;        // a tiny D
+  if (shape == 5 && n > 4) {
+    // Rows skipped inside the vector: a zero entry whose column of L is
+    // zero below the diagonal keeps its pivot exactly 0, so that the rows
+    // not skipped form several runs.
+    for (int i : {n / 2, n / 2 + 1, n / 4}) {
+      c.d[static_cast<std::size_t>(i)] = 0.0;
+      for (int j = i + 1; j < n; ++j) c.ld[at(j, i)] = 0.0;
+    }
+  }
+  if (shape == 6 && n > 1) {
+    // The last row takes nearly all of the weight: the weight the rows
+    // above see falls below the reduction's threshold, which then clamps
+    // it to 0, from the second row on.
+    c.ld[at(n - 1, n - 1)] = 1e-6;
+    c.d[static_cast<std::size_t>(n - 1)] = 1e6;
+  }
   return c;
 }
 
@@ -45,7 +61,7 @@ std::vector<Case> cases(std::mt19937& g) {
   std::vector<Case> all;
   for (int n : {1, 2, 3, 5, 6, 8, 9, 11, 14, 51})
     for (double w : {1.0, 0.37, 0.0, 1e-17, std::numeric_limits<double>::quiet_NaN(), -0.2})
-      for (int shape = 0; shape <= 4; ++shape) all.push_back(makecase(n, w, shape, g));
+      for (int shape = 0; shape <= 6; ++shape) all.push_back(makecase(n, w, shape, g));
   return all;
 }
 

@@ -372,8 +372,8 @@ void MixStep::noevidence(int status) {
 // every factor): the factors of at most 8 entries by the kernels of their
 // size, side by side in their groups when every factor is kept (each
 // chain's values do not depend on its neighbours); a larger factor's
-// chain and rows together, row by row (ldchainapply), where its rows hide
-// its chain's latency.
+// chain and rows together (ldchainapply), where its columns of L hide its
+// chain's latency.
 void MixStep::updatekept(const char* gap) {
   const std::size_t v = mix_.v;
   int low = 0;
