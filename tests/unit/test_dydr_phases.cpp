@@ -481,15 +481,22 @@ TEST(VectorPlans, ResolvedVectorsAreThoseOfTheGeneralAssembly) {
       }
     }
   }
-  // A NaN in DATA is refused as by the general assembly.
-  double* w = dyad::datawritable();
-  w[1 + 9 * 3] = nan;  // channel 2, column 10
+  // A NaN or an infinity in DATA, in the output or in a regressor, is
+  // refused as by the general assembly (each refusal ends the binding, so
+  // each case binds the data anew).
   std::vector<double> s = {2, 0};
   std::vector<long long> pl(4);
   dyad::VectorPlan p;
   dyad::planvector(p, 1, s.data(), 2, pl.data());
-  dyad::itime = 10;
-  double out[2];
-  EXPECT_EQ(errorof([&] { dyad::fillvector(p, out); }),
-            "data vector contains NaN or Inf: DATA must be cleaned first");
+  const double inf = std::numeric_limits<double>::infinity();
+  for (int at : {1 + 9 * 3, 0 + 9 * 3})  // channel 2 (the regressor) or 1 (the output), column 10
+    for (double bad : {nan, inf, -inf}) {
+      dyad::dataglobals();
+      dyad::datawritable()[at] = bad;
+      dyad::itime = 10;
+      double out[2];
+      EXPECT_EQ(errorof([&] { dyad::fillvector(p, out); }),
+                "data vector contains NaN or Inf: DATA must be cleaned first")
+          << "entry " << at << ", value " << bad;
+    }
 }

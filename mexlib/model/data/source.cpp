@@ -328,12 +328,15 @@ void planvector(VectorPlan& p, double ychn, const double* str, int r, long long*
 namespace {
 
 // The offsets of a plan for data with m rows: entry k of the vector at
-// itime is data[offset[k] + itime*m] (constants are not read from the data).
+// itime is data[offset[k] + itime*m]. Constants are not read from the
+// data; their offset is the output's, a place inside the data whenever
+// the vector is assembled, so that no index formed for them can reach
+// outside it.
 void planoffsets(VectorPlan& p, long long m) {
   p.offset[0] = (p.ych - 1) - m;
   for (int k = 1; k < p.r; ++k) {
     const long long* q = p.plan + 2 * (k - 1);
-    p.offset[k] = q[0] == 0 ? 0 : (q[0] - 1) - (q[1] + 1) * m;
+    p.offset[k] = q[0] == 0 ? p.offset[0] : (q[0] - 1) - (q[1] + 1) * m;
   }
   p.m = m;
 }
@@ -352,11 +355,19 @@ void DataSource::fillvector(VectorPlan& p, double* out) {
     refuseplanned(p);
   if (p.m != rows) planoffsets(p, rows);
   const double* base = data + t * rows;
-  out[0] = base[p.offset[0]];
+  const long long* offset = p.offset;
   const long long* q = p.plan;
-  for (int k = 1; k < p.r; ++k, q += 2) out[k] = q[0] == 0 ? p.str[2 * k - 1] : base[p.offset[k]];
-  for (int k = 0; k < p.r; ++k)
-    if (!std::isfinite(out[k])) fail(NOTFINITE);
+  // v - v is 0 for a finite v and NaN for NaN or an infinity, so the sum
+  // of them tells whether every entry is finite, with no test per entry.
+  const double y = base[offset[0]];
+  out[0] = y;
+  double check = y - y;
+  for (int k = 1; k < p.r; ++k, q += 2) {
+    const double v = q[0] == 0 ? p.str[2 * k - 1] : base[offset[k]];
+    out[k] = v;
+    check += v - v;
+  }
+  if (!(check == 0.0)) fail(NOTFINITE);
 }
 
 bool DataSource::fillvectorfinite(VectorPlan& p, double* out) {

@@ -13,18 +13,17 @@ RunTotals::RunTotals(const RunView& view) : v_(view) {
 }
 
 void RunTotals::add() {
-  const int ncom = v_.ncom, nfac = v_.nfac;
+  const std::size_t nc = static_cast<std::size_t>(v_.ncom), nf = static_cast<std::size_t>(v_.nfac);
+  const double *comlls = v_.comlls, *comwgs = v_.comwgs, *facwgs = v_.facwgs, *faceps = v_.faceps;
   double* s = sum_.data();
-  for (int c = 0; c < ncom; ++c) {
-    s[c] += v_.comlls[c];
-    s[ncom + c] += v_.comwgs[c];
-  }
-  double* f = s + 2 * ncom;
-  for (int i = 0; i < nfac; ++i) {
-    f[i] += v_.facwgs[i];
-    f[nfac + i] += v_.faceps[i] * v_.faceps[i];
-  }
-  f[2 * nfac] += *v_.mixll;
+  for (std::size_t c = 0; c < nc; ++c) s[c] += comlls[c];
+  s += nc;
+  for (std::size_t c = 0; c < nc; ++c) s[c] += comwgs[c];
+  s += nc;
+  for (std::size_t i = 0; i < nf; ++i) s[i] += facwgs[i];
+  s += nf;
+  for (std::size_t i = 0; i < nf; ++i) s[i] += faceps[i] * faceps[i];
+  s[nf] += *v_.mixll;
 }
 
 void RunTotals::write(bool witheps) {

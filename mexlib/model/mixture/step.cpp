@@ -308,31 +308,29 @@ void MixStep::weigh(const char* left) {
     fail("component weights cannot be computed: a component log-density is NaN or none is finite");
   }
   for (std::size_t c = 0; c < ncom; ++c) comwgs[c] = ex[c] / wsum;
-  for (const Slot& s : slots_) {
-    double w = 0.0;
-    for (const std::size_t *u = s.users, *e = u + s.nusers; u < e; ++u) w += comwgs[*u];
-    facwgs[s.entry] = w;
-  }
-  if (left)
-    for (std::size_t k = 0; k < mix_.v; ++k)
-      if (left[k]) facwgs[slots_[k].entry] = 0.0;
-  *mix_.mixll = logsumexp(lse);
-}
-
-// Every used factor updated with its weight (its filtration error into
-// faceps, its weight added to dfm), then the component weights added to
-// the counts.
-void MixStep::learn(const char* left) {
-  const double* facwgs = mix_.facwgs;
-  double* faceps = mix_.faceps;
+  // Each factor's weight, also where its update reads it.
   SmallUpdate* updates = updates_.data();
   for (std::size_t k = 0; k < mix_.v; ++k) {
     const Slot& s = slots_[k];
+    double w = 0.0;
+    for (const std::size_t *u = s.users, *e = u + s.nusers; u < e; ++u) w += comwgs[*u];
+    if (left && left[k]) w = 0.0;
+    facwgs[s.entry] = w;
     if (s.alone)
-      updates[s.update].w = facwgs[s.entry];
+      updates[s.update].w = w;
     else
-      chains_[k].w = facwgs[s.entry];
+      chains_[k].w = w;
   }
+  *mix_.mixll = logsumexp(lse);
+}
+
+// Every used factor updated with its weight (set by weigh; its filtration
+// error into faceps, its weight added to dfm), then the component weights
+// added to the counts.
+void MixStep::learn(const char* left) {
+  const double* facwgs = mix_.facwgs;
+  double* faceps = mix_.faceps;
+  const SmallUpdate* updates = updates_.data();
   updatekept(left);
   for (std::size_t k = 0; k < mix_.v; ++k) {
     const Slot& s = slots_[k];
