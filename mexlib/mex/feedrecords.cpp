@@ -37,12 +37,12 @@ namespace {
 // The fields of Pre a method reads (null where the method reads none),
 // each checked for its size, in the order their faults are told.
 struct PreFields {
-  const mxArray *c, *m, *sp;
+  const mxArray *c, *m, *startup;  // channels, locations, startup_period
   const mxArray* s = nullptr;       // detection
   const mxArray* level = nullptr;
   const mxArray* lam = nullptr;     // forgetting
   const mxArray* mu = nullptr;      // range forgetting (method 109)
-  const mxArray* mem = nullptr;     // windowed methods
+  const mxArray* memory = nullptr;  // data_memory of the windowed methods
   std::size_t nc;
 };
 
@@ -50,8 +50,8 @@ PreFields readprefields(const mxArray* Pre, int method, PreRecord& rec) {
   PreFields f;
   f.c = prefield(Pre, "c");
   f.m = prefield(Pre, "m");
-  f.sp = prefield(Pre, "startup_period");
-  if (numel(f.sp) != 1) fail("startup_period must be scalar");
+  f.startup = prefield(Pre, "startup_period");
+  if (numel(f.startup) != 1) fail("startup_period must be scalar");
   f.nc = numel(f.c);
   if (numel(f.m) != f.nc) fail("inconsistent number of channels and size of m");
   if (feed::detecting(method)) {
@@ -69,13 +69,13 @@ PreFields readprefields(const mxArray* Pre, int method, PreRecord& rec) {
     if (numel(f.mu) != 1) fail("range_forgetting_constant must be scalar");
   }
   if (feed::windowed(method)) {
-    f.mem = prefield(Pre, "data_memory");
+    f.memory = prefield(Pre, "data_memory");
     const mxArray* ws = prefield(Pre, "window_size");
     if (numel(ws) != 1) fail("window_size must be scalar");
     double w = std::trunc(one(ws, "window_size"));
     if (!(w >= 1.0 && w <= feed::MAXWINDOW)) fail("incorrect window size");
     rec.setup.w = static_cast<int>(w);
-    if (rows(f.mem) != 0 && rows(f.mem) != f.nc) fail("incorrect number of channels in data_memory");
+    if (rows(f.memory) != 0 && rows(f.memory) != f.nc) fail("incorrect number of channels in data_memory");
   }
   return f;
 }
@@ -119,7 +119,7 @@ void readpre(const mxArray* Pre, int method, std::size_t M, PreRecord& rec) {
   rec.setup.method = method;
   const double* cv = numbers(f.c, "c");
   const double* mv = numbers(f.m, "m");
-  rec.setup.startup = one(f.sp, "startup_period");
+  rec.setup.startup = one(f.startup, "startup_period");
   const double* sv = nullptr;
   if (f.s) {
     sv = numbers(f.s, "s");
@@ -130,11 +130,11 @@ void readpre(const mxArray* Pre, int method, std::size_t M, PreRecord& rec) {
   // The stored window: at most w columns of data_memory.
   const double* memv = nullptr;
   std::size_t memrows = 0, L0 = 0;
-  if (f.mem) {
-    if (!mxIsEmpty(f.mem)) memv = numbers(f.mem, "data_memory");
-    memrows = rows(f.mem);
+  if (f.memory) {
+    if (!mxIsEmpty(f.memory)) memv = numbers(f.memory, "data_memory");
+    memrows = rows(f.memory);
     if (memrows != 0 && memv) {
-      L0 = cols(f.mem);
+      L0 = cols(f.memory);
       if (L0 > static_cast<std::size_t>(rec.setup.w)) L0 = static_cast<std::size_t>(rec.setup.w);
     }
   }

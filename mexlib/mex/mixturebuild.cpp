@@ -240,25 +240,18 @@ ArrayPtr writepointstates(CommonStates& c, const ComponentTable& t, const mxArra
 
 ArrayPtr sortcoms(const mxArray* mix) {
   const mxArray* cell = field(mix, MIX_FACS);
-  const mxArray* coms = field(mix, MIX_COMS);
   if (!cell || !mxIsCell(cell)) fail("invalid array of factors");
-  if (!isrealdouble(coms) || mxIsEmpty(coms))
-    failf("%s: coms must be a non-empty real matrix of factor indices, one row per component", BADCOMS);
-  std::size_t ncom = rows(coms), nf = cols(coms), nfac = numel(cell);
+  const mxArray* coms = field(mix, MIX_COMS);
+  const ComponentTable t = readcoms(coms, numel(cell));
   ArrayPtr out = deepcopy(coms);
-  if (nf == 1) return out;
-  if (nf >= MAXCOM) fail("termorder(269): MAXCOM exceeded, see mexlib.\n");
-  const double* c = mxGetPr(coms);
-  Scratch<const mxArray*> row(nf);
-  Scratch<double> pos(nf);
-  for (std::size_t r = 0; r < ncom; ++r) {
-    for (std::size_t j = 0; j < nf; ++j) {
-      double x = c[r + j * ncom];
-      if (!(x >= 1.0 && x <= static_cast<double>(nfac))) badentry(ncom, r + j * ncom, x, nfac);
-      row[j] = mxGetCell(cell, static_cast<mwIndex>(x) - 1);
-    }
-    termorder(row.data(), nf, pos.data());
-    orderrow(c, ncom, nf, r, pos.data(), mxGetPr(out.get()));
+  if (t.nf == 1) return out;
+  if (t.nf >= MAXCOM) fail("termorder(269): MAXCOM exceeded, see mexlib.\n");
+  Scratch<const mxArray*> row(t.nf);
+  Scratch<double> pos(t.nf);
+  for (std::size_t r = 0; r < t.ncom; ++r) {
+    for (std::size_t j = 0; j < t.nf; ++j) row[j] = mxGetCell(cell, t.at(r, j));
+    termorder(row.data(), t.nf, pos.data());
+    orderrow(mxGetPr(coms), t.ncom, t.nf, r, pos.data(), mxGetPr(out.get()));
   }
   return out;
 }

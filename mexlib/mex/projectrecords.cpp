@@ -155,7 +155,8 @@ namespace {
 void readprojectionchannels(const mxArray* mix, const mxArray* pchns, const mxArray* cchns,
                             std::vector<double>& pv, std::vector<double>& cv) {
   const mxArray* states = RecordReader(mix, NOSTATES).structure(MIX_STATES, NOSTATES);
-  std::vector<double> mv = values(RecordReader(states, NOSTATES).real(PRO_MODELLED, NOSTATES), NOSTATES);
+  const mxArray* modelled = RecordReader(states, NOSTATES).real(PRO_MODELLED, NOSTATES);
+  std::vector<double> mv = values(modelled, NOSTATES);
   pv = values(pchns, BADCHANNELS);
   cv = values(cchns, BADCHANNELS);
   if (distinct(pv) != pv.size()) fail("predicted channels are not unique");

@@ -2,12 +2,12 @@
 #include "mex/selectrecords.h"
 
 #include <cmath>
-#include <cstring>
 #include <new>
 #include <vector>
 
 #include "core/error.h"
 #include "core/limits.h"
+#include "mex/recordreader.h"
 
 namespace dyad {
 
@@ -52,17 +52,7 @@ ArrayPtr owned(mxArray* a) {
   return ArrayPtr(a);
 }
 
-ArrayPtr column(const std::vector<double>& v) {
-  ArrayPtr a = newmatrix(v.size(), 1);
-  if (!v.empty()) std::memcpy(mxGetPr(a.get()), v.data(), v.size() * sizeof(double));
-  return a;
-}
-
-ArrayPtr square(const std::vector<double>& v, std::size_t n) {
-  ArrayPtr a = newmatrix(n, n);
-  if (n) std::memcpy(mxGetPr(a.get()), v.data(), n * n * sizeof(double));
-  return a;
-}
+ArrayPtr column(const std::vector<double>& v) { return matrixof(v.size(), 1, v.data()); }
 
 ArrayPtr flagrow(const std::vector<unsigned char>& flags) {
   std::vector<int> entries;
@@ -175,10 +165,10 @@ ArrayPtr bestlistarray(const structsearch::Structure& full, const structsearch::
     mxSetFieldByNumber(s.get(), i, 1, newscalar(x.posit1).release());
     mxSetFieldByNumber(s.get(), i, 2, column(x.d0).release());
     mxSetFieldByNumber(s.get(), i, 3, newscalar(x.nu0).release());
-    mxSetFieldByNumber(s.get(), i, 4, square(x.L0, n).release());
+    mxSetFieldByNumber(s.get(), i, 4, matrixof(n, n, x.L0.data()).release());
     mxSetFieldByNumber(s.get(), i, 5, column(x.d).release());
     mxSetFieldByNumber(s.get(), i, 6, newscalar(x.nu).release());
-    mxSetFieldByNumber(s.get(), i, 7, square(x.L, n).release());
+    mxSetFieldByNumber(s.get(), i, 7, matrixof(n, n, x.L.data()).release());
     ArrayPtr order = newmatrix(1, n);
     for (std::size_t j = 0; j < n; ++j) mxGetPr(order.get())[j] = x.order[j] + 1.0;
     mxSetFieldByNumber(s.get(), i, 8, order.release());
@@ -189,17 +179,11 @@ ArrayPtr bestlistarray(const structsearch::Structure& full, const structsearch::
 }
 
 ArrayPtr infostruct(const structsearch::Outcome& out) {
-  static const char* names[] = {"allstrs", "nrand", "to", "unique", "muto", "cputime_seconds",
-                                "itemspeed"};
-  ArrayPtr s = newstruct(7, names);
-  setfieldat(s.get(), 0, newscalar(out.allstrs));
-  setfieldat(s.get(), 1, newscalar(out.nrand));
-  setfieldat(s.get(), 2, newscalar(out.to));
-  setfieldat(s.get(), 3, newscalar(out.unique));
-  setfieldat(s.get(), 4, newscalar(out.unique));
-  setfieldat(s.get(), 5, newscalar(out.cputime));
-  setfieldat(s.get(), 6, newscalar(out.itemspeed));
-  return s;
+  static const char* const names[] = {"allstrs", "nrand",           "to",       "unique",
+                                      "muto",    "cputime_seconds", "itemspeed"};
+  return writerecord(names, {newscalar(out.allstrs), newscalar(out.nrand), newscalar(out.to),
+                             newscalar(out.unique), newscalar(out.unique), newscalar(out.cputime),
+                             newscalar(out.itemspeed)});
 }
 
 }  // namespace dyad
