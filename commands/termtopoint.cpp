@@ -7,15 +7,17 @@ DYAD_COMMAND(termtopoint) {
   using namespace dyad;
   if (nrhs != 1) fail("one input argument required in termtopoint");
   if (nlhs > 4) fail("too many output arguments in termtopoint");
-  const char* notarx = "conversion of ARX factor only";
-  FactorReader Fac(prhs[0], notarx);
-  int t = Fac.type(notarx);
-  if (t != rtype::FACTOR && t != rtype::FACTOR + rtype::PREDICTOR) fail(notarx);
-  const char* badfac = "invalid factor: the fields str, dfm and LD are expected";
-  Fac.need({FAC_DFM}, badfac);
-  double dfm = *Fac.dfm("invalid factor: dfm must be a real number");
-  const mxArray* str = Fac.present(FAC_STR, badfac);
-  const mxArray* LD = Fac.present(FAC_LD, badfac);
+  constexpr FactorMessages TOPOINT =
+      FactorMessages::all("conversion of ARX factor only")
+          .but(&FactorMessages::missing, "invalid factor: the fields str, dfm and LD are expected")
+          .but(&FactorMessages::dfm, "invalid factor: dfm must be a real number");
+  FactorReader Fac(prhs[0], TOPOINT);
+  int t = Fac.type();
+  if (t != rtype::FACTOR && t != rtype::FACTOR + rtype::PREDICTOR) fail(TOPOINT.type);
+  Fac.need({FAC_DFM});
+  double dfm = *Fac.dfm();
+  const mxArray* str = Fac.present(FAC_STR);
+  const mxArray* LD = Fac.present(FAC_LD);
   PointStats p;
   if (rows(str) != 0 && cols(str) != 0) {
     p = topoint(readmatrix(LD, "LD must be a square real matrix"), dfm, 1);

@@ -10,42 +10,39 @@ namespace dyad {
 
 // ------------------------------------------------------------ reading
 
-double FactorHeadReader::ychn(const char* message) const { return number(FAC_YCHN, message); }
-
 double FactorHeadReader::channel() const {
   const mxArray* y = field(record_, FAC_YCHN);
   if (!isrealdouble(y) || mxIsEmpty(y)) return std::nan("");
   return mxGetPr(y)[0];
 }
 
-const double* FactorHeadReader::str(std::size_t* n, const char* notreal, const char* tworows) const {
-  const mxArray* s = str(FAC_STR, notreal, tworows);
+const double* FactorHeadReader::str(std::size_t* n) const {
+  const mxArray* s = str(FAC_STR, texts_.str, texts_.strrows);
   *n = strcols(s);
   return *n ? mxGetPr(s) : nullptr;
 }
 
-mxArray* FactorReader::ld(const char* message, std::size_t order) const {
+mxArray* FactorReader::ld(std::size_t order) const {
+  const char* message = texts().ld;
   mxArray* ld = real(FAC_LD, message);
   if (rows(ld) != cols(ld) || rows(ld) > 0x7fffffff) fail(message);
   if (order != ANYORDER && rows(ld) != order) fail(message);
   return ld;
 }
 
-Factor FactorReader::read(const char* message, const char* badstr) const {
+Factor FactorReader::read() const {
   Factor f;
-  readhead(f, message, badstr);
-  f.type = type(message);
-  f.LD = matrix(FAC_LD, message);
+  readhead(f);
+  f.LD = matrix(FAC_LD, texts().ld);
   return f;
 }
 
-PointFactor PointFactorReader::read(const char* message, const char* badstr) const {
+PointFactor PointFactorReader::read() const {
   PointFactor f;
-  readhead(f, message, badstr);
-  f.type = type(message);
-  f.cove = readmatrix(cove(message), message);
-  f.Eth = readmatrix(eth(message), message);
-  f.Cth = readmatrix(cth(message), message);
+  readhead(f);
+  f.cove = readmatrix(cove(), texts().cove);
+  f.Eth = readmatrix(eth(), texts().eth);
+  f.Cth = readmatrix(cth(), texts().cth);
   return f;
 }
 
@@ -62,10 +59,10 @@ ArrayPtr writepointfactor(const PointFactor& f) {
                       writematrix(f.cove), writematrix(f.Eth), writematrix(f.Cth)});
 }
 
-StatsRef readstats(const mxArray* fac, const StatsMessages& m) {
-  FactorReader r(fac, m.notfactor);
-  mxArray* ld = r.ld(m.badld);
-  return {mxGetPr(ld), rows(ld), rows(ld), r.dfm(m.baddfm)};
+StatsRef readstats(const mxArray* fac, const FactorMessages& m) {
+  FactorReader r(fac, m);
+  mxArray* ld = r.ld();
+  return {mxGetPr(ld), rows(ld), rows(ld), r.dfm()};
 }
 
 double factortype(const mxArray* fac) {
@@ -118,16 +115,17 @@ ArrayPtr termcreatepoint(const mxArray* ychnin, const mxArray* str, const mxArra
 
 namespace {
 
-const StatsMessages FLATTEN{"invalid factor: a structure is expected", "invalid LD of a factor",
-                            "invalid dfm of a factor"};
-const char* const BADTARGET = "invalid target factor";
+constexpr FactorMessages FLATTEN = FactorMessages::all("invalid factor: a structure is expected")
+                                       .but(&FactorMessages::ld, "invalid LD of a factor")
+                                       .but(&FactorMessages::dfm, "invalid dfm of a factor");
+constexpr FactorMessages TARGET = FactorMessages::all("invalid target factor");
 const char* const SMALLTARGET = "the target factor's LD is smaller than the factor's";
 
 // The target's statistics over the leading r x r block of its LD.
 StatsView targetof(const mxArray* fac0, std::size_t r) {
-  FactorReader t(fac0, BADTARGET);
-  const mxArray* ld = t.real(FAC_LD, BADTARGET);
-  double dfm = *t.dfm(BADTARGET);
+  FactorReader t(fac0, TARGET);
+  const mxArray* ld = t.real(FAC_LD, TARGET.ld);
+  double dfm = *t.dfm();
   if (rows(ld) < r || cols(ld) < r) fail(SMALLTARGET);
   return {mxGetPr(ld), r, rows(ld), dfm};
 }
@@ -171,24 +169,25 @@ bool isestimator(const mxArray* fac) {
 
 namespace {
 
-const char* const AVG_NOTFACTOR = "invalid factor: a structure with the fields dfm and LD is expected";
-const char* const AVG_BADLD = "invalid factor: LD must be a non-empty square real matrix";
-const char* const AVG_BADDFM = "invalid factor: dfm must be a real number";
+constexpr FactorMessages AVERAGE =
+    FactorMessages::all("invalid factor: a structure with the fields dfm and LD is expected")
+        .but(&FactorMessages::ld, "invalid factor: LD must be a non-empty square real matrix")
+        .but(&FactorMessages::dfm, "invalid factor: dfm must be a real number");
 
 // The LD of a factor to average: a non-empty square real matrix.
 double* averageld(const mxArray* Fac, std::size_t* r) {
-  FactorReader f(Fac, AVG_NOTFACTOR);
-  f.need({FAC_LD}, AVG_NOTFACTOR);
-  mxArray* LD = f.ld(AVG_BADLD);
-  if (rows(LD) == 0) fail(AVG_BADLD);
+  FactorReader f(Fac, AVERAGE);
+  f.need({FAC_LD});
+  mxArray* LD = f.ld();
+  if (rows(LD) == 0) fail(AVERAGE.ld);
   *r = rows(LD);
   return mxGetPr(LD);
 }
 
 double* averagedfm(const mxArray* Fac) {
-  FactorReader f(Fac, AVG_NOTFACTOR);
-  f.need({FAC_DFM}, AVG_NOTFACTOR);
-  return f.dfm(AVG_BADDFM);
+  FactorReader f(Fac, AVERAGE);
+  f.need({FAC_DFM});
+  return f.dfm();
 }
 
 }  // namespace
@@ -212,18 +211,9 @@ void factoraverage(mxArray* Fac, const mxArray* Fac1, const mxArray* Fac2, doubl
 
 // ------------------------------------------------------------ ordering
 
-namespace {
-const char* const ORDER_NOTFACTOR = "1st argument does not contain structures";
-const char* const ORDER_BADSTR = "invalid str of a factor";
-}  // namespace
+double facychn(const mxArray* fac) { return FactorReader(fac, ORDERTEXTS).ychn(); }
 
-double facychn(const mxArray* fac) {
-  return FactorReader(fac, ORDER_NOTFACTOR).ychn("invalid ychn of a factor");
-}
-
-const double* facstr(const mxArray* fac, std::size_t* n) {
-  return FactorReader(fac, ORDER_NOTFACTOR).str(n, ORDER_BADSTR, ORDER_BADSTR);
-}
+const double* facstr(const mxArray* fac, std::size_t* n) { return FactorReader(fac, ORDERTEXTS).str(n); }
 
 OrderItem orderitem(const mxArray* fac) {
   OrderItem it;

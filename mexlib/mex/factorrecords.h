@@ -26,47 +26,95 @@ namespace dyad {
 
 // ------------------------------------------------------------ reading
 
-// The fields both forms of a factor record share (ychn, str, dfm, type),
-// each accessor checking its field and ending the command with the message
-// the caller passes for that fault; fields are checked in the order the
-// caller reads them, which is the order in which it tells a record's
-// faults.
+// What one command says for each fault of a factor record it reads. The
+// commands tell the same fault in different words, so each keeps its own
+// table (beside the code that reads for it) and the reader tells a fault
+// with its table's entry.
+struct FactorMessages {
+  const char* notfactor;  // not a non-empty structure (of enough fields)
+  const char* missing;    // a field need() or present() asks for is missing
+  const char* type;       // type is no number
+  const char* ychn;       // ychn is no number
+  const char* str;        // str is no real array
+  const char* strrows;    // str is neither empty nor of two rows
+  const char* dfm;        // dfm is no number
+  const char* ld;         // LD is no square real matrix (of the order asked)
+  const char* cove;       // the point form's cove, Eth, Cth: no real arrays
+  const char* eth;
+  const char* cth;
+
+  // Every fault told as m.
+  static constexpr FactorMessages all(const char* m) { return {m, m, m, m, m, m, m, m, m, m, m}; }
+  // The same table telling the fault `k` as m.
+  constexpr FactorMessages but(const char* FactorMessages::*k, const char* m) const {
+    FactorMessages t = *this;
+    t.*k = m;
+    return t;
+  }
+};
+
+// The factors of components as blendbuild and termorder read them.
+inline constexpr FactorMessages ORDERTEXTS =
+    FactorMessages::all("1st argument does not contain structures")
+        .but(&FactorMessages::type, "invalid type of a factor")
+        .but(&FactorMessages::ychn, "invalid ychn of a factor")
+        .but(&FactorMessages::str, "invalid str of a factor")
+        .but(&FactorMessages::strrows, "invalid str of a factor")
+        .but(&FactorMessages::dfm, "invalid dfm of a factor")
+        .but(&FactorMessages::cove, "invalid cove of a factor")
+        .but(&FactorMessages::eth, "invalid Eth of a factor")
+        .but(&FactorMessages::cth, "invalid Cth of a factor");
+
+// The fields both forms of a factor record share (ychn, str, dfm, type).
+// Each accessor checks its field and ends the command with the table's
+// message for that fault; fields are checked in the order the caller
+// reads them, which is the order in which it tells a record's faults.
 class FactorHeadReader : public RecordReader {
  public:
-  using RecordReader::RecordReader;
+  FactorHeadReader(const mxArray* fac, const FactorMessages& m, int minfields = 0)
+      : RecordReader(fac, m.notfactor, minfields), texts_(m) {}
+  using RecordReader::need;
+  using RecordReader::present;
   using RecordReader::str;
+  using RecordReader::type;
+  const FactorMessages& texts() const { return texts_; }
+  void need(std::initializer_list<Field> fields) const { need(fields, texts_.missing); }
+  mxArray* present(const Field& k) const { return present(k, texts_.missing); }
+  int type() const { return type(texts_.type); }
   // ychn: a non-empty real array; its first value.
-  double ychn(const char* message) const;
+  double ychn() const { return number(FAC_YCHN, texts_.ychn); }
   // ychn as the conversions read it: the first value of a non-empty real
   // array, NaN for anything else (which the creation they end in refuses).
   double channel() const;
-  // str: a real array (or notreal) that is empty or has two rows (or
-  // tworows); its values (null when empty), *n the regressor count.
-  const double* str(std::size_t* n, const char* notreal, const char* tworows) const;
+  // str: its values (null when empty), *n the regressor count.
+  const double* str(std::size_t* n) const;
+  Matrix strmatrix() const { return readmatrix(str(FAC_STR, texts_.str, texts_.strrows), texts_.str); }
   // dfm: a non-empty real array; its first value, in place.
-  double* dfm(const char* message) const { return numberat(FAC_DFM, message); }
+  double* dfm() const { return numberat(FAC_DFM, texts_.dfm); }
 
  protected:
-  // ychn and str present (or message), ychn as channel(), str (badstr
-  // when it is no structure), dfm.
+  // ychn and str present, ychn as channel(), str, dfm, type.
   template <class F>
-  void readhead(F& out, const char* message, const char* badstr) const {
-    need({FAC_YCHN, FAC_STR}, message);
+  void readhead(F& out) const {
+    need({FAC_YCHN, FAC_STR});
     out.ychn = channel();
-    out.str = readmatrix(str(FAC_STR, badstr, badstr), badstr);
-    out.dfm = *dfm(message);
+    out.str = strmatrix();
+    out.dfm = *dfm();
+    out.type = type();
   }
+
+ private:
+  FactorMessages texts_;
 };
 
 // A statistics-form factor record (type 1 or 101).
 class FactorReader : public FactorHeadReader {
  public:
   using FactorHeadReader::FactorHeadReader;
-  // LD: a square real matrix (of order `order` when given), or message.
-  mxArray* ld(const char* message, std::size_t order = ANYORDER) const;
-  // The whole record as the conversions read it: every fault but one of
-  // str is `message`; LD may have any shape.
-  Factor read(const char* message, const char* badstr) const;
+  // LD: a square real matrix (of order `order` when given).
+  mxArray* ld(std::size_t order = ANYORDER) const;
+  // The whole record as the conversions read it; LD may have any shape.
+  Factor read() const;
 
   static constexpr std::size_t ANYORDER = static_cast<std::size_t>(-1);
 };
@@ -76,12 +124,12 @@ class FactorReader : public FactorHeadReader {
 class PointFactorReader : public FactorHeadReader {
  public:
   using FactorHeadReader::FactorHeadReader;
-  mxArray* cove(const char* message) const { return real(FACP_COVE, message); }
-  mxArray* eth(const char* message) const { return real(FACP_ETH, message); }
-  mxArray* cth(const char* message) const { return real(FACP_CTH, message); }
-  // The whole record as the conversions read it (ychn, str, dfm, cove,
-  // Eth, Cth in that order): every fault but one of str is `message`.
-  PointFactor read(const char* message, const char* badstr) const;
+  mxArray* cove() const { return real(FACP_COVE, texts().cove); }
+  mxArray* eth() const { return real(FACP_ETH, texts().eth); }
+  mxArray* cth() const { return real(FACP_CTH, texts().cth); }
+  // The whole record as the conversions read it (ychn, str, dfm, type,
+  // cove, Eth, Cth in that order).
+  PointFactor read() const;
 };
 
 // ------------------------------------------------------------ records
@@ -90,14 +138,8 @@ ArrayPtr writefactor(const Factor& f);
 ArrayPtr writepointfactor(const PointFactor& f);
 
 // The statistics of a factor record in place: its LD (square, real, empty
-// allowed) and its dfm (a real number), as flattening and forgetting read
-// them. Messages are the caller's.
-struct StatsMessages {
-  const char* notfactor;  // not a structure
-  const char* badld;      // LD missing or not a square real matrix
-  const char* baddfm;     // dfm missing or not a real number
-};
-StatsRef readstats(const mxArray* fac, const StatsMessages& m);
+// allowed) and its dfm (a real number), told with the table's messages.
+StatsRef readstats(const mxArray* fac, const FactorMessages& m);
 
 // The type of a factor record truncated toward zero, or 0 when it holds no
 // real number.

@@ -22,6 +22,7 @@ namespace {
 
 const char* const A2A_KIND = "structure or cellarray expected as input argument of arx2arx";
 const char* const A2A_TYPE = "record without a valid type in arx2arx";
+constexpr FactorMessages CONVERT = FactorMessages::all(A2A_FACTOR);
 
 // n x n identity times v.
 ArrayPtr scaledeye(std::size_t n, double v) {
@@ -88,11 +89,11 @@ ArrayPtr arx2arx(const mxArray* x) {
     case rtype::FACTOR:
     case rtype::FACTOR + rtype::PREDICTOR:
       return writepointfactor(
-          factortopoint(FactorReader(x, A2A_FACTOR).read(A2A_FACTOR, A2A_FACTOR), A2A_FACTOR));
+          factortopoint(FactorReader(x, CONVERT).read(), A2A_FACTOR));
     case rtype::FACTORPOINT:
     case rtype::FACTORPOINT + rtype::PREDICTOR:
       return writefactor(
-          factortostats(PointFactorReader(x, A2A_FACTOR).read(A2A_FACTOR, A2A_FACTOR), A2A_FACTOR));
+          factortostats(PointFactorReader(x, CONVERT).read(), A2A_FACTOR));
     case rtype::COMPONENT:
     case rtype::COMPONENT + rtype::PREDICTOR:
       return writepointcomponent(componenttopoint(withchannels(readcomponent(x, A2A_COMPONENT)), A2A_COMPONENT));
@@ -160,24 +161,25 @@ ArrayPtr fac2arxc(const mxArray* x) {
 
   PointComponent C;
   if (nf == 1) {
-    const char* const BAD = "invalid factor record in fac2arxc";
-    PointFactorReader f(mxGetCell(x, 0), BAD);
-    f.need({FAC_YCHN, FAC_STR}, BAD);
-    double y = f.ychn(BAD);
-    C = createpointcomponent(
-        Matrix(1, 1, &y),
-        f.strmatrix(FAC_STR, "invalid structure: a real matrix of two rows is expected"));
-    copyinto(C.Eth, readmatrix(f.eth(BAD), BAD));
-    copyinto(C.cove, readmatrix(f.cove(BAD), BAD));
-    copyinto(C.Cth, readmatrix(f.cth(BAD), BAD));
-    C.dfm = *f.dfm(BAD);
+    constexpr const char* BADSTR = "invalid structure: a real matrix of two rows is expected";
+    constexpr FactorMessages JOIN = FactorMessages::all("invalid factor record in fac2arxc")
+                                        .but(&FactorMessages::str, BADSTR)
+                                        .but(&FactorMessages::strrows, BADSTR);
+    PointFactorReader f(mxGetCell(x, 0), JOIN);
+    f.need({FAC_YCHN, FAC_STR});
+    double y = f.ychn();
+    C = createpointcomponent(Matrix(1, 1, &y), f.strmatrix());
+    copyinto(C.Eth, readmatrix(f.eth(), JOIN.eth));
+    copyinto(C.cove, readmatrix(f.cove(), JOIN.cove));
+    copyinto(C.Cth, readmatrix(f.cth(), JOIN.cth));
+    C.dfm = *f.dfm();
   } else {
     std::vector<PointFactor> facs = readmemberfactors(x);
     C = joinfactors(facs);
     if (ischain(facs)) {
       // The exact parameter covariance: the first factor's statistics
       // restricted to the common regressors.
-      PointFactor f1 = PointFactorReader(mxGetCell(x, 0), A2A_FACTOR).read(A2A_FACTOR, A2A_FACTOR);
+      PointFactor f1 = PointFactorReader(mxGetCell(x, 0), CONVERT).read();
       copyinto(C.Cth, chaincovariance(f1, nf));
     }
   }

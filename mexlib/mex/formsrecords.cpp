@@ -52,8 +52,11 @@ Canonical readcanonical(const mxArray* k, const char* message) {
 }
 
 std::vector<PointFactor> readmemberfactors(const mxArray* x) {
-  const char* const MEMBERFACTOR = "point-form factors (type 2 or 102) expected in shapemembernormal";
-  const char* const MEMBERSTR = "invalid factor structure in shapemembernormal";
+  constexpr const char* MEMBERFACTOR = "point-form factors (type 2 or 102) expected in shapemembernormal";
+  constexpr const char* MEMBERSTR = "invalid factor structure in shapemembernormal";
+  constexpr FactorMessages MEMBER = FactorMessages::all(MEMBERFACTOR)
+                                        .but(&FactorMessages::str, MEMBERSTR)
+                                        .but(&FactorMessages::strrows, MEMBERSTR);
   // The channels as cellfield gathers them: a number from every factor.
   ArrayPtr ychnrow = cellfield(x, FAC_YCHN);
   std::size_t nf = numel(x);
@@ -61,18 +64,18 @@ std::vector<PointFactor> readmemberfactors(const mxArray* x) {
   const double* ychn = mxGetPr(ychnrow.get());
   std::vector<PointFactor> facs(nf);
   for (std::size_t l = 0; l < nf; ++l) {
-    PointFactorReader r(mxGetCell(x, static_cast<mwIndex>(l)), MEMBERFACTOR);
+    PointFactorReader r(mxGetCell(x, static_cast<mwIndex>(l)), MEMBER);
     PointFactor& p = facs[l];
     p.ychn = ychn[l];
-    p.type = r.type(MEMBERFACTOR);
+    p.type = r.type();
     if (p.type != rtype::FACTORPOINT && p.type != rtype::FACTORPOINT + rtype::PREDICTOR)
       fail(MEMBERFACTOR);
-    p.str = r.strmatrix(FAC_STR, MEMBERSTR);
-    p.Eth = readmatrix(r.eth(MEMBERFACTOR), MEMBERFACTOR);
+    p.str = r.strmatrix();
+    p.Eth = readmatrix(r.eth(), MEMBERFACTOR);
     if (p.Eth.size() != strcols(p.str)) fail("Eth incompatible with the structure in shapemembernormal");
     double cove = r.number(FACP_COVE, MEMBERFACTOR);
     p.cove = Matrix(1, 1, &cove);
-    p.dfm = *r.dfm(MEMBERFACTOR);
+    p.dfm = *r.dfm();
     checkmemberfactor(p);
   }
   return facs;

@@ -12,11 +12,12 @@ namespace dyad {
 
 namespace {
 
-const char* const BADFAC = "invalid factor: a structure with fields ychn, str, dfm, type, LD is expected";
-const char* const BADDFM = "invalid factor: dfm must be a number";
-const char* const BADLD = "invalid factor: LD must be square with one row more than str has columns";
-const char* const NOTREAL = "invalid structure: a real matrix is expected";
-const char* const TWOROWS = "invalid structure: two rows are expected";
+constexpr FactorMessages LEARN =
+    FactorMessages::all("invalid factor: a structure with fields ychn, str, dfm, type, LD is expected")
+        .but(&FactorMessages::dfm, "invalid factor: dfm must be a number")
+        .but(&FactorMessages::ld, "invalid factor: LD must be square with one row more than str has columns")
+        .but(&FactorMessages::str, "invalid structure: a real matrix is expected")
+        .but(&FactorMessages::strrows, "invalid structure: two rows are expected");
 const char* const SMALLSCRATCH = "the scratch area is smaller than the factor's LD";
 
 
@@ -66,13 +67,13 @@ const mxArray* factorof(const MixView& v, std::size_t i) {
 }  // namespace
 
 FactorView factorview(const mxArray* Fac) {
-  FactorReader r(Fac, BADFAC, FACTOR_SCHEMA.n);
-  r.need({FAC_YCHN, FAC_STR, FAC_DFM, FAC_LD}, BADFAC);
-  double ychn = r.ychn(BADFAC);
-  double* dfm = r.dfm(BADDFM);
+  FactorReader r(Fac, LEARN, FACTOR_SCHEMA.n);
+  r.need({FAC_YCHN, FAC_STR, FAC_DFM, FAC_LD});
+  double ychn = r.ychn();
+  double* dfm = r.dfm();
   std::size_t n = 0;
-  const double* str = r.str(&n, NOTREAL, TWOROWS);
-  mxArray* LD = r.ld(BADLD, n + 1);
+  const double* str = r.str(&n);
+  mxArray* LD = r.ld(n + 1);
   if (n + 1 > static_cast<std::size_t>(MAXPSI)) fail("data vector longer than MAXPSI, see mexlib");
   return FactorView{mxGetPr(LD), static_cast<int>(n + 1), dfm, ychn, str};
 }

@@ -78,8 +78,7 @@ ComponentTable readcoms(const mxArray* coms, std::size_t nfac) {
 // Whether the factor of coms(1,1) gives the mixture the point form; its
 // type sets the mixture's.
 bool readform(const mxArray* first, double* mixtype) {
-  FactorReader r(first, NOSTRUCTS);
-  double ftype = std::trunc(r.number(FAC_TYPE, "invalid type of a factor"));
+  double ftype = std::trunc(FactorReader(first, ORDERTEXTS).number(FAC_TYPE, ORDERTEXTS.type));
   if (ftype != rtype::FACTOR && ftype != rtype::FACTORPOINT &&
       ftype != rtype::FACTOR + rtype::PREDICTOR && ftype != rtype::FACTORPOINT + rtype::PREDICTOR)
     fail("factors of type 1, 2, 101 or 102 expected");
@@ -124,7 +123,7 @@ ArrayPtr readpriors(const mxArray* cell, const std::vector<double>& used, bool p
   for (double u : used) {
     std::size_t f = static_cast<std::size_t>(u) - 1;
     const mxArray* fac = mxGetCell(cell, f);
-    double dfm = *FactorReader(fac, NOSTRUCTS).dfm("invalid dfm of a factor");
+    double dfm = *FactorReader(fac, ORDERTEXTS).dfm();
     mxGetPr(dfm0.get())[f] = dfm;
     double tf = factortype(fac);
     if ((tf == 2.0 || tf == 102.0) != point || !(tf == 1.0 || tf == 2.0 || tf == 101.0 || tf == 102.0))
@@ -167,10 +166,10 @@ ArrayPtr writemapping(const ComponentTable& t, std::size_t nfac) {
 
 // The predictor-factor record of point-form factor f (1-based index).
 ArrayPtr predictorfactor(const mxArray* fac, std::size_t f) {
-  PointFactorReader r(fac, "invalid cove of a factor");
-  const mxArray* cove = r.cove("invalid cove of a factor");
-  const mxArray* eth = r.present(FACP_ETH, "invalid Eth of a factor");
-  const mxArray* cth = r.cth("invalid Cth of a factor");
+  PointFactorReader r(fac, ORDERTEXTS);
+  const mxArray* cove = r.cove();
+  const mxArray* eth = r.present(FACP_ETH, ORDERTEXTS.eth);
+  const mxArray* cth = r.cth();
   ArrayPtr stde = deepcopy(cove);
   double* s = mxGetPr(stde.get());
   for (std::size_t i = 0; i < numel(cove); ++i) s[i] = std::sqrt(s[i]);

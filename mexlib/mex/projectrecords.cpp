@@ -259,7 +259,7 @@ ArrayPtr mix2pro(const mxArray* mix, const mxArray* pchns, const mxArray* cchns)
   if (pv.empty()) {
     std::vector<double> first(v.ny);
     for (std::size_t j = 0; j < v.ny; ++j)
-      first[j] = FactorHeadReader(v.factor(0, j), BADFACS).ychn(BADFACS);
+      first[j] = FactorHeadReader(v.factor(0, j), FactorMessages::all(BADFACS)).ychn();
     pv = project::setdelta(first.data(), v.ny, cv.data(), cv.size());
   }
   ArrayPtr prow = valuesrow(pv), crow = valuesrow(cv);
@@ -380,8 +380,8 @@ void fillcurrent(const ForecastAux& a, const mxArray* dv, std::vector<double>& x
 std::vector<project::ForecastFactor> readforecastfactors(const mxArray* P, const ForecastAux& a) {
   std::vector<project::ForecastFactor> f(a.np + a.nc);
   for (std::size_t k = 0; k < a.np + a.nc; ++k) {
-    PointFactorReader F(mxGetCell(P, a.m + k), BADFACTOR);
-    const mxArray* th = F.eth(BADFACTOR);
+    PointFactorReader F(mxGetCell(P, a.m + k), FactorMessages::all(BADFACTOR));
+    const mxArray* th = F.eth();
     const mxArray* str = F.str(FAC_STR, BADFACTOR, BADFACTOR);
     double cove = F.number(FACP_COVE, BADFACTOR);
     RecordReader st(F.structure(PFAC_STATES, BADFACTOR), BADFACTOR);

@@ -23,17 +23,21 @@ Array record(mxArray* y, mxArray* s, mxArray* d, mxArray* ld) {
 
 mxArray* m(std::size_t r, std::size_t c, std::initializer_list<double> v) { return mat(r, c, v).release(); }
 
+// A table with a text of its own for every fault.
+const dyad::FactorMessages TEXTS{"NOTFACTOR", "MISSING", "TYPE", "YCHN", "STRREAL", "STRROWS",
+                                 "DFM",       "LD",      "COVE", "ETH",  "CTH"};
+
 // The message of the first fault when ychn, dfm, str and LD are read in
 // that order, "" when the record reads.
 std::string firstfault(const mxArray* fac) {
   try {
-    dyad::FactorReader r(fac, "NOTFACTOR", 5);
-    r.need({dyad::FAC_YCHN, dyad::FAC_STR, dyad::FAC_DFM, dyad::FAC_LD}, "MISSING");
-    r.ychn("YCHN");
-    r.dfm("DFM");
+    dyad::FactorReader r(fac, TEXTS, 5);
+    r.need({dyad::FAC_YCHN, dyad::FAC_STR, dyad::FAC_DFM, dyad::FAC_LD});
+    r.ychn();
+    r.dfm();
     std::size_t n = 0;
-    r.str(&n, "STRREAL", "STRROWS");
-    r.ld("LD", n + 1);
+    r.str(&n);
+    r.ld(n + 1);
   } catch (const dyad::Error& e) {
     return e.what();
   }
@@ -66,20 +70,20 @@ TEST(FactorReader, EachFaultByTheCallersMessageInReadingOrder) {
 
 TEST(FactorReader, ReadsTheRecordsOwnValues) {
   Array rec = record(m(1, 1, {4}), m(2, 2, {1, 2, 0, 1}), m(1, 1, {7.5}), m(3, 3, {1, 0, 0, 2, 1, 0, 3, 4, 1}));
-  dyad::FactorReader r(rec.get(), "NOTFACTOR");
-  EXPECT_EQ(r.ychn("Y"), 4.0);
-  double* d = r.dfm("D");
+  dyad::FactorReader r(rec.get(), TEXTS);
+  EXPECT_EQ(r.ychn(), 4.0);
+  double* d = r.dfm();
   EXPECT_EQ(d, mxGetPr(mxGetField(rec.get(), 0, "dfm")));  // in place
   std::size_t n = 0;
-  const double* s = r.str(&n, "S", "S");
+  const double* s = r.str(&n);
   EXPECT_EQ(n, 2u);
   EXPECT_EQ(s, mxGetPr(mxGetField(rec.get(), 0, "str")));
-  EXPECT_EQ(r.ld("L"), mxGetField(rec.get(), 0, "LD"));
-  EXPECT_EQ(r.ld("L", 3), mxGetField(rec.get(), 0, "LD"));
+  EXPECT_EQ(r.ld(), mxGetField(rec.get(), 0, "LD"));
+  EXPECT_EQ(r.ld(3), mxGetField(rec.get(), 0, "LD"));
   // A 2 x 0 str reads as no regressors.
   Array rec0 = record(m(1, 1, {4}), mxCreateDoubleMatrix(2, 0, mxREAL), m(1, 1, {1}), m(1, 1, {1}));
-  dyad::FactorReader r0(rec0.get(), "NOTFACTOR");
-  EXPECT_EQ(r0.str(&n, "S", "S"), nullptr);
+  dyad::FactorReader r0(rec0.get(), TEXTS);
+  EXPECT_EQ(r0.str(&n), nullptr);
   EXPECT_EQ(n, 0u);
 }
 
@@ -97,8 +101,12 @@ Array pointrecord(mxArray* y, mxArray* s, mxArray* d, mxArray* cove, mxArray* et
 // The message of the first fault when the conversions read the whole
 // record ("" when it reads), and the values read.
 std::string pointfault(const mxArray* fac, dyad::PointFactor* out = nullptr) {
+  const dyad::FactorMessages texts = dyad::FactorMessages::all("FIELD")
+                                         .but(&dyad::FactorMessages::notfactor, "NOTFACTOR")
+                                         .but(&dyad::FactorMessages::str, "STR")
+                                         .but(&dyad::FactorMessages::strrows, "STR");
   try {
-    dyad::PointFactor p = dyad::PointFactorReader(fac, "NOTFACTOR").read("FIELD", "STR");
+    dyad::PointFactor p = dyad::PointFactorReader(fac, texts).read();
     if (out) *out = p;
   } catch (const dyad::Error& e) {
     return e.what();
