@@ -184,6 +184,18 @@ void passinputs(const StrategyProblem& P, const Sizes& z, double* W, double* lin
 // times the input gain (sqrt of the product of the input D's) and the
 // user's weight; when no component keeps a weight, the kernel part alone
 // (a fallback, counted and reported). Normalised to sum 1.
+//
+// exp(-(cst - cmin)/2) is 1 exactly where cst equals the minimum (exp of
+// -0), and a single weight divided by itself is 1 exactly when it is
+// finite and not zero: both are taken as such, which keeps the exponential
+// and the division out of the chain from one step's kernel to the next in
+// the common cases (one component, the best of several), the numbers the
+// same to the last bit.
+inline double lossweight(double cst, double cmin) {
+  const double diff = cst - cmin;
+  return diff == 0.0 ? 1.0 : std::exp(-0.5 * diff);
+}
+
 void periodweights(const StrategyProblem& P, const Sizes& z,
                    const std::vector<std::vector<double>>& LDc, const std::vector<double>& cst,
                    std::vector<double>& pc, std::vector<double>& g, long long& fallbacks) {
@@ -198,14 +210,18 @@ void periodweights(const StrategyProblem& P, const Sizes& z,
     if (!P.basic)
       for (int i = z.nout + 1; i <= z.s; ++i) gc *= L[at(i, i, z.d)];
     g[c] = P.basic ? 1.0 : std::sqrt(gc);
-    double w = std::exp(-0.5 * (cst[c] - cmin)) * g[c];
+    double w = lossweight(cst[c], cmin) * g[c];
     pc[c] = w * P.ufc[c];
     if (pc[c] != 0.0) any = true;
   }
   if (!any) {
-    for (std::size_t c = 0; c < nc; ++c) pc[c] = std::exp(-0.5 * (cst[c] - cmin)) * g[c];
+    for (std::size_t c = 0; c < nc; ++c) pc[c] = lossweight(cst[c], cmin) * g[c];
     ++fallbacks;
     if (P.onfallback) P.onfallback();
+  }
+  if (nc == 1 && std::isfinite(pc[0]) && pc[0] != 0.0) {
+    pc[0] = 1.0;
+    return;
   }
   double sum = 0.0;
   for (double p : pc) sum += p;
