@@ -13,15 +13,6 @@ namespace dyad {
 
 namespace {
 
-// "%g" of a value, for messages.
-std::string num(double v) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v > 0 ? "Inf" : "-Inf";
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%g", v);
-  return buf;
-}
-
 const mxArray* needstruct(const mxArray* s, const std::string& name) {
   if (!s || !mxIsStruct(s) || mxIsEmpty(s)) fail(name + " must be a structure");
   return s;
@@ -53,7 +44,7 @@ std::size_t comsentry(const mxArray* coms, std::size_t nfacs, int c, int i, cons
   double v = mxGetPr(coms)[static_cast<std::size_t>(c - 1) + static_cast<std::size_t>(i - 1) * m];
   if (!(v >= 1.0 && v < static_cast<double>(nfacs) + 1.0))
     fail(std::string(name) + ".coms(" + std::to_string(c) + ", " + std::to_string(i) + ") = " +
-         num(v) + " is not a factor of " + name + ".Facs (1.." + std::to_string(nfacs) + ")");
+         numtext(v) + " is not a factor of " + name + ".Facs (1.." + std::to_string(nfacs) + ")");
   return static_cast<std::size_t>(v) - 1;
 }
 
@@ -139,7 +130,7 @@ DesignFactor readdesignfactor(const mxArray* F, int d, const std::string& name) 
   DesignFactor out;
   long bad = scatterfactor(mxGetPr(Eth), mxGetPr(pEth), n, mxGetPr(cove)[0], d, out);
   if (bad >= 0)
-    fail(name + ".states.pEth(" + std::to_string(bad + 1) + ") = " + num(mxGetPr(pEth)[bad]) +
+    fail(name + ".states.pEth(" + std::to_string(bad + 1) + ") = " + numtext(mxGetPr(pEth)[bad]) +
          " is not a state position (1.." + std::to_string(d) + ")");
   return out;
 }
@@ -203,7 +194,7 @@ namespace {
 // A channel (truncated toward zero) that must lie in 1..s.
 int channel(double v, int s, const std::string& what) {
   if (!(v >= 1.0 && v < static_cast<double>(s) + 1.0))
-    fail(what + " = " + num(v) + " is not a channel of the data record (1.." + std::to_string(s) + ")");
+    fail(what + " = " + numtext(v) + " is not a channel of the data record (1.." + std::to_string(s) + ")");
   return static_cast<int>(v);
 }
 
@@ -228,50 +219,58 @@ const mxArray* oldtenthfield(const mxArray* states) {
   return fieldat(states, 9);
 }
 
-void readweights(const mxArray* aMix, const mxArray* aMixu, WeightsInputs& in) {
-  in = WeightsInputs();
+namespace {
 
+// The sizes of planweights' problem from aMix: ncom from dfcs, d from
+// strc (the larger of its dimensions), s from xxx; and the flags of the
+// channels among idealchns (indexed by channel, 1..s).
+std::vector<char> readweightsizes(const mxArray* aMix, WeightsProblem& P, const double*& strc) {
   const mxArray* dfcs = needfieldbyname(aMix, "dfcs", "aMix");
-  std::size_t ncom = numel(dfcs);
+  const std::size_t ncom = numel(dfcs);
   if (ncom == 0) fail("aMix.dfcs is empty: the mixture has no components");
   if (ncom > 0x7fffffff) fail("aMix.dfcs: too many components");
   const mxArray* states = needfieldbyname(aMix, "states", "aMix");
   if (!mxIsStruct(states) || mxIsEmpty(states)) fail("aMix.states must be a structure");
   const mxArray* xxx = recordchannels(states);
-  const mxArray* strc = needreal(states, "strc", "aMix.states");
+  const mxArray* sc = needreal(states, "strc", "aMix.states");
   const mxArray* ideal = needreal(states, "idealchns", "aMix.states");
-  std::size_t dsz = rows(strc) > cols(strc) ? rows(strc) : cols(strc);
-  if (rows(strc) != 2)
+  const std::size_t dsz = rows(sc) > cols(sc) ? rows(sc) : cols(sc);
+  if (rows(sc) != 2)
     fail("aMix.states.strc must be a real matrix of 2 rows, one column per state position");
   checkstatepositions(dsz, "aMix.states.strc");
-  int d = static_cast<int>(dsz);
-  std::size_t s = numel(xxx);
-  if (s >= dsz || s > cols(strc))
+  const std::size_t s = numel(xxx);
+  if (s >= dsz || s > cols(sc))
     failf("aMix.states.xxx has %zu entries: a data record needs fewer than the %d state "
-                "positions of strc",
-                s, d);
-  int si = static_cast<int>(s);
-
+          "positions of strc",
+          s, static_cast<int>(dsz));
+  P.ncom = static_cast<int>(ncom);
+  P.d = static_cast<int>(dsz);
+  P.s = static_cast<int>(s);
+  strc = mxGetPr(sc);
   // Positions whose channel is among idealchns take a divergence term.
   std::vector<char> flags(s + 1, 0);
   const double* ic = mxGetPr(ideal);
   for (std::size_t k = 0; k < numel(ideal); ++k)
     flags[static_cast<std::size_t>(
-        channel(ic[k], si, "aMix.states.idealchns(" + std::to_string(k + 1) + ")"))] = 1;
-  const double* sc = mxGetPr(strc);
+        channel(ic[k], P.s, "aMix.states.idealchns(" + std::to_string(k + 1) + ")"))] = 1;
+  return flags;
+}
 
+// The ideal's starting values: qold from comconst, and the length of the
+// result: the columns of states.ufc (empty: one weight per component); in
+// a record built in the old order without that name, of its tenth field;
+// else one weight per component. Returns the cell comkern.
+const mxArray* readweightstarts(const mxArray* aMixu, WeightsProblem& P) {
+  const std::size_t ncom = static_cast<std::size_t>(P.ncom);
   const mxArray* ustates = needfieldbyname(aMixu, "states", "aMixu");
   if (!mxIsStruct(ustates) || mxIsEmpty(ustates)) fail("aMixu.states must be a structure");
   const mxArray* comconst = needreal(ustates, "comconst", "aMixu.states");
   if (numel(comconst) < ncom)
     failf("aMixu.states.comconst has %zu elements, fewer than the %zu components",
-                numel(comconst), ncom);
+          numel(comconst), ncom);
   const mxArray* comkern = needfieldbyname(ustates, "comkern", "aMixu.states");
   if (!mxIsCell(comkern) || numel(comkern) < ncom)
     failf("aMixu.states.comkern must be a cell of at least %zu kernels", ncom);
-  // The length of the result: the columns of states.ufc (empty: one
-  // weight per component); in a record built in the old order without
-  // that name, of its tenth field; else one weight per component.
   std::size_t nout = ncom;
   const char* lenfield = "aMixu.states.ufc";
   if (const mxArray* u = field(ustates, "ufc")) {
@@ -282,37 +281,47 @@ void readweights(const mxArray* aMix, const mxArray* aMixu, WeightsInputs& in) {
   }
   if (nout < ncom)
     failf("%s has %zu columns, fewer than the %zu components", lenfield, nout, ncom);
-
-  WeightsProblem& P = in.problem;
-  P.ncom = static_cast<int>(ncom);
-  P.d = d;
-  P.s = si;
   P.nout = static_cast<int>(nout);
-  in.mix = readdesignmix(aMix, P.ncom, si, d, "aMix");
-  P.mix = &in.mix;
-  std::vector<DesignFactor>& ideals = in.ideals;
-  ideals.assign(s, DesignFactor());
-  P.ideal.assign(s, nullptr);
-  for (int i = 1; i <= si; ++i) {
-    double ch = sc[static_cast<std::size_t>(2 * (i - 1))];
-    int k = channel(ch, si, "aMix.states.strc(1, " + std::to_string(i) + ")");
-    if (flags[static_cast<std::size_t>(k)]) {
-      ideals[static_cast<std::size_t>(i - 1)] = readidealfactor(aMixu, i, d, "aMixu");
-      P.ideal[static_cast<std::size_t>(i - 1)] = &ideals[static_cast<std::size_t>(i - 1)];
-    }
-  }
-  std::size_t dd = dsz * dsz;
+  const double* q0 = mxGetPr(comconst);
+  P.qold.assign(q0, q0 + ncom);
+  return comkern;
+}
+
+// The starting kernels, one d x d array per component from comkern.
+void readweightkernels(const mxArray* comkern, WeightsProblem& P) {
+  const std::size_t ncom = static_cast<std::size_t>(P.ncom), d = static_cast<std::size_t>(P.d);
   P.kernels.resize(ncom);
   for (std::size_t c = 0; c < ncom; ++c) {
     const mxArray* K = mxGetCell(comkern, static_cast<mwIndex>(c));
-    if (!K || !isrealdouble(K) || rows(K) != dsz || cols(K) != dsz)
-      failf("aMixu.states.comkern{%zu} must be a real %d x %d matrix", c + 1, d, d);
-    const double* k = mxGetPr(K);
-    P.kernels[c].assign(k, k + dd);
+    if (!K || !isrealdouble(K) || rows(K) != d || cols(K) != d)
+      failf("aMixu.states.comkern{%zu} must be a real %d x %d matrix", c + 1, P.d, P.d);
+    P.kernels[c].assign(mxGetPr(K), mxGetPr(K) + d * d);
   }
-  const double* q0 = mxGetPr(comconst);
-  P.qold.assign(q0, q0 + ncom);
+}
 
+}  // namespace
+
+void readweights(const mxArray* aMix, const mxArray* aMixu, WeightsInputs& in) {
+  in = WeightsInputs();
+  WeightsProblem& P = in.problem;
+  const double* strc = nullptr;
+  const std::vector<char> flags = readweightsizes(aMix, P, strc);
+  // Checked in this order: the mixture's states, the ideal's starting
+  // values, the factors, the ideals, the starting kernels.
+  const mxArray* comkern = readweightstarts(aMixu, P);
+  in.mix = readdesignmix(aMix, P.ncom, P.s, P.d, "aMix");
+  P.mix = &in.mix;
+  in.ideals.assign(static_cast<std::size_t>(P.s), DesignFactor());
+  P.ideal.assign(static_cast<std::size_t>(P.s), nullptr);
+  for (int i = 1; i <= P.s; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i - 1);
+    int ch = channel(strc[2 * k], P.s, "aMix.states.strc(1, " + std::to_string(i) + ")");
+    if (flags[static_cast<std::size_t>(ch)]) {
+      in.ideals[k] = readidealfactor(aMixu, i, P.d, "aMixu");
+      P.ideal[k] = &in.ideals[k];
+    }
+  }
+  readweightkernels(comkern, P);
 }
 
 }  // namespace dyad

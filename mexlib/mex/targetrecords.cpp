@@ -12,6 +12,7 @@
 #include "mex/structs.h"
 #include "mex/designrecords.h"
 #include "mex/projectrecords.h"
+#include "mex/recordreader.h"
 #include "mex/shared.h"
 #include "model/design/target.h"
 #include "model/factor/create.h"
@@ -27,25 +28,8 @@ namespace {
 
 const char* const CHANNELSMSG = "uchns must be a real row of channel numbers";
 
-std::string num(double v) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v > 0 ? "Inf" : "-Inf";
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%g", v);
-  return buf;
-}
-
-ArrayPtr rowarray(const std::vector<double>& v) {
-  ArrayPtr a = newmatrix(1, v.size());
-  if (!v.empty()) std::memcpy(mxGetPr(a.get()), v.data(), v.size() * sizeof(double));
-  return a;
-}
-
-ArrayPtr matrixarray(std::size_t m, std::size_t n, const double* v) {
-  ArrayPtr a = newmatrix(m, n);
-  if (m != 0 && n != 0) std::memcpy(mxGetPr(a.get()), v, m * n * sizeof(double));
-  return a;
-}
+// A 1 x n row of the values (1 x 0 when there are none).
+ArrayPtr rowarray(const std::vector<double>& v) { return matrixof(1, v.size(), v.data()); }
 
 // Sets the field `name` of the structure s, adding it at the end when it is
 // missing.
@@ -59,7 +43,7 @@ void setnamed(mxArray* s, const char* name, ArrayPtr v) {
 // A factor index held in coms (1-based), checked against Facs.
 std::size_t factorindex(double v, std::size_t nfacs, const std::string& what) {
   if (!(v >= 1.0 && v < static_cast<double>(nfacs) + 1.0))
-    fail(what + " = " + num(v) + " is not a factor of Facs (1.." + std::to_string(nfacs) + ")");
+    fail(what + " = " + numtext(v) + " is not a factor of Facs (1.." + std::to_string(nfacs) + ")");
   return static_cast<std::size_t>(v);
 }
 
@@ -86,7 +70,7 @@ ArrayPtr matvcat(const mxArray* A, const mxArray* B) {
   if (!A || !B || !isrealdouble(A) || !isrealdouble(B))
     fail("matvcat: two real matrices are expected");
   std::vector<double> v = matvcat(mxGetPr(A), rows(A), cols(A), mxGetPr(B), rows(B), cols(B));
-  return matrixarray(rows(A) + rows(B), cols(A), v.data());
+  return matrixof(rows(A) + rows(B), cols(A), v.data());
 }
 
 // ------------------------------------------------------------------ plantarget
@@ -146,7 +130,7 @@ ArrayPtr statestructure(const mxArray* strcin, std::size_t nch, const std::vecto
   }
   if (maxtd >= 1000) fail(LONGDELAY);
   std::vector<double> s = defaultstrc(order, nch, maxtd);
-  return matrixarray(2, s.size() / 2, s.data());
+  return matrixof(2, s.size() / 2, s.data());
 }
 
 // The field `name` of the structure s taken out of it (its slot left
@@ -312,7 +296,7 @@ std::size_t findcomfac(const mxArray* Mix, int c, double ch) {
       fail("Mix.Facs{" + std::to_string(f) + "}.ychn must be a channel number");
     if (std::trunc(mxGetPr(y)[0]) == ch) return f;
   }
-  fail("component " + std::to_string(c) + " has no factor of channel " + num(ch) +
+  fail("component " + std::to_string(c) + " has no factor of channel " + numtext(ch) +
        " to replace");
 }
 
@@ -499,7 +483,7 @@ std::vector<int> idealpositions(const DesignStates& st, const StrategyProblem& P
   const double* ic = st.idealchns;
   std::vector<int> idpos(st.nid);
   for (std::size_t k = 0; k < st.nid; ++k) {
-    std::string what = "aMix.states.idealchns(" + std::to_string(k + 1) + ") = " + num(ic[k]);
+    std::string what = "aMix.states.idealchns(" + std::to_string(k + 1) + ") = " + numtext(ic[k]);
     if (P.basic) {
       if (!(ic[k] >= 1.0 && ic[k] < static_cast<double>(s) + 1.0))
         fail(what + " is not a position of the data record (1.." + std::to_string(s) + ")");
@@ -657,7 +641,7 @@ void putvalues(mxArray* s, const char* name, const double* v, std::size_t m, std
       return;
     }
   }
-  setnamed(s, name, matrixarray(m, k, v));
+  setnamed(s, name, matrixof(m, k, v));
 }
 
 // The designed input factor of input position i (1-based) as a
@@ -703,7 +687,7 @@ void writestrategy(mxArray* out, const StrategyInputs& in, const StrategyResult&
     ck = field(states, "comkern");
   }
   for (std::size_t c = 0; c < R.comkern.size(); ++c)
-    setcell(ck, c, matrixarray(static_cast<std::size_t>(d), static_cast<std::size_t>(d),
+    setcell(ck, c, matrixof(static_cast<std::size_t>(d), static_cast<std::size_t>(d),
                                R.comkern[c].data()));
   putvalues(states, "kern", R.kern.data(), static_cast<std::size_t>(d), static_cast<std::size_t>(d));
   if (!P.basic) putvalues(states, "kernconst", &R.kernconst, 1, 1);
