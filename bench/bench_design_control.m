@@ -8,14 +8,23 @@
 %   planbasic  against dlyap: the same output without the input; dlyap
 %              gives the infinite sum of the losses y^2/ry as a quadratic
 %              form of the state (planbasic's kernel agrees with it);
-% for na = 1, 2, 3 states. Then plantarget on a mixture of 2 components x
-% 2 channels, and the cost per horizon step of planjoint (the slope
-% between horizons [200 1] and [2000 1]).
+% for na = 1, 2, 3 states. Beside each, the floor of the host's cost: the
+% test plug-in designprobe('records', ...) reads the command's inputs as
+% the command reads them and writes its result record, without the
+% recursion (built into build/testmex with the Octave tests). Then
+% plantarget on a mixture of 2 components x 2 channels, and the cost per
+% horizon step of planjoint (the slope between horizons [200 1] and
+% [2000 1]).
 % Needs octave-control (Debian octave-control; bench/run.sh installs it).
 function bench_design_control
   here = fileparts(mfilename('fullpath'));
   addpath(here);
   pkg load control
+  testmex = fullfile(fileparts(which('planjoint')), '..', 'testmex');
+  probe = exist(fullfile(testmex, 'designprobe.mex'), 'file') > 0;
+  if probe
+    addpath(testmex);
+  end
   cases = {0.8, [1.1 -0.3], [0.5 0.3 -0.2]};
   b = 0.5; ry = 0.1; ru = 2;
   printf('%-30s %10s %10s %8s\n', '', 'dyad', 'control', 'ratio');
@@ -29,6 +38,10 @@ function bench_design_control
     tj = best(@() planjoint(aMix, aMixu, 1, [200 1]), 400);
     tq = best(@() dlqr(A, B, Q, R, N), 400);
     printf('%-30s %8.1f us %8.1f us %8.2f\n', sprintf('planjoint/dlqr, %d state(s)', na), 1e6 * tj, 1e6 * tq, tq / tj);
+    if probe
+      tr = best(@() designprobe('records', 0, aMix, aMixu, 1), 400);
+      printf('%-30s %8.1f us %8.1f us %8.2f\n', '  its records alone', 1e6 * tr, 1e6 * tq, tq / tr);
+    end
   end
   for k = 1:numel(cases)
     a = cases{k}; na = numel(a);
@@ -42,6 +55,10 @@ function bench_design_control
     tb = best(@() planbasic(bMix, bMixu, 1, [200 1]), 400);
     ty = best(@() dlyap(A', C' * C / ry), 400);
     printf('%-30s %8.1f us %8.1f us %8.2f\n', sprintf('planbasic/dlyap, %d state(s)', na), 1e6 * tb, 1e6 * ty, ty / tb);
+    if probe
+      tr = best(@() designprobe('records', 1, bMix, bMixu, 1), 400);
+      printf('%-30s %8.1f us %8.1f us %8.2f\n', '  its records alone', 1e6 * tr, 1e6 * ty, ty / tr);
+    end
   end
   % plantarget: 2 components x 2 channels (y on u, y(t-1), 1; u on 1)
   Facs = {};
