@@ -75,6 +75,8 @@ void ldchainapply(ReductionChain& ch, double* LD, const double* red) {
   const std::size_t s = static_cast<std::size_t>(n);
   int lo[MAXPSI / 2 + 1], hi[MAXPSI / 2 + 1];
   const int runs = keptruns(ch.c, n, lo, hi);
+  // No row skipped (the usual case): each pair is one loop.
+  const bool every = runs == 1 && lo[0] == 1 && hi[0] == n;
   double w = ch.w, err = 0.0;
   int low = 0;
   double* gain = ch.gain;
@@ -117,6 +119,21 @@ void ldchainapply(ReductionChain& ch, double* LD, const double* red) {
     }
     double* c1 = c0 - s;
     const double* r1 = r0 - s;
+    if (every) {
+      // Row t+1, whose gain the chain has just stored, on its own: the
+      // loop's paired loads then read only gains stored earlier.
+      const std::size_t q1 = static_cast<std::size_t>(t) + 1;
+      const double g1 = gain[q1];
+      c0[q1] += g1 * r0[q1];
+      c1[q1] += g1 * r1[q1];
+      for (std::size_t q = q1 + 1; q < s; ++q) {
+        const double g = gain[q];
+        c0[q] += g * r0[q];
+        c1[q] += g * r1[q];
+      }
+      c1[t] += gain[t] * r1[t];
+      return;
+    }
     for (int k = 0; k < runs && hi[k] > t + 1; ++k) {
       const std::size_t a = static_cast<std::size_t>(lo[k] > t + 1 ? lo[k] : t + 1);
       const std::size_t b = static_cast<std::size_t>(hi[k]);
