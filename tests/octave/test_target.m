@@ -5,7 +5,8 @@ function checks = test_target
   % input factor against the steady-state LQ gain of a Riccati equation
   % iterated in m-code, and the whole recursion against a dense m-code
   % form of it (dyad_densejoint) on random problems.
-  checks = {@check_target_layout, @check_target_rearranged, @check_target_strc_given, ...
+  checks = {@check_target_layout, @check_target_rearranged, @check_target_factor_states, ...
+            @check_target_strc_given, ...
             @check_target_errors, @check_matvcat, @check_lq_one_lag, @check_lq_two_lags, ...
             @check_joint_dense, @check_two_inputs, @check_basic_dense, @check_ufc, @check_ufc_zero_component, ...
             @check_fallback_notice, @check_shared_input, @check_start_choice, ...
@@ -130,6 +131,34 @@ function check_target_rearranged
   assert(abs(at(G1, 0, 1) - 0.03) < 1e-12 && abs(G1.cove - v1) < 1e-12);
   assert(abs(at(G2, 1, 0) - k) < 1e-12 && abs(G2.cove - (0.4 - k * 0.3 * 0.4)) < 1e-12);
   assert(abs(at(G2, 2, 1) - (0.7 - k * 0.21)) < 1e-12 && abs(at(G2, 1, 1) + k * 0.5) < 1e-12);
+end
+
+function check_target_factor_states
+  % Every factor of a laid-out mixture gets a states record: {reserved,
+  % pEth} for those the components name, reserved alone for one no
+  % component names, and a factor's own states record keeps its fields
+  % with pEth added after them. (A rearranged mixture holds the
+  % projection's factors, each named by a component.) The input is left
+  % as it was.
+  M = twochannel(22);
+  M.Facs{5} = pf(1, [0; 1], 2, 1);                       % named by no component
+  M.Facs{3}.states = struct('reserved', 'mine', 'note', 7);
+  M0 = M;
+  A = plantarget(M);
+  assert(isequal(M, M0));
+  for k = 1:numel(A.Facs)
+    st = A.Facs{k}.states;
+    if k == 3
+      assert(isequal(fieldnames(st)', {'reserved', 'note', 'pEth'}) && strcmp(st.reserved, 'mine'));
+    elseif k <= 4
+      assert(isequal(fieldnames(st)', {'reserved', 'pEth'}) && strcmp(st.reserved, 'reserved'));
+    else
+      assert(isequal(fieldnames(st)', {'reserved'}) && strcmp(st.reserved, 'reserved'));
+    end
+  end
+  [~, B] = evalc('plantarget(M, 1)');
+  assert(isequal(M, M0));
+  assert_layout(B);
 end
 
 function check_target_strc_given
