@@ -58,11 +58,11 @@ int keptruns(const double* c, int n, int* lo, int* hi) {
 
 // The chain and the columns of L below the diagonal, two columns at a
 // time: columns t and t-1 take the gains of the rows from t on, so the
-// chain runs down to row t before them and on to row t-1 after them. A pair of columns is contiguous (the
-// compiler vectorises it), reads each gain once for both, and does not
-// depend on the chain's rows above t, which run beside it. The rows that
-// the pivots skip keep their entries: the columns are walked over the
-// runs of rows not skipped.
+// chain runs down to row t before them and on to row t-1 after them. A
+// pair of columns is contiguous (the compiler vectorises it), reads each
+// gain once for both, and does not depend on rows t-1 and on of the
+// chain, which run beside it. The rows that the pivots skip keep their entries:
+// the columns are walked over the runs of rows not skipped.
 //
 // While the chain's weight stays outside the clamp of the plain step (as
 // it does unless the weight is negligible), the step runs without it
@@ -112,9 +112,10 @@ void ldchainapply(ReductionChain& ch, double* LD, const double* red) {
     double* c0 = LD + static_cast<std::size_t>(t) * s;
     const double* r0 = red + static_cast<std::size_t>(t) * s;
     if (t == 0) {
-      for (int k = 0; k < runs; ++k)
-        for (std::size_t q = static_cast<std::size_t>(lo[k]); q < static_cast<std::size_t>(hi[k]); ++q)
-          c0[q] += gain[q] * r0[q];
+      for (int k = 0; k < runs; ++k) {
+        const std::size_t a = static_cast<std::size_t>(lo[k]), b = static_cast<std::size_t>(hi[k]);
+        for (std::size_t q = a; q < b; ++q) c0[q] += gain[q] * r0[q];
+      }
       return;
     }
     double* c1 = c0 - s;
