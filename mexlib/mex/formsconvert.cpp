@@ -348,24 +348,23 @@ int mixformof(const mxArray* mix) {
 
 namespace {
 
-// The 1-based place of the first entry of the square array `a` that spoils
-// positive definiteness (a diagonal entry that is not positive, an entry
-// that is not finite; only the diagonal when `diagonal`), or 0.
-std::size_t firstindefinite(const mxArray* a, bool diagonal, std::size_t* row, std::size_t* col) {
-  if (!isrealdouble(a)) return 0;
+// Refuses the square array `a` (when it is one) at its first entry that
+// spoils positive definiteness: a diagonal entry that is not positive, an
+// entry that is not finite (only the diagonal when `diagonal`). The
+// message names part k of the kind and the field `name` of the entry.
+void refuseindefinite(const mxArray* a, bool diagonal, const char* kind, std::size_t k,
+                      const char* name) {
+  if (!isrealdouble(a)) return;
   const std::size_t n = rows(a);
-  if (n == 0 || numel(a) != n * n) return 0;
+  if (n == 0 || numel(a) != n * n) return;
   const double* v = mxGetPr(a);
   for (std::size_t j = 0; j < n; ++j)
     for (std::size_t i = diagonal ? j : 0; i < (diagonal ? j + 1 : n); ++i) {
       const double x = v[i + j * n];
-      if (i == j ? !(x > 0 && std::isfinite(x)) : !std::isfinite(x)) {
-        *row = i + 1;
-        *col = j + 1;
-        return i + j * n + 1;
-      }
+      if (i == j ? !(x > 0 && std::isfinite(x)) : !std::isfinite(x))
+        failf("%s %zu: the statistics are not positive definite (%s(%zu,%zu) = %s)", kind, k + 1,
+              name, i + 1, j + 1, numtext(x).c_str());
     }
-  return 0;
 }
 
 void checkparts(const mxArray* parts, const char* kind, bool point) {
@@ -373,12 +372,8 @@ void checkparts(const mxArray* parts, const char* kind, bool point) {
   for (std::size_t k = 0; k < numel(parts); ++k) {
     const mxArray* e = mxGetCell(parts, k);
     if (!e || !mxIsStruct(e)) continue;
-    std::size_t r = 0, c = 0;
     if (!point) {
-      const mxArray* ld = field(e, FAC_LD);
-      if (ld && firstindefinite(ld, false, &r, &c))
-        failf("%s %zu: the statistics are not positive definite (LD(%zu,%zu) = %s)", kind, k + 1, r,
-              c, numtext(mxGetPr(ld)[(r - 1) + (c - 1) * rows(ld)]).c_str());
+      refuseindefinite(field(e, FAC_LD), false, kind, k, "LD");
       continue;
     }
     const mxArray* cove = field(e, FACP_COVE);
@@ -388,10 +383,7 @@ void checkparts(const mxArray* parts, const char* kind, bool point) {
         failf("%s %zu: the statistics are not positive definite (cove = %s)", kind, k + 1,
               numtext(v).c_str());
     }
-    const mxArray* cth = field(e, FACP_CTH);
-    if (cth && firstindefinite(cth, true, &r, &c))
-      failf("%s %zu: the statistics are not positive definite (Cth(%zu,%zu) = %s)", kind, k + 1, r,
-            c, numtext(mxGetPr(cth)[(r - 1) + (c - 1) * rows(cth)]).c_str());
+    refuseindefinite(field(e, FACP_CTH), true, kind, k, "Cth");
   }
 }
 

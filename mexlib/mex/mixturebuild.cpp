@@ -206,13 +206,13 @@ ArrayPtr writestates(CommonStates& c, const ComponentTable& t, std::size_t nfac,
                      const mxArray* dfcs) {
   const ChannelSets& ch = *c.channels;
   std::size_t m = ch.longeststr();
-  ArrayPtr st[14] = {std::move(c.mapping),   std::move(c.sorted),
+  ArrayPtr st[14] = {std::move(c.mapping),       std::move(c.sorted),
                      valuesrow(ch.modelled()),   valuesrow(ch.notmodelled()),
                      valuesrow(c.used),          newscalar(ch.maxdelay()),
-                     std::move(c.dfm0),      deepcopy(dfcs),
-                     newmatrix(1, t.ncom),   newscalar(0.0),
-                     newmatrix(1, t.ncom),   newmatrix(1, nfac),
-                     newmatrix(1, nfac),     newmatrix(m + 1, m + 1)};
+                     std::move(c.dfm0),          deepcopy(dfcs),
+                     newmatrix(1, t.ncom),       newscalar(0.0),
+                     newmatrix(1, t.ncom),       newmatrix(1, nfac),
+                     newmatrix(1, nfac),         newmatrix(m + 1, m + 1)};
   return mkstruct(STATES_SCHEMA.n, schema::STATES, st);
 }
 
@@ -226,12 +226,12 @@ ArrayPtr writepointstates(CommonStates& c, const ComponentTable& t, const mxArra
     std::size_t f = static_cast<std::size_t>(u);
     setcell(pfacs.get(), f - 1, predictorfactor(mxGetCell(mixcell, f - 1), f));
   }
-  ArrayPtr st[11] = {std::move(c.mapping),   std::move(c.sorted),
+  ArrayPtr st[11] = {std::move(c.mapping),       std::move(c.sorted),
                      valuesrow(ch.modelled()),   valuesrow(ch.notmodelled()),
                      valuesrow(c.used),          newscalar(ch.maxdelay()),
-                     std::move(c.dfm0),      deepcopy(dfcs),
+                     std::move(c.dfm0),          deepcopy(dfcs),
                      valuesrow(cumulatedprobabilities(mxGetPr(dfcs), t.ncom)),
-                     std::move(pfacs),       newscalar(0.0)};
+                     std::move(pfacs),           newscalar(0.0)};
   return mkstruct(STATESPOINT_SCHEMA.n, schema::STATESPOINT, st);
 }
 
