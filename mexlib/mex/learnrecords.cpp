@@ -64,6 +64,16 @@ const mxArray* factorof(const MixView& v, std::size_t i) {
   return mxGetCell(v.Facs, static_cast<std::size_t>(std::trunc(v.used[i])) - 1);
 }
 
+// The element count of the largest LD among the used factors.
+std::size_t largestld(const MixView& v) {
+  std::size_t most = 0;
+  for (std::size_t i = 0; i < v.nused; ++i) {
+    const std::size_t r = static_cast<std::size_t>(factorview(factorof(v, i)).r);
+    most = std::max(most, r * r);
+  }
+  return most;
+}
+
 }  // namespace
 
 FactorView factorview(const mxArray* Fac) {
@@ -129,12 +139,7 @@ void facsforecast(const mxArray* Mix, double* out, std::size_t nout, double* scr
 void facsforecast(mxArray* Mix, double* out, std::size_t nout) {
   MixView v = mixview(Mix);
   mxArray* work = field(field(Mix, MIX_STATES), ST_WORKSPACE);
-  if (!work || !isrealdouble(work)) fail(BADWORK);
-  for (std::size_t i = 0; i < v.nused; ++i) {
-    FactorView fv = factorview(factorof(v, i));
-    if (numel(work) < static_cast<std::size_t>(fv.r) * static_cast<std::size_t>(fv.r))
-      fail(BADWORK);
-  }
+  if (!work || !isrealdouble(work) || numel(work) < largestld(v)) fail(BADWORK);
   facsforecast(static_cast<const mxArray*>(Mix), out, nout, mxGetPr(work), numel(work));
 }
 
@@ -142,12 +147,7 @@ ArrayPtr facsforecast(const mxArray* Mix) {
   MixView v = mixview(Mix);
   // The input is only read: the trial updates go to scratch of our own, not
   // to the mixture's workspace.
-  std::size_t need = 1;
-  for (std::size_t i = 0; i < v.nused; ++i) {
-    FactorView fv = factorview(factorof(v, i));
-    need = std::max(need, static_cast<std::size_t>(fv.r) * static_cast<std::size_t>(fv.r));
-  }
-  Scratch<double> scratch(need);
+  Scratch<double> scratch(std::max<std::size_t>(1, largestld(v)));
   ArrayPtr out = newmatrix(1, v.nfactors);
   facsforecast(Mix, mxGetPr(out.get()), v.nfactors, scratch.data(), scratch.size());
   return out;
