@@ -159,7 +159,7 @@ void pass(int passes, int records) {
     dyad::ArrayPtr mix = dyad::deepcopy(prior.get());
     dyad::dataglobals();
     const double t0 = now();
-    dyad::mixestimate(mix.get(), dyad::forgetting(frg.get()), ndat.get(), nullptr, nullptr, nullptr);
+    dyad::mixestimate(dyad::MixtureRecord(mix.get()), dyad::forgetting(frg.get()), ndat.get(), nullptr, nullptr, nullptr);
     const double dt = now() - t0;
     dyad::datafinish();
     if (dt < best) best = dt;

@@ -1,7 +1,7 @@
 // blendcounts: the degrees-of-freedom totals of a mixture that flattening
 // uses: the sum of dfm of the used factors and of their dfm0.
 #include "mex/boundary.h"
-#include "mex/flattenrecords.h"
+#include "mex/estimaterecords.h"
 
 DYAD_COMMAND(blendcounts) {
   using namespace dyad;

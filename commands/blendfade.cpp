@@ -4,7 +4,6 @@
 
 #include "mex/boundary.h"
 #include "mex/shared.h"
-#include "mex/flattenrecords.h"
 #include "mex/estimaterecords.h"
 
 DYAD_COMMAND(blendfade) {
@@ -25,7 +24,8 @@ DYAD_COMMAND(blendfade) {
   if (!(rate > 0.0 && rate <= 1.0)) fail(badrate);
   const double rate1 = nrhs > 2 ? onescalar(prhs[2], badrate1) : rate;
   if (!(rate1 > 0.0 && rate1 <= 1.0)) fail(badrate1);
-  ownwrites(mix.get(), writes::ALL);
-  mixfade(mix.get(), rate, rate1, nrhs == 4 ? prhs[3] : nullptr);
+  MixtureRecord rec(mix.get());
+  rec.own(writes::ALL);
+  mixfade(rec, rate, rate1, nrhs == 4 ? prhs[3] : nullptr);
   plhs[0] = mix.release();
 }

@@ -56,8 +56,9 @@ DYAD_COMMAND(blendfork) {
   }
 
   // Sub's chosen factors are learnt besides its used ones (forgetting).
-  ownwrites(mix.get(), writes::ALL);
-  ownwrites(sub.get(), writes::ALL);
+  MixtureRecord rec(mix.get()), subrec(sub.get());
+  rec.own(writes::ALL);
+  subrec.own(writes::ALL);
   for (std::size_t t = 0; t < L * K; ++t) {
     ownleaf(target[t], FAC_LD);
     ownleaf(target[t], FAC_DFM);
@@ -68,7 +69,6 @@ DYAD_COMMAND(blendfork) {
   // their first use, the first record, and kept for the run (the arrays
   // change only in value).
   int last = dataopen(mix.get(), nullptr);
-  const MixtureRecord rec(mix.get()), subrec(sub.get());
   RunTotals totals(rec.run());
   std::optional<MixStep> step;
   std::optional<FadeView> fade, subfade;

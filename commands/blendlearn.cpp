@@ -1,6 +1,7 @@
 // blendlearn: [Mix, W] = blendlearn(Mix, frg[, ndat[, Alt]][, 'Missing', m]):
 // recursive estimation of a mixture, with the component weights of every
 // record; with no output a type-21 mixture is estimated in place.
+#include <cmath>
 #include <vector>
 
 #include "mex/args.h"
@@ -15,14 +16,28 @@ const char* const SHAREDPARTS =
     "the mixture cannot be changed in place: two of the arrays it would write share storage "
     "(one was assigned from the other, e.g. Mix.Facs{3} = Mix.Facs{1}); use Mix = blendlearn(Mix, ...)";
 
+const char* const USAGE = "blendlearn(Mix,frg[,ndat])";
+
+// The type of the mixture to estimate: anything but a mixture record is
+// refused with the usage, a predictor with its message.
+int estimationtype(const mxArray* Mix) {
+  using namespace dyad;
+  const mxArray* typefield = field(Mix, MIX_TYPE);
+  if (!typefield) fail(USAGE);
+  const int type = toint(std::trunc(scalar(typefield, USAGE)), USAGE);
+  if (type > rtype::PREDICTOR) fail("predictor cannot be estimated");
+  return type;
+}
+
 }  // namespace
 
 DYAD_COMMAND(blendlearn) {
   using namespace dyad;
-  if (nrhs < 2 || !mxIsStruct(prhs[0])) fail("blendlearn(Mix,frg[,ndat])");
+  // Check the arguments.
+  if (nrhs < 2 || !mxIsStruct(prhs[0])) fail(USAGE);
   MissingOption missing;
   const int npos = missingoption(nrhs, prhs, &missing);
-  if (npos < 2) fail("blendlearn(Mix,frg[,ndat])");
+  if (npos < 2) fail(USAGE);
   // The shared copy is taken before anything of the input is read (see
   // mex/shared.h): the result is built from it, and the in-place form
   // returns it (as ans), where it shows the caller's changed record.
@@ -39,8 +54,9 @@ DYAD_COMMAND(blendlearn) {
     // and written back if it fails, so the record changes whole or not at
     // all.
     mxArray* mix = const_cast<mxArray*>(prhs[0]);
+    const MixtureRecord rec(mix);
     Rollback rb;
-    keepwrites(mix, writes::ALL, rb);
+    rec.keep(writes::ALL, rb);
     if (rb.overlapping()) fail(SHAREDPARTS);
     // An alternative that shares storage with the record (Alt = M0 after
     // M = M0) would change during the run: it is copied first, so that
@@ -51,7 +67,7 @@ DYAD_COMMAND(blendlearn) {
       altcopy = deepcopy(alt);
       alt = altcopy.get();
     }
-    mixestimate(mix, forgetting(prhs[1]), ndat, alt, nullptr, &missing);
+    mixestimate(rec, forgetting(prhs[1]), ndat, alt, nullptr, &missing);
     rb.commit();
     warninplace();
     warnmissing(missing.skipped, "update");
@@ -61,11 +77,10 @@ DYAD_COMMAND(blendlearn) {
     plhs[0] = own.release();
     return;
   }
-  if (type == rtype::MIXTURE)
-    ownwrites(own.get(), writes::ALL);
-  else
-    own = mix2mix(prhs[0], rtype::MIXTURE);
-  mixestimate(own.get(), forgetting(prhs[1]), ndat, alt, keep, &missing);
+  if (type != rtype::MIXTURE) own = mix2mix(prhs[0], rtype::MIXTURE);
+  MixtureRecord rec(own.get());
+  if (type == rtype::MIXTURE) rec.own(writes::ALL);
+  mixestimate(rec, forgetting(prhs[1]), ndat, alt, keep, &missing);
   warnmissing(missing.skipped, "update");
   // [Mix, W]: W holds the component weights of every record of the run.
   ArrayPtr W = nlhs >= 2 ? weightsmatrix(weights, rows(field(own.get(), MIX_COMS))) : ArrayPtr();

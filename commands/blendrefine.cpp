@@ -11,7 +11,6 @@
 #include "mex/boundary.h"
 #include "mex/datasource.h"
 #include "mex/estimaterecords.h"
-#include "mex/flattenrecords.h"
 
 namespace {
 
@@ -43,13 +42,13 @@ mxArray* factor(const mxArray* mix, std::size_t i) {
   return f;
 }
 
-// One pass: an estimated copy of the prior, Mix = blendlearn(Mix, frg,
-// ndat) with its checks and conversion.
+// One pass: an estimated copy of the prior (of type 21, see estimatorof),
+// as Mix = blendlearn(Mix, frg, ndat) gives it.
 dyad::ArrayPtr estimated(const mxArray* prior, const mxArray* frg, const mxArray* ndat,
                          dyad::MissingOption* missing) {
-  using namespace dyad;
-  ArrayPtr own = estimationtype(prior) == rtype::MIXTURE ? deepcopy(prior) : mix2mix(prior, rtype::MIXTURE);
-  mixestimate(own.get(), forgetting(frg), ndat, nullptr, nullptr, missing);
+  dyad::ArrayPtr own = dyad::deepcopy(prior);
+  dyad::mixestimate(dyad::MixtureRecord(own.get()), dyad::forgetting(frg), ndat, nullptr, nullptr,
+                    missing);
   return own;
 }
 
@@ -58,10 +57,10 @@ dyad::ArrayPtr estimated(const mxArray* prior, const mxArray* frg, const mxArray
 dyad::ArrayPtr widen(const mxArray* P, int n, int N, const mxArray* frg, dyad::ArrayPtr* state) {
   dyad::ArrayPtr next = dyad::deepcopy(P);
   if (!*state) {
-    *state = dyad::widenstart(next.get(), n, N, dyad::scalar(frg, "invalid call"));
+    *state = dyad::widenstart(dyad::MixtureRecord(next.get()), n, N, dyad::scalar(frg, "invalid call"));
   } else {
     dyad::ArrayPtr s = dyad::deepcopy(state->get());
-    dyad::widenstep(next.get(), s.get());
+    dyad::widenstep(dyad::MixtureRecord(next.get()), s.get());
     *state = std::move(s);
   }
   return next;

@@ -28,11 +28,12 @@ DYAD_COMMAND(blendtally) {
   // nothing else (faceps keeps its value: no filtration error is computed).
   // A result still gets the whole write set of its own (mex/estimaterecords.h),
   // so that an in-place blendlearn on it cannot reach the input.
+  MixtureRecord rec(mix);
   Rollback rb;
   if (nlhs > 0)
-    ownwrites(mix, writes::ALL);
+    rec.own(writes::ALL);
   else
-    keepwrites(mix, writes::RECORD, rb);
+    rec.keep(writes::RECORD, rb);
   if (rb.overlapping())
     fail("the mixture cannot be changed in place: two of the arrays it would write share storage "
          "(one was assigned from the other, e.g. Mix.states.comwgs = Mix.states.comlls); use "
@@ -44,9 +45,9 @@ DYAD_COMMAND(blendtally) {
   std::vector<double> weights;
   if (nlhs >= 2) run.weights = &weights;
   if (npos == 1)
-    mixeststep(mix, run);
+    mixeststep(rec, run);
   else
-    mixestrun(mix, prhs[1], run);
+    mixestrun(rec, prhs[1], run);
   if (nlhs == 0) {
     // In place: the record changed whole; a failure above wrote the kept
     // numbers back.

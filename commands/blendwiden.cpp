@@ -4,7 +4,6 @@
 
 #include "mex/boundary.h"
 #include "mex/shared.h"
-#include "mex/flattenrecords.h"
 #include "mex/estimaterecords.h"
 
 namespace {
@@ -29,7 +28,8 @@ DYAD_COMMAND(blendwiden) {
   if (gl && !std::isfinite(lambda)) fail("invalid factor flattenning rate");
   if (gm && !std::isfinite(mu)) fail("invalid dfcs flattenning rate");
   const mxArray* alt = given(nrhs, prhs, 3) ? prhs[3] : nullptr;
-  ownwrites(mix.get(), writes::ALL);
-  mixwiden(mix.get(), gl ? &lambda : nullptr, gm ? &mu : nullptr, alt);
+  MixtureRecord rec(mix.get());
+  rec.own(writes::ALL);
+  mixwiden(rec, gl ? &lambda : nullptr, gm ? &mu : nullptr, alt);
   plhs[0] = mix.release();
 }

@@ -4,31 +4,25 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "datasource.h"
 #include "factorrecords.h"
 #include "learnrecords.h"
+#include "../model/mixture/widen.h"
 
 namespace dyad {
 
 namespace {
+
 const char* const BADMIX = "invalid mixture: a factor-based estimator mixture is expected";
 const char* const BADSTATES = "invalid mixture: states does not match Facs and coms";
 const char* const BADRUN = "invalid mixture: its states do not fit its components and factors";
-}  // namespace
-const MixMessages STEPFAULTS{BADMIX, BADSTATES, BADSTATES};
-const MixMessages RUNFAULTS{BADRUN, BADRUN, BADRUN};
-const MixMessages MIXFAULTS{"invalid mixture", "invalid mixture", "invalid states of a mixture"};
-const MixMessages ALTFAULTS{"invalid alternative mixture", "invalid alternative mixture",
-                            "invalid alternative mixture"};
-
-namespace {
 
 const char* const BADCOMS = "invalid mixture: coms names a factor that is not used";
 const char* const BADMAPPING = "invalid mixture: states.mapping names a component outside coms";
 const char* const SMALLWORK = "invalid mixture: states.workspace is smaller than a factor's LD";
 const char* const MANYFACS = "Runtime error in mixupdt, MAXFAC exceeded, see mexlib.\n";
-const char* const USAGE = "blendlearn(Mix,frg[,ndat])";
 
 // Where each written array sits in the write set the reader binds it from.
 constexpr std::size_t DFCS = writable::indexof(writable::MIXTURE, MIX_DFCS);
@@ -50,18 +44,25 @@ std::size_t extentof(writable::Extent e, std::size_t ncom, std::size_t nfac) {
 
 }  // namespace
 
+const MixMessages STEPFAULTS{BADMIX, BADSTATES, BADSTATES};
+const MixMessages RUNFAULTS{BADRUN, BADRUN, BADRUN};
+const MixMessages MIXFAULTS{"invalid mixture", "invalid mixture", "invalid states of a mixture"};
+const MixMessages ALTFAULTS{"invalid alternative mixture", "invalid alternative mixture",
+                            "invalid alternative mixture"};
+
 MixtureRecord::MixtureRecord(const mxArray* mix) : mix_(const_cast<mxArray*>(mix)) {
   facs_ = field(mix, MIX_FACS);
   coms_ = field(mix, MIX_COMS);
   for (std::size_t i = 0; i < std::size(counts_); ++i)
     counts_[i] = field(mix, writable::MIXTURE[i].field);
   states_ = field(mix, MIX_STATES);
-  for (std::size_t i = 0; i < NRESULTS; ++i) results_[i] = field(states_, writable::STATES[i].field);
   used_ = field(states_, ST_FACS);
-  mapping_ = field(states_, ST_MAPPING);
-  workspace_ = field(states_, ST_WORKSPACE);
-  dfm0_ = field(states_, ST_DFM0);
-  dfcs0_ = field(states_, ST_DFCS0);
+}
+
+void MixtureRecord::findresults() const {
+  if (found_) return;
+  for (std::size_t i = 0; i < NRESULTS; ++i) results_[i] = field(states_, writable::STATES[i].field);
+  found_ = true;
 }
 
 // The per-record results bound into a step's or a run's view, each a real
@@ -70,6 +71,7 @@ MixtureRecord::MixtureRecord(const mxArray* mix) : mix_(const_cast<mxArray*>(mix
 template <class View>
 void MixtureRecord::results(std::size_t ncom, std::size_t nfac, const char* message,
                             View& to) const {
+  findresults();
   double* out[NRESULTS];
   for (std::size_t i = 0; i < NRESULTS; ++i) {
     const mxArray* a = results_[i];
@@ -99,7 +101,8 @@ StepView MixtureRecord::step() const {
   // writes only where it may.
   const std::size_t nfac = numel(facs_), ncom = rows(coms_), nf = cols(coms_);
   const double* facs = mxGetPr(used_);
-  if (!isrealdouble(workspace_)) fail(m.states);
+  const mxArray* workspace = field(states_, ST_WORKSPACE);
+  if (!isrealdouble(workspace)) fail(m.states);
   s.factor.resize(v);
   for (std::size_t k = 0; k < v; ++k) {
     if (!(facs[k] >= 1.0 && facs[k] <= static_cast<double>(nfac) && facs[k] == std::trunc(facs[k])))
@@ -107,7 +110,7 @@ StepView MixtureRecord::step() const {
     if (k > 0 && !(facs[k] > facs[k - 1])) fail(m.states);
     s.factor[k] = factorview(mxGetCell(facs_, static_cast<mwIndex>(facs[k]) - 1));
     const std::size_t r = static_cast<std::size_t>(s.factor[k].r);
-    if (numel(workspace_) < r * r) fail(SMALLWORK);
+    if (numel(workspace) < r * r) fail(SMALLWORK);
   }
   const double* coms = mxGetPr(coms_);
   for (std::size_t i = 0; i < ncom * nf; ++i)
@@ -115,11 +118,12 @@ StepView MixtureRecord::step() const {
   if (numel(dfcsa) < ncom) fail(m.counts);
   const std::size_t top = v ? static_cast<std::size_t>(facs[v - 1]) : 0;  // largest factor index
   results(ncom, top, m.states, s);
-  if (!mapping_ || !mxIsCell(mapping_) || numel(mapping_) < top) fail(m.states);
+  const mxArray* mapping = field(states_, ST_MAPPING);
+  if (!mapping || !mxIsCell(mapping) || numel(mapping) < top) fail(m.states);
   s.users.resize(v);
   s.nusers.resize(v);
   for (std::size_t k = 0; k < v; ++k) {
-    const mxArray* u = mxGetCell(mapping_, static_cast<mwIndex>(facs[k]) - 1);
+    const mxArray* u = mxGetCell(mapping, static_cast<mwIndex>(facs[k]) - 1);
     if (!isrealdouble(u)) fail(BADMAPPING);
     s.users[k] = mxGetPr(u);
     s.nusers[k] = numel(u);
@@ -146,7 +150,7 @@ RunView MixtureRecord::run() const {
   return r;
 }
 
-MixParts MixtureRecord::parts(const MixMessages& m, bool withstates) const {
+MixParts MixtureRecord::parts(const MixMessages& m, bool withstates, bool initial) const {
   if (!mix_ || !mxIsStruct(mix_) || mxIsEmpty(mix_)) fail(m.record);
   mxArray* dfcsa = counts_[DFCS];
   if (!facs_ || !mxIsCell(facs_) || !isrealdouble(coms_) || !isrealdouble(dfcsa)) fail(m.record);
@@ -164,8 +168,10 @@ MixParts MixtureRecord::parts(const MixMessages& m, bool withstates) const {
   p.v = numel(used_);
   for (std::size_t k = 0; k < p.v; ++k)
     if (!(p.used[k] >= 1.0 && p.used[k] <= static_cast<double>(p.nfac))) fail(m.states);
-  if (isrealdouble(dfm0_)) { p.dfm0 = mxGetPr(dfm0_); p.ndfm0 = numel(dfm0_); }
-  if (isrealdouble(dfcs0_)) { p.dfcs0 = mxGetPr(dfcs0_); p.ndfcs0 = numel(dfcs0_); }
+  if (!initial) return p;
+  const mxArray *dfm0 = field(states_, ST_DFM0), *dfcs0 = field(states_, ST_DFCS0);
+  if (isrealdouble(dfm0)) { p.dfm0 = mxGetPr(dfm0); p.ndfm0 = numel(dfm0); }
+  if (isrealdouble(dfcs0)) { p.dfcs0 = mxGetPr(dfcs0); p.ndfcs0 = numel(dfcs0); }
   return p;
 }
 
@@ -197,10 +203,13 @@ template <class Leaf>
 void MixtureRecord::visitwrites(unsigned parts, Leaf leaf) const {
   if (!single(mix_)) return;
   if (parts & writes::COUNTS)
-    for (const writable::Entry& e : writable::MIXTURE) leaf(mix_, e.field);
+    for (std::size_t i = 0; i < std::size(counts_); ++i)
+      leaf(mix_, writable::MIXTURE[i].field, &counts_[i]);
   if (!(parts & (writes::FACTORS | writes::RECORD)) || !single(states_)) return;
-  if (parts & writes::RECORD)
-    for (const writable::Entry& e : writable::STATES) leaf(states_, e.field);
+  if (parts & writes::RECORD) {
+    findresults();
+    for (std::size_t i = 0; i < NRESULTS; ++i) leaf(states_, writable::STATES[i].field, &results_[i]);
+  }
   if (!(parts & writes::FACTORS) || !facs_ || !mxIsCell(facs_) || !isrealdouble(used_)) return;
   const std::size_t nfac = numel(facs_), v = numel(used_);
   const double* u = mxGetPr(used_);
@@ -214,16 +223,21 @@ void MixtureRecord::visitwrites(unsigned parts, Leaf leaf) const {
     seen[i] = true;
     mxArray* fac = mxGetCell(facs_, static_cast<mwIndex>(i));
     if (!single(fac)) continue;
-    for (const Field& f : writable::FACTOR) leaf(fac, f);
+    for (const Field& f : writable::FACTOR) leaf(fac, f, nullptr);
   }
 }
 
-void ownwrites(mxArray* Mix, unsigned parts) {
-  MixtureRecord(Mix).visitwrites(parts, [](mxArray* s, const Field& f) { ownleaf(s, f); });
+void MixtureRecord::own(unsigned parts) {
+  visitwrites(parts, [](mxArray* s, const Field& f, mxArray* const* slot) {
+    mxArray* fresh = ownleaf(s, f);
+    if (fresh && slot) *const_cast<mxArray**>(slot) = fresh;
+  });
 }
 
-void keepwrites(const mxArray* Mix, unsigned parts, Rollback& rb) {
-  MixtureRecord(Mix).visitwrites(parts, [&rb](mxArray* s, const Field& f) { rb.keep(field(s, f)); });
+void MixtureRecord::keep(unsigned parts, Rollback& rb) const {
+  visitwrites(parts, [&rb](mxArray* s, const Field& f, mxArray* const* slot) {
+    rb.keep(slot ? *slot : field(s, f));
+  });
 }
 
 long long mixupdt(mxArray* Mix, int status, bool skip) {
@@ -233,18 +247,9 @@ long long mixupdt(mxArray* Mix, int status, bool skip) {
   return step.skipped();
 }
 
-namespace {
-
-// Forgetting of the read mixture rec toward alt (or null).
-void fade(const MixtureRecord& rec, double lambda, double mu, const mxArray* alt) {
+void mixfade(const MixtureRecord& mix, double lambda, double mu, const mxArray* alt) {
   const MixtureRecord a(alt);
-  fademixture(rec.fade(alt ? &a : nullptr), lambda, mu);
-}
-
-}  // namespace
-
-void mixfade(mxArray* mix, double lambda, double mu, const mxArray* alt) {
-  fade(MixtureRecord(mix), lambda, mu, alt);
+  fademixture(mix.fade(alt ? &a : nullptr), lambda, mu);
 }
 
 ArrayPtr weightsmatrix(const std::vector<double>& w, std::size_t ncom) {
@@ -254,9 +259,8 @@ ArrayPtr weightsmatrix(const std::vector<double>& w, std::size_t ncom) {
   return W;
 }
 
-void mixeststep(mxArray* Mix, const RunSpec& run, const mxArray* alt) {
+void mixeststep(const MixtureRecord& rec, const RunSpec& run, const mxArray* alt) {
   dataglobals();
-  const MixtureRecord rec(Mix);
   MixStep step(rec.step(), datasource());
   step.skipmissing(run.skipmissing);
   step.update(run.status);
@@ -265,14 +269,14 @@ void mixeststep(mxArray* Mix, const RunSpec& run, const mxArray* alt) {
     RunView one = rec.run();
     run.weights->assign(one.comwgs, one.comwgs + one.ncom);
   }
-  if (forgets(run)) fade(rec, run.frg, run.frg, alt);
+  if (forgets(run)) mixfade(rec, run.frg, run.frg, alt);
 }
 
-void mixestrun(mxArray* Mix, const mxArray* ndat, const RunSpec& asked, const mxArray* alt) {
-  int last = dataopen(Mix, ndat);
-  // The mixture is read and checked once; every record then runs on the
-  // resolved step (its arrays change only in value during the run).
-  const MixtureRecord rec(Mix);
+void mixestrun(const MixtureRecord& rec, const mxArray* ndat, const RunSpec& asked,
+               const mxArray* alt) {
+  int last = dataopen(rec.array(), ndat);
+  // The mixture is checked once; every record then runs on the resolved
+  // step (its arrays change only in value during the run).
   RunTotals totals(rec.run());
   MixStep step(rec.step(), datasource());
   const MixtureRecord a(alt);
@@ -281,22 +285,13 @@ void mixestrun(mxArray* Mix, const mxArray* ndat, const RunSpec& asked, const mx
   runrecords(step, totals, datasource(), last, run);
 }
 
-int estimationtype(const mxArray* Mix) {
-  if (!mxIsStruct(Mix)) fail(USAGE);
-  const mxArray* typefield = field(Mix, MIX_TYPE);
-  if (!typefield) fail(USAGE);
-  int type = toint(std::trunc(scalar(typefield, USAGE)), USAGE);
-  if (type > rtype::PREDICTOR) fail("predictor cannot be estimated");
-  return type;
-}
-
 double forgetting(const mxArray* frg) {
   const double rate = isrealdouble(frg) && numel(frg) == 1 ? mxGetPr(frg)[0] : NAN;
   if (!(rate > 0 && rate <= 1)) fail("invalid forgetting");
   return rate;
 }
 
-void mixestimate(mxArray* mix, double frg, const mxArray* ndat, const mxArray* alt,
+void mixestimate(const MixtureRecord& mix, double frg, const mxArray* ndat, const mxArray* alt,
                  std::vector<double>* weights, MissingOption* missing) {
   RunSpec run;
   run.frg = frg;
@@ -311,6 +306,126 @@ void mixestimate(mxArray* mix, double frg, const mxArray* ndat, const mxArray* a
     mixeststep(mix, run, alt);
   else
     mixestrun(mix, ndat, run, alt);
+}
+
+// ------------------------------------------------------------ flattening
+
+namespace {
+
+const char* const BADSTATE = "invalid flattening state";
+
+double dfmof(const mxArray* fac) {
+  const mxArray* d = field(fac, FAC_DFM);
+  if (!isrealdouble(d) || mxIsEmpty(d)) fail("invalid dfm of a factor");
+  return mxGetPr(d)[0];
+}
+
+// The totals of the used factors' dfm and dfm0 (sd0 null when only the
+// current total is wanted), each factor's dfm read before its dfm0.
+void totals(const MixParts& p, double* sd, double* sd0) {
+  std::vector<double> dfm(p.v), dfm0(sd0 ? p.v : 0);
+  for (std::size_t k = 0; k < p.v; ++k) {
+    dfm[k] = dfmof(p.factor(k));
+    if (!sd0) continue;
+    std::size_t f = static_cast<std::size_t>(p.used[k]) - 1;
+    if (f >= p.ndfm0) fail(MIXFAULTS.states);
+    dfm0[k] = p.dfm0[f];
+  }
+  *sd = widentotal(dfm.data(), dfm.size());
+  if (sd0) *sd0 = widentotal(dfm0.data(), dfm0.size());
+}
+
+// The view of what flattening changes: every used factor's statistics and,
+// with an alternative, the alternative's factor of the same index.
+WidenView widenview(const MixParts& p, const MixParts* a) {
+  WidenView w;
+  w.dfcs = p.dfcs;
+  w.ndfcs = p.ndfcs;
+  w.factor.resize(p.v);
+  w.keepnoise.resize(p.v);
+  if (a) {
+    w.altdfcs = a->dfcs;
+    w.target.resize(p.v);
+  }
+  for (std::size_t k = 0; k < p.v; ++k) {
+    const mxArray* fac = p.factor(k);
+    w.factor[k] = flattenstats(fac);
+    w.keepnoise[k] = factortype(fac) == 4.0;
+    std::size_t f = static_cast<std::size_t>(p.used[k]) - 1;
+    if (a) w.target[k] = flattentarget(mxGetCell(a->facs, static_cast<mwIndex>(f)), w.factor[k].r);
+  }
+  return w;
+}
+
+// Flattening of the read mixture p toward alt (or null).
+void widen(const MixParts& p, const double* lambdain, const double* muin, const mxArray* alt) {
+  MixParts a;
+  if (alt) {
+    a = MixtureRecord(alt).parts(ALTFAULTS, !lambdain);
+    if (a.ndfcs < p.ndfcs) fail(ALTFAULTS.record);
+    for (std::size_t k = 0; k < p.v; ++k)
+      if (p.used[k] > static_cast<double>(a.nfac)) fail(ALTFAULTS.record);
+  }
+  // The rates: the totals are read (and refused) before the factors are.
+  double lambda = lambdain ? *lambdain : 0.0, mu = muin ? *muin : 0.0;
+  if (!lambdain) {
+    double sd, sd0, A = 0.1 * static_cast<double>(p.v);
+    totals(p, &sd, &sd0);
+    if (alt) totals(a, &A, nullptr);
+    lambda = factorwidenrate(sd, sd0, A);
+  }
+  if (!muin) {
+    double C = alt ? widentotal(a.dfcs, a.ndfcs) : 0.1 * static_cast<double>(p.ncom);
+    mu = countwidenrate(widentotal(p.dfcs, p.ndfcs), widentotal(p.dfcs0, p.ndfcs0), C);
+  }
+  widenmixture(widenview(p, alt ? &a : nullptr), lambda, mu);
+}
+
+ArrayPtr statecell(const WidenSchedule& s, const mxArray* ref) {
+  ArrayPtr state = newcell(1, 6);
+  setcell(state.get(), 0, newscalar(s.A));
+  setcell(state.get(), 1, newscalar(s.C));
+  setcell(state.get(), 2, newscalar(s.B));
+  setcell(state.get(), 3, newscalar(s.E));
+  setcell(state.get(), 4, newscalar(s.effective));
+  setcell(state.get(), 5, deepcopy(ref));
+  return state;
+}
+
+}  // namespace
+
+void dftotals(const mxArray* mix, double* sd, double* sd0) {
+  totals(MixtureRecord(mix).parts(MIXFAULTS, true, true), sd, sd0);
+}
+
+void mixwiden(const MixtureRecord& mix, const double* lambdain, const double* muin,
+              const mxArray* alt) {
+  widen(mix.parts(MIXFAULTS, true, true), lambdain, muin, alt);
+}
+
+ArrayPtr widenstart(const MixtureRecord& mix, double n, double N, double frg) {
+  WidenSchedule s = widenschedule(n, N, frg);
+  MixParts p = mix.parts(MIXFAULTS, true, true);
+  double sd, sd0;
+  totals(p, &sd, &sd0);
+  WidenRates r = widenstartrates(sd, sd0, widentotal(p.dfcs, p.ndfcs), widentotal(p.dfcs0, p.ndfcs0),
+                                 p.ncom, p.nf);
+  widen(p, &r.lambda, &r.mu, nullptr);
+  return statecell(s, mix.array());
+}
+
+void widenstep(const MixtureRecord& mix, mxArray* state) {
+  if (numel(state) < 6) fail(BADSTATE);
+  double v[5];
+  for (int i = 0; i < 5; ++i) v[i] = scalar(mxGetCell(state, static_cast<mwIndex>(i)), BADSTATE);
+  const mxArray* ref = mxGetCell(state, 5);
+  if (!ref || !mxIsStruct(ref)) fail(BADSTATE);
+  WidenSchedule s{v[0], v[1], v[2], v[3], v[4]};  // A, C, B, E, effective
+  WidenRates r = widensteprates(s);
+  mixwiden(mix, &r.lambda, &r.mu, ref);
+  widenadvance(s);
+  setcell(state, 0, newscalar(s.A));
+  setcell(state, 1, newscalar(s.C));
 }
 
 }  // namespace dyad

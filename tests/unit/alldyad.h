@@ -12,7 +12,6 @@
 #include "mex/datasource.h"
 #include "mex/estimaterecords.h"
 #include "mex/factorrecords.h"
-#include "mex/flattenrecords.h"
 #include "mex/formsconvert.h"
 #include "mex/ldarrays.h"
 #include "mex/learnrecords.h"

@@ -75,7 +75,7 @@ TEST(Shared, OwnwritesReplacesExactlyTheWriteSet) {
   leaves(own.get(), "", before);
   std::map<std::string, std::string> values;
   for (const auto& [path, a] : before) values[path] = dyadhost::serialise(a);
-  dyad::ownwrites(own.get(), dyad::writes::ALL);
+  dyad::MixtureRecord(own.get()).own(dyad::writes::ALL);
   leaves(own.get(), "", after);
   const std::set<std::string> w = writeset();
   ASSERT_EQ(before.size(), after.size());
@@ -89,7 +89,7 @@ TEST(Shared, OwnwritesReplacesExactlyTheWriteSet) {
   dyad::ArrayPtr own2 = dyad::sharedcopy(mix.get());
   std::map<std::string, const mxArray*> b2, a2;
   leaves(own2.get(), "", b2);
-  dyad::ownwrites(own2.get(), dyad::writes::COUNTS);
+  dyad::MixtureRecord(own2.get()).own(dyad::writes::COUNTS);
   leaves(own2.get(), "", a2);
   for (const auto& [path, a] : a2) EXPECT_EQ(a != b2[path], path == ".dfcs") << path;
 }
@@ -99,7 +99,8 @@ TEST(Shared, WritersWriteOnlyTheWriteSet) {
   Array mix = mixture();
   Array alt = mixture();
   dyad::ArrayPtr own = dyad::sharedcopy(mix.get());
-  dyad::ownwrites(own.get(), dyad::writes::ALL);
+  dyad::MixtureRecord rec(own.get());
+  rec.own(dyad::writes::ALL);
   std::map<std::string, const mxArray*> all;
   leaves(own.get(), "", all);
   const std::set<std::string> w = writeset();
@@ -110,17 +111,17 @@ TEST(Shared, WritersWriteOnlyTheWriteSet) {
   // Every writer of a mixture: a run with forgetting toward an alternative,
   // one step of prediction only, forgetting and flattening.
   Array frg = dt::scalar(0.9), ndat = dt::scalar(40);
-  EXPECT_EQ(dt::errorof([&] { dyad::mixestimate(own.get(), dyad::forgetting(frg.get()), ndat.get(), alt.get()); }), "");
+  EXPECT_EQ(dt::errorof([&] { dyad::mixestimate(rec, dyad::forgetting(frg.get()), ndat.get(), alt.get()); }), "");
   EXPECT_EQ(dt::errorof([&] {
               dyad::dataglobals();
               dyad::RunSpec run;
               run.status = 1;
-              dyad::mixeststep(own.get(), run);
+              dyad::mixeststep(rec, run);
             }),
             "");
-  EXPECT_EQ(dt::errorof([&] { dyad::mixfade(own.get(), 0.8, 0.7, alt.get()); }), "");
+  EXPECT_EQ(dt::errorof([&] { dyad::mixfade(rec, 0.8, 0.7, alt.get()); }), "");
   double lambda = 0.9, mu = 0.9;
-  EXPECT_EQ(dt::errorof([&] { dyad::mixwiden(own.get(), &lambda, &mu, nullptr); }), "");
+  EXPECT_EQ(dt::errorof([&] { dyad::mixwiden(rec, &lambda, &mu, nullptr); }), "");
   std::map<std::string, const mxArray*> now;
   leaves(own.get(), "", now);
   for (const auto& [path, s] : kept) EXPECT_EQ(dyadhost::serialise(now[path]), s) << path;

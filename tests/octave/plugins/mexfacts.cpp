@@ -24,7 +24,7 @@
 //                                     "rolled back" (fail true) or commits
 //   M = mexfacts('rebuild', Mix)     the result record of a copying
 //                                     blendlearn without its arithmetic:
-//                                     sharedcopy, ownwrites(all), returned
+//                                     sharedcopy, own(all), returned
 //   mexfacts('readlevels', Mix)      reads one field of every level a
 //                                     one-record step reads, writes nothing
 #include <cstring>
@@ -143,7 +143,7 @@ DYAD_COMMAND(mexfacts) {
     rb.commit();
   } else if (mode == "rebuild") {
     ArrayPtr c = sharedcopy(prhs[1]);
-    ownwrites(c.get(), writes::ALL);
+    MixtureRecord(c.get()).own(writes::ALL);
     plhs[0] = c.release();
   } else if (mode == "readlevels") {
     const mxArray* mix = prhs[1];
