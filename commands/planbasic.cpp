@@ -12,8 +12,8 @@ DYAD_COMMAND(planbasic) {
   // design writes are replaced.
   dyad::ArrayPtr out = dyad::sharedcopy(prhs[0]);
   dyad::StrategyInputs in;
-  dyad::readstrategy(out.get(), prhs[0], prhs[1], prhs[2], nrhs > 3 ? prhs[3] : nullptr,
-                     nrhs > 4 ? prhs[4] : nullptr, true, in);
+  dyad::readstrategyshared(out.get(), prhs[1], prhs[2], nrhs > 3 ? prhs[3] : nullptr,
+                           nrhs > 4 ? prhs[4] : nullptr, true, in);
   in.problem.onfallback = [] { mexPrintf("ufc not set correctly\n"); };
   dyad::StrategyResult R = dyad::designstrategy(in.problem);
   dyad::writestrategy(out.get(), in, R);

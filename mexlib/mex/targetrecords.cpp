@@ -625,6 +625,21 @@ void readstrategy(const mxArray* aMix, const mxArray* aMixFacs, const mxArray* a
   readmixedstart(ustates, readstartflag(start), P);
 }
 
+void readstrategyshared(mxArray* out, const mxArray* aMixu, const mxArray* ufc,
+                        const mxArray* horizon, const mxArray* start, bool basic,
+                        StrategyInputs& in) {
+  // The duplicate of Facs is one level of wrappers around the input's
+  // factors, made before anything below Facs is read.
+  const mxArray* facs = out && mxIsStruct(out) && numel(out) == 1 ? field(out, "Facs") : nullptr;
+  ArrayPtr keep;
+  if (facs && mxIsCell(facs)) {
+    keep.reset(mxDuplicateArray(facs));
+    if (!keep) throw std::bad_alloc();
+  }
+  readstrategy(out, nullptr, aMixu, ufc, horizon, start, basic, in);
+  if (keep) setfieldat(out, mxGetFieldNumber(out, "Facs"), std::move(keep));
+}
+
 namespace {
 
 // Writes n values into the field `name` of s, a level of a shared copy:

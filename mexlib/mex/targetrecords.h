@@ -63,12 +63,19 @@ struct StrategyInputs {
   StrategyInputs& operator=(const StrategyInputs&) = delete;
 };
 // The factors (Facs, coms) are read from aMixFacs (null: aMix), the record
-// aMix stands for: a command that writes into a shared copy of its input
-// reads the factors it does not change from the input itself, so their
-// levels are not converted in the copy it returns.
+// aMix stands for, so that a reader can keep their levels out of a copy
+// it returns (readstrategyshared below does that for the commands).
 void readstrategy(const mxArray* aMix, const mxArray* aMixFacs, const mxArray* aMixu,
                   const mxArray* ufc, const mxArray* horizon, const mxArray* start, bool basic,
                   StrategyInputs& in);
+// readstrategy for a command that returns `out`, a shared copy of aMix
+// (sharedcopy of mex/shared.h) taken before anything of it was read: the
+// factors are read through out's own Facs, which is then replaced by a
+// duplicate of itself made before that read, so that the levels the read
+// converted are not part of the result and the input itself is not read.
+void readstrategyshared(mxArray* out, const mxArray* aMixu, const mxArray* ufc,
+                        const mxArray* horizon, const mxArray* start, bool basic,
+                        StrategyInputs& in);
 
 // The results written into out, a shared copy of aMix (sharedcopy of
 // mex/shared.h) that readstrategy read: the designed input factors put

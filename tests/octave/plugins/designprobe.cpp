@@ -69,7 +69,7 @@ DYAD_COMMAND(designprobe) {
     const bool basic = dyad::scalar(prhs[1], "basic must be 0 or 1") != 0.0;
     dyad::ArrayPtr out = dyad::sharedcopy(prhs[2]);
     dyad::StrategyInputs in;
-    dyad::readstrategy(out.get(), prhs[2], prhs[3], prhs[4], nullptr, nullptr, basic, in);
+    dyad::readstrategyshared(out.get(), prhs[3], prhs[4], nullptr, nullptr, basic, in);
     const dyad::StrategyProblem& P = in.problem;
     const std::size_t nc = static_cast<std::size_t>(P.ncom);
     const std::size_t dd = static_cast<std::size_t>(P.d) * static_cast<std::size_t>(P.d);
