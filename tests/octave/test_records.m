@@ -6,7 +6,7 @@ function checks = test_records
             @check_canonical_and_component_reordered, @check_mixture_reordered, ...
             @check_missing_or_wrong_fields, @check_returned_field_order, ...
             @check_flattening_and_averaging_reordered, @check_forms_reordered, ...
-            @check_forms_missing_fields};
+            @check_forms_missing_fields, @check_one_fault_each_commands_words};
 end
 
 % The same values, compared field by field by name (whatever the order).
@@ -275,4 +275,51 @@ function check_forms_missing_fields
   dyad_expect_error(@() shapefromnormal(R), 'shapefromnormal', 'canonical form expected');
   R = rmfield(K, 'str');
   dyad_expect_error(@() shapereduce(R, 1), 'shapereduce', 'canonical form expected');
+end
+
+function check_one_fault_each_commands_words
+  % One fault of a record is told in the words of the command that reads
+  % it: a dfm that is no number, and the faults of the point-form factors,
+  % components and mixtures that blendbuild, the conversions and the
+  % projection read.
+  global DATA TIME
+  DATA = [1 2 3 4; 2 1 2 1];
+  TIME = 3;
+  F = termcreate(1, [1; 1]);
+  R = F; R.dfm = 'x';
+  P = termcreatepoint(1, [2; 1]);
+  C = membercreatepoint([1 2], [3; 1]);
+  Mix = blendbuild({termcreate(1, [2; 1]), termcreate(2, [1; 1])}, [1 2], 1);
+  Pmix = blendtopoint(Mix);
+  cases = {
+    % call                                              command              message
+    @() termlearn(R),                                   'termlearn',         'invalid factor: dfm must be a number'
+    @() termaverage(R, F),                              'termaverage',       'invalid factor: dfm must be a real number'
+    @() termtopoint(R),                                 'termtopoint',       'invalid factor: dfm must be a real number'
+    @() termwiden(R, 0.5),                              'termwiden',         'invalid dfm of a factor'
+    @() blendbuild({R}, 1, 1),                          'blendbuild',        'invalid dfm of a factor'
+    @() formsprobe('arx2arx', R),                       'formsprobe',        'invalid factor record in arx2arx'
+    @() blendbuild({rmfield(P, 'Eth')}, 1, 1),          'blendbuild',        'invalid Eth of a factor'
+    @() blendbuild({setfield(P, 'Cth', 'c')}, 1, 1),    'blendbuild',        'invalid Cth of a factor'
+    @() formsprobe('fac2arxc', {setfield(P, 'cove', 'v')}), 'formsprobe',    'invalid factor record in fac2arxc'
+    @() formsprobe('fac2arxc', {setfield(P, 'str', [1 2 3])}), 'formsprobe', ...
+        'invalid structure: a real matrix of two rows is expected'
+    @() shapemembernormal({setfield(P, 'cove', [])}),   'shapemembernormal', ...
+        'point-form factors (type 2 or 102) expected in shapemembernormal'
+    @() blendbuild({setfield(C, 'ychns', 'y')}, 1),     'blendbuild',        'invalid ychns of a component'
+    @() formsprobe('arx2arx', setfield(C, 'ychns', zeros(1, 0))), 'formsprobe', ...
+        'invalid matrix ARX component in arx2arx'
+    @() blendproject(rmfield(Mix, 'states'), 1),        'blendproject', ...
+        'the mixture''s states do not hold its modelled channels'
+    @() blendproject(setfield(Pmix, 'Facs', 1), 1),     'blendproject',      'Facs of the mixture must be a cell of factors'
+  };
+  for k = 1:rows(cases)
+    dyad_expect_error(@() withoutput(cases{k, 1}), cases{k, 2}, cases{k, 3});
+  end
+end
+
+% Calls f asking for one output (the forms that refuse a call without one
+% are not what is tested).
+function withoutput(f)
+  x = f();
 end
