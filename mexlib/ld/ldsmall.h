@@ -1,6 +1,6 @@
 // The phased LD update (ld/dydr.h) for factors of at most SMALL entries,
 // with kernels fixed in size: the data vector and the chains' weights and
-// gains stay in registers and every loop is unrolled, so that a factor of
+// gains are held in locals and every loop is unrolled, so that a factor of
 // the usual mixtures (2 to 8 entries) costs its arithmetic and little
 // more. A caller picks each factor's kernels once (by its size, and by the
 // number of factors of that size it updates together) and calls them for

@@ -126,7 +126,7 @@ class MixStep {
   std::vector<char> closed_;
   std::vector<double> terms_;
   std::vector<double> trialx_, trialdiag_;
-  // Factors of more than LARGE entries update row by row (updatekept).
+  // Factors of more than LARGE entries update by ldchainapply (updatekept).
   static constexpr int LARGE = 8;
   static_assert(LARGE == SMALL, "the small kernels cover every factor that is not large");
   bool anylarge_ = false;
