@@ -28,26 +28,11 @@
 % the advice, and in each regime, and saves a PNG beside the
 % build (run with the installed package instead: in the current folder).
 here = fileparts(mfilename('fullpath'));
-bindir = getenv('DYAD_BINARY_DIR');     % the build folder (default: build)
-if isempty(bindir)
-  bindir = fullfile(here, '..', 'build');
-end
-% the commands: the build's, or else those of the installed package (pkg
-% load dyad); the picture goes beside the build, or else into the current
-% folder (a temporary one when that cannot be written)
-if exist(fullfile(bindir, 'mex'), 'dir')
-  addpath(fullfile(bindir, 'mex'));
-  picdir = bindir;
-else
-  if exist('blendlearn') != 3
-    pkg load dyad
-  end
-  picdir = pwd();
-  [~, attr] = fileattrib(picdir);
-  if ! attr.UserWrite
-    picdir = tempdir();
-  end
-end
+addpath(here, '-end');          % its helper (at the end: examples/ also holds demo.m)
+% the commands: the build's (DYAD_BINARY_DIR, default build), or else those
+% of the installed package; the picture goes beside the build, or else
+% into the current folder
+ex = examplesetup(here);
 
 rand('state', 7); randn('state', 7);
 N = 1200;
@@ -134,13 +119,11 @@ for k = 1:2
   printf('with the advice, regime %d: output mean %7.3f  spread %6.3f\n', k, mean(yc(in)), std(yc(in)));
 end
 
-png = getenv('DYAD_ADVISE_PNG');
-if isempty(png)
-  png = fullfile(picdir, 'advise.png');
-end
-oldwarn = warning('off', 'Octave:gnuplot-graphics');
-graphics_toolkit('gnuplot');
-h = figure('visible', 'off', 'position', [0 0 900 650]);
+% the picture (DYAD_ADVISE_PNG names another file), drawn off screen
+% with gnuplot
+png = ex.picture('DYAD_ADVISE_PNG', 'advise.png');
+state = ex.offscreen();
+h = figure('position', [0 0 900 650]);
 subplot(2, 1, 1);
 plot(1:N, yo, 'color', [0.6 0.6 0.6], 1:N, yc, 'b', [1 N], [ylevel ylevel], 'r--');
 xlabel('sample'); ylabel('output y');
@@ -149,7 +132,4 @@ subplot(2, 1, 2);
 plot(1:N, uc, 'b', 1:N, regime - 1.5, 'k');
 xlabel('sample'); ylabel('input u');
 title('advised input (blue) and the operating regime (black)');
-print(h, png, '-dpng');
-close(h);
-warning(oldwarn);
-printf('picture saved to %s\n', png);
+ex.save(h, png, state);                   % prints "picture saved to ..."

@@ -13,26 +13,11 @@
 % table and saves a PNG beside the
 % build (run with the installed package instead: in the current folder).
 here = fileparts(mfilename('fullpath'));
-bindir = getenv('DYAD_BINARY_DIR');     % the build folder (default: build)
-if isempty(bindir)
-  bindir = fullfile(here, '..', 'build');
-end
-% the commands: the build's, or else those of the installed package (pkg
-% load dyad); the picture goes beside the build, or else into the current
-% folder (a temporary one when that cannot be written)
-if exist(fullfile(bindir, 'mex'), 'dir')
-  addpath(fullfile(bindir, 'mex'));
-  picdir = bindir;
-else
-  if exist('blendlearn') != 3
-    pkg load dyad
-  end
-  picdir = pwd();
-  [~, attr] = fileattrib(picdir);
-  if ! attr.UserWrite
-    picdir = tempdir();
-  end
-end
+addpath(here, '-end');          % its helper (at the end: examples/ also holds demo.m)
+% the commands: the build's (DYAD_BINARY_DIR, default build), or else those
+% of the installed package; the picture goes beside the build, or else
+% into the current folder
+ex = examplesetup(here);
 
 prices = dlmread(fullfile(here, 'data', 'eustockmarkets.csv'), ',', 1, 0);
 names = {'DAX', 'SMI', 'CAC', 'FTSE'};
@@ -87,14 +72,10 @@ printf('estimation and evaluation took %.2f s\n', elapsed);
 
 % the picture: probability of the turbulent component over time, and the
 % log-likelihood per pass
-png = getenv('DYAD_DEMO_PNG');
-if isempty(png)
-  png = fullfile(picdir, 'demo.png');
-end
-% drawn off screen with gnuplot, so that no display is needed
-oldwarn = warning('off', 'Octave:gnuplot-graphics');
-graphics_toolkit('gnuplot');
-h = figure('visible', 'off', 'position', [0 0 900 650]);
+% (DYAD_DEMO_PNG names another file), drawn off screen with gnuplot
+png = ex.picture('DYAD_DEMO_PNG', 'demo.png');
+state = ex.offscreen();
+h = figure('position', [0 0 900 650]);
 subplot(2, 1, 1);
 smooth = filter(ones(1, 20) / 20, 1, prob(turbulent, :));   % 20-day mean
 plot(day, prob(turbulent, :), 'color', [1 0.75 0.75], day, smooth, 'r', 'linewidth', 1.5);
@@ -105,7 +86,4 @@ subplot(2, 1, 2);
 plot(1:numel(mll), mll, 'o-');
 xlabel('pass of blendfit'); ylabel('log-likelihood');
 title('log-likelihood per pass');
-print(h, png, '-dpng');
-close(h);
-warning(oldwarn);
-printf('picture saved to %s\n', png);
+ex.save(h, png, state);                     % prints "picture saved to ..."

@@ -23,26 +23,11 @@
 % Prints a table and saves a PNG beside the
 % build (run with the installed package instead: in the current folder).
 here = fileparts(mfilename('fullpath'));
-bindir = getenv('DYAD_BINARY_DIR');     % the build folder (default: build)
-if isempty(bindir)
-  bindir = fullfile(here, '..', 'build');
-end
-% the commands: the build's, or else those of the installed package (pkg
-% load dyad); the picture goes beside the build, or else into the current
-% folder (a temporary one when that cannot be written)
-if exist(fullfile(bindir, 'mex'), 'dir')
-  addpath(fullfile(bindir, 'mex'));
-  picdir = bindir;
-else
-  if exist('blendlearn') != 3
-    pkg load dyad
-  end
-  picdir = pwd();
-  [~, attr] = fileattrib(picdir);
-  if ! attr.UserWrite
-    picdir = tempdir();
-  end
-end
+addpath(here, '-end');          % its helper (at the end: examples/ also holds demo.m)
+% the commands: the build's (DYAD_BINARY_DIR, default build), or else those
+% of the installed package; the picture goes beside the build, or else
+% into the current folder
+ex = examplesetup(here);
 
 geyser = dlmread(fullfile(here, 'data', 'faithful.csv'), ',', 1, 0);   % eruptions x 2
 n = rows(geyser);
@@ -98,14 +83,11 @@ printf('\nwaiting times inside the +-2 sigma band: %d of %d\n', ...
        sum(abs(actual - pred) <= 2 * sd), numel(test));
 printf('estimation and prediction took %.2f s\n', elapsed);
 
-png = getenv('DYAD_FORECAST_PNG');
-if isempty(png)
-  png = fullfile(picdir, 'forecast.png');
-end
-% drawn off screen with gnuplot, so that no display is needed
-oldwarn = warning('off', 'Octave:gnuplot-graphics');
-graphics_toolkit('gnuplot');
-h = figure('visible', 'off', 'position', [0 0 900 500]);
+% the picture (DYAD_FORECAST_PNG names another file), drawn off screen
+% with gnuplot
+png = ex.picture('DYAD_FORECAST_PNG', 'forecast.png');
+state = ex.offscreen();
+h = figure('position', [0 0 900 500]);
 fill([test fliplr(test)], [pred + 2 * sd, fliplr(pred - 2 * sd)], [0.85 0.9 1], ...
      'edgecolor', 'none');
 hold on;
@@ -115,10 +97,7 @@ xlim([test(1) - 1, test(end) + 1]);
 xlabel('eruption'); ylabel('waiting time (min)');
 legend('+-2 sigma', 'measured', 'predicted', 'location', 'southoutside', 'orientation', 'horizontal');
 title('Old Faithful: one-step-ahead prediction of the waiting time from the eruption''s duration');
-print(h, png, '-dpng');
-close(h);
-warning(oldwarn);
-printf('picture saved to %s\n', png);
+ex.save(h, png, state);         % prints "picture saved to ..."
 
 % Past the end of the record: from all 272 eruptions, the next five under
 % the same estimate (blendforecast). Both channels are forecast: the

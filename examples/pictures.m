@@ -15,30 +15,12 @@
 % environment variable DYAD_PICTURE_PNG); run with the installed package
 % instead of a build, the picture goes into the current folder.
 here = fileparts(mfilename('fullpath'));
-bindir = getenv('DYAD_BINARY_DIR');     % the build folder (default: build)
-if isempty(bindir)
-  bindir = fullfile(here, '..', 'build');
-end
-% the commands: the build's, or else those of the installed package (pkg
-% load dyad); the picture goes into examples/pictures with the build, or
-% else into the current folder (a temporary one when that cannot be written)
-if exist(fullfile(bindir, 'mex'), 'dir')
-  addpath(fullfile(bindir, 'mex'));
-  picdir = fullfile(here, 'pictures');
-else
-  if exist('blendlearn') != 3
-    pkg load dyad
-  end
-  picdir = pwd();
-  [~, attr] = fileattrib(picdir);
-  if ! attr.UserWrite
-    picdir = tempdir();
-  end
-end
-png = getenv('DYAD_PICTURE_PNG');
-if isempty(png)
-  png = fullfile(picdir, 'blendplot.png');
-end
+addpath(here, '-end');          % its helper (at the end: examples/ also holds demo.m)
+% the commands: the build's (DYAD_BINARY_DIR, default build), or else those
+% of the installed package; the picture goes into examples/pictures with
+% the build, or else into the current folder
+ex = examplesetup(here, fullfile(here, 'pictures'));
+png = ex.picture('DYAD_PICTURE_PNG', 'blendplot.png');
 
 geyser = dlmread(fullfile(here, 'data', 'faithful.csv'), ',', 1, 0);   % eruptions x 2
 global DATA TIME
@@ -52,13 +34,8 @@ printf('Old Faithful, %d eruptions: %d components in %d passes of blendfit\n', .
 printf('component weights %s\n', sprintf('%.3f ', [S.weight]));
 
 % drawn off screen with gnuplot, so that no display is needed
-oldwarn = warning('off', 'Octave:gnuplot-graphics');
-graphics_toolkit('gnuplot');
-set(0, 'defaultfigurevisible', 'off');
+state = ex.offscreen();
 [h, P] = blendplot(Mix, [], info, 'Channels', 2, 'Time', [2 121]);
 printf('waiting times inside the +-2 sigma band (eruptions 2-121): %d of %d\n', ...
        sum(abs(P.y - P.mean) <= 2 * P.std), numel(P.y));
-print(h, png, '-dpng', '-r70');
-close(h);
-warning(oldwarn);
-printf('picture saved to %s\n', png);
+ex.save(h, png, state, '-r70');   % prints "picture saved to ..."
