@@ -6,18 +6,7 @@
 % makes is timed too, as the part no horizon can avoid. Prints
 % milliseconds per call (the best of three rounds).
 function bench_blendforecast
-  global DATA TIME
-  randn('state', 1);
-  DATA = randn(2, 400);
-  s1 = [1 1 2 2 0; 1 2 1 2 1];
-  s2 = [1 1 2 2 0; 0 1 1 2 1];
-  F = {};
-  for c = 1:3
-    F = [F {termcreate(1, s1), termcreate(2, s2)}];
-  end
-  Mix = blendbuild(F, [1 2; 3 4; 5 6], [1 1 1]);
-  TIME = 3;
-  Mix = blendlearn(Mix, 1, 400);
+  Mix = learntmixture();         % three components learnt on noise (learntmixture.m)
   printf('%-36s %12s\n', 'call', 'ms per call');
   t = best(@() blendproject(Mix), 50);
   printf('%-36s %12.3f\n', 'blendproject (part of every call)', 1e3 * t);

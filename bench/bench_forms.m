@@ -6,18 +6,7 @@
 % form of the same arithmetic where one is short (the flattening rules
 % and the point form). Prints microseconds per call.
 function bench_forms
-  global DATA TIME
-  randn('state', 1);
-  DATA = randn(2, 400);
-  s1 = [1 1 2 2 0; 1 2 1 2 1];
-  s2 = [1 1 2 2 0; 0 1 1 2 1];
-  F = {};
-  for c = 1:3
-    F = [F {termcreate(1, s1), termcreate(2, s2)}];
-  end
-  Mix = blendbuild(F, [1 2; 3 4; 5 6], [1 1 1]);
-  TIME = 3;
-  Mix = blendlearn(Mix, 1, 400);
+  Mix = learntmixture();         % three components learnt on noise (learntmixture.m)
   f = Mix.Facs{1};
   g = Mix.Facs{3};
   P = blendtopoint(Mix);
