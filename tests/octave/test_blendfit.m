@@ -75,9 +75,7 @@ function [ll, w, mu, S] = emgauss(Y, K, nrep, seed)
         q = Yc / Q;
         L(:, k) = log(ww(k)) - 0.5 * d * log(2 * pi) - sum(log(diag(Q))) - 0.5 * sum(q .^ 2, 2);
       end
-      mx = max(L, [], 2);
-      cur = sum(mx + log(sum(exp(L - mx), 2)));
-      R = exp(L - mx); R = R ./ sum(R, 2);
+      [cur, R] = estep(L);
       if cur - prev < 1e-10 * N, break; end
       prev = cur;
     end
@@ -107,9 +105,7 @@ function [ll, w, beta, v] = emreg(y, X, K, nrep, seed)
         vv(k) = max(R(:, k)' * (y - X * b(:, k)) .^ 2 / nk(k), 1e-12);
       end
       L = log(ww) - 0.5 * log(2 * pi * vv) - 0.5 * (y - X * b) .^ 2 ./ vv;
-      mx = max(L, [], 2);
-      cur = sum(mx + log(sum(exp(L - mx), 2)));
-      R = exp(L - mx); R = R ./ sum(R, 2);
+      [cur, R] = estep(L);
       if cur - prev < 1e-10 * N, break; end
       prev = cur;
     end
@@ -117,6 +113,15 @@ function [ll, w, beta, v] = emreg(y, X, K, nrep, seed)
       ll = cur; w = ww; beta = b; v = vv;
     end
   end
+end
+
+% The E step of EM from the log densities L(i, k) of record i under
+% component k (its weight included): the log-likelihood of the records and
+% each record's component probabilities.
+function [ll, R] = estep(L)
+  mx = max(L, [], 2);
+  ll = sum(mx + log(sum(exp(L - mx), 2)));
+  R = exp(L - mx); R = R ./ sum(R, 2);
 end
 
 % k-means++ seeds on the rows of Z, every row to its nearest seed.

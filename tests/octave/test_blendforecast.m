@@ -14,21 +14,15 @@ end
 
 % ------------------------------------------------------------------ helpers
 
-function F = pointfactor(ychn, str, th, v)
-  F = termcreatepoint(ychn, str);
-  F.Eth = th;
-  F.cove = v;
-end
-
 function [Mix, Facs, coms, w] = twocomponents()
   % Two channels and an input channel 3. Component 1: y1 on y2 at delay 0,
   % its own past and a constant; y2 on y1's past, its own second lag and a
   % constant. Component 2: y1 on both channels' past; y2 on its past and
   % the input at delays 0 and 1.
-  Facs = {pointfactor(1, [2 1 0; 0 1 1], [0.5 0.7 1], 0.3), ...
-          pointfactor(2, [1 2 0; 1 2 1], [-0.4 0.25 2], 0.8), ...
-          pointfactor(1, [1 2 0; 1 1 1], [-0.5 0.2 -1], 0.5), ...
-          pointfactor(2, [2 3 3 0; 1 0 1 1], [0.6 0.8 -0.3 0], 0.2)};
+  Facs = {dyad_pointfactor(1, [2 1 0; 0 1 1], [0.5 0.7 1], 0.3), ...
+          dyad_pointfactor(2, [1 2 0; 1 2 1], [-0.4 0.25 2], 0.8), ...
+          dyad_pointfactor(1, [1 2 0; 1 1 1], [-0.5 0.2 -1], 0.5), ...
+          dyad_pointfactor(2, [2 3 3 0; 1 0 1 1], [0.6 0.8 -0.3 0], 0.2)};
   coms = [1 2; 3 4];
   dfcs = [3 2];
   Mix = blendbuild(Facs, coms, dfcs);
@@ -37,30 +31,10 @@ end
 
 function [mu, Sig] = jointmodel(Facs, value)
   % The joint normal model of the channels of one component at one time
-  % from its regression equations y = A*y + b + e, cov(e) = diag(v):
-  % mu = inv(I - A)*b, Sig = inv(I - A)*diag(v)*inv(I - A)'. value(ch, d)
-  % is the value of channel ch at delay d (an input at delay 0 included).
-  n = numel(Facs);
-  chans = cellfun(@(F) F.ychn, Facs);
-  A = zeros(n); b = zeros(n, 1); v = zeros(n, 1);
-  for i = 1:n
-    F = Facs{i};
-    v(i) = F.cove;
-    for k = 1:columns(F.str)
-      ch = F.str(1, k); d = F.str(2, k);
-      j = find(chans == ch);
-      if ch == 0
-        b(i) += F.Eth(k) * d;
-      elseif d == 0 && ! isempty(j)
-        A(i, j) += F.Eth(k);
-      else
-        b(i) += F.Eth(k) * value(ch, d);
-      end
-    end
-  end
+  % (dyad_jointmodel), in the order of the channels. value(ch, d) is the
+  % value of channel ch at delay d (an input at delay 0 included).
+  [mu, Sig, chans] = dyad_jointmodel(Facs, value);
   [~, order] = sort(chans);
-  Mi = inv(eye(n) - A);
-  mu = Mi * b; Sig = Mi * diag(v) * Mi';
   mu = mu(order); Sig = Sig(order, order);
 end
 
@@ -225,8 +199,8 @@ function check_interval_coverage
   % and 2 (simulated) hold the simulated values within 2 % of 95 %. The
   % 2 % is 2.9 binomial standard deviations of a coverage over 1000.
   global DATA
-  A = pointfactor(1, [1 0; 1 1], [0.8 0.5], 0.25);
-  B = pointfactor(1, [1 0; 1 1], [-0.3 2], 1);
+  A = dyad_pointfactor(1, [1 0; 1 1], [0.8 0.5], 0.25);
+  B = dyad_pointfactor(1, [1 0; 1 1], [-0.3 2], 1);
   Mix = blendbuild({A, B}, [1; 2], [6 4]);
   rs = randn('state'); us = rand('state');
   randn('state', 5); rand('state', 6);
@@ -304,7 +278,7 @@ function check_arx_with_future_input
   % input given.
   global DATA
   a = 0.7; b = 1.5; c = -0.4; d = 0.2; v = 0.05;
-  Mix = blendbuild({pointfactor(1, [1 2 2 0; 1 0 1 1], [a b c d], v)}, 1, 1);
+  Mix = blendbuild({dyad_pointfactor(1, [1 2 2 0; 1 0 1 1], [a b c d], v)}, 1, 1);
   DATA = [0.1 0.4 -0.3 0.6; 1 -1 0.5 2];
   N = columns(DATA);
   u = [0.3 -0.8 1.2];
@@ -396,8 +370,8 @@ function check_refusals
   % Each bad call ends with its message; the mixture, DATA and TIME are as
   % they were.
   global DATA TIME
-  AR = blendbuild({pointfactor(1, [1 1 0; 1 2 1], [0.5 0.2 1], 0.1)}, 1, 1);
-  ARX = blendbuild({pointfactor(1, [1 2 2 0; 1 0 1 1], [0.7 1.5 -0.4 0.2], 0.05)}, 1, 1);
+  AR = blendbuild({dyad_pointfactor(1, [1 1 0; 1 2 1], [0.5 0.2 1], 0.1)}, 1, 1);
+  ARX = blendbuild({dyad_pointfactor(1, [1 2 2 0; 1 0 1 1], [0.7 1.5 -0.4 0.2], 0.05)}, 1, 1);
   DATA = [0.1 0.4 -0.3 0.6; 1 -1 0.5 2];
   TIME = 3;
   hmsg = 'h must be a positive integer of at most 100000 (the number of samples to forecast)';
@@ -441,13 +415,13 @@ function check_refusals
   % sizes bounded before anything is allocated for them
   wide = cell(1, 3);
   for c = 1:3
-    wide{c} = pointfactor(c, [c; 700], 0.5, 1);
+    wide{c} = dyad_pointfactor(c, [c; 700], 0.5, 1);
   end
   many = cell(1, 11);
   for c = 1:11
-    many{c} = pointfactor(c, [c; 1], 0.5, 1);
+    many{c} = dyad_pointfactor(c, [c; 1], 0.5, 1);
   end
-  long = blendbuild({pointfactor(1, [1; 60], 0.5, 1), pointfactor(1, [1; 1], 0.1, 1)}, [1; 2], [1 1]);
+  long = blendbuild({dyad_pointfactor(1, [1; 60], 0.5, 1), dyad_pointfactor(1, [1; 1], 0.1, 1)}, [1; 2], [1 1]);
   cases = [cases;
     {{blendbuild(wide, 1:3, 1), 2},       'the window of past values holds 2100 values (channels x largest delay); at most 2000'};
     {{blendbuild(many, 1:11, 1), 1e5},    'the covariances of 11 channels over 100000 steps would hold 12100000 values; at most 10000000'};
@@ -499,8 +473,8 @@ function check_picture
     assert(ink > 0.02 && blue > 0.01, 'picture nearly blank: ink %.3f, blue %.3f', ink, blue);
     % one step, and no data before the first sample forecast: drawn
     % without a warning (the legend keeps its three entries)
-    one = blendbuild({pointfactor(1, [1 0; 1 1], [0.5 1], 0.1)}, 1, 1);
-    flat = blendbuild({pointfactor(1, [0; 1], 2, 0.1)}, 1, 1);
+    one = blendbuild({dyad_pointfactor(1, [1 0; 1 1], [0.5 1], 0.1)}, 1, 1);
+    flat = blendbuild({dyad_pointfactor(1, [0; 1], 2, 0.1)}, 1, 1);
     cases = {one, 1, DATA(1, :); flat, 3, []};
     for k = 1:rows(cases)
       DATA = cases{k, 3};

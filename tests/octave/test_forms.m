@@ -194,31 +194,11 @@ function samemodel(M, N, what)
   end
 end
 
-function s = snapshot(x)
-  % A byte-exact description of a value, to prove it unchanged.
-  if iscell(x)
-    s = sprintf('cell%dx%d{', rows(x), columns(x));
-    for k = 1:numel(x)
-      s = [s snapshot(x{k}) ','];
-    end
-    s = [s '}'];
-  elseif isstruct(x)
-    f = fieldnames(x);
-    s = 'struct{';
-    for k = 1:numel(f)
-      s = [s f{k} '=' snapshot(x.(f{k})) ';'];
-    end
-    s = [s '}'];
-  else
-    s = sprintf('%s%dx%d:%s', class(x), rows(x), columns(x), strjoin(cellstr(num2hex(double(x(:)))), ''));
-  end
-end
-
 function Y = convert(name, X, varargin)
   % A conversion that must leave its input untouched.
-  before = snapshot(X);
+  before = dyad_snapshot(X);
   Y = formsprobe(name, X, varargin{:});
-  assert(snapshot(X), before);
+  assert(dyad_snapshot(X), before);
 end
 
 function relclose(a, b, tol, what)
@@ -289,11 +269,11 @@ function check_shapereduce_marginal
   C = formsprobe('arx2arx', learncomponent(D, [1 2 3], [1 2 3 0; 1 1 1 1], 1e-3));
   J = model(C);
   K = shapetonormal(C);
-  before = snapshot(K);
+  before = dyad_snapshot(K);
   for sel = {[2], [3 1], [1 3], [2 3 1], []}
     s = sel{1};
     R = shapereduce(K, s);
-    assert(snapshot(K), before);
+    assert(dyad_snapshot(K), before);
     % The whole form still stands for the joint model ...
     samemodel(model(R), J, 'reduced form');
     m = rows(R.Eth);
@@ -505,7 +485,7 @@ function check_mix2mix_models
   assert(N.states.dfm0, Mix.states.dfm0);
   assert(N.states.dfcs0, Mix.states.dfcs0);
   same = convert('mix2mix', Mix, 21);
-  assert(snapshot(same), snapshot(Mix));
+  assert(dyad_snapshot(same), dyad_snapshot(Mix));
 end
 
 function comp = getcomp(N, c)

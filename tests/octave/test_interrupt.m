@@ -14,9 +14,7 @@ end
 function check_sigint_ends_a_fit
   dir = tempname(); mkdir(dir);
   unwind_protect
-    child = fullfile(dir, 'child.m');
-    fid = fopen(child, 'w');
-    fprintf(fid, '%s\n', ...
+    pid = startchild(dir, { ...
       sprintf('addpath(''%s'');', fullfile(getenv('DYAD_BINARY_DIR'), 'mex')), ...
       'global DATA TIME', ...
       sprintf('d = ''%s'';', dir), ...
@@ -31,12 +29,7 @@ function check_sigint_ends_a_fit
       '  fid = fopen(fullfile(d, ''result''), ''w'');', ...
       '  fprintf(fid, ''%d\n%d\n%.6f\n'', TIME, isequal(rand(''state''), before), stoppedat);', ...
       '  fclose(fid);', ...
-      'end_unwind_protect');
-    fclose(fid);
-    system(sprintf('octave-cli --norc --no-history --quiet %s > %s 2>&1 &', child, fullfile(dir, 'log')));
-    pidfile = fullfile(dir, 'pid');
-    assert(waitfor(pidfile, 120), 'the child did not start');
-    pid = str2double(fileread(pidfile));
+      'end_unwind_protect'});
     pause(1);     % into the passes: 10000 of them take minutes
     assert(! exist(fullfile(dir, 'result'), 'file'), 'the fit ended before the interrupt');
     system(sprintf('kill -INT %d', pid));
@@ -58,9 +51,7 @@ end
 function check_sigint_ends_a_streamed_run
   dir = tempname(); mkdir(dir);
   unwind_protect
-    child = fullfile(dir, 'child.m');
-    fid = fopen(child, 'w');
-    fprintf(fid, '%s\n', ...
+    pid = startchild(dir, { ...
       sprintf('addpath(''%s''); addpath(''%s'');', fullfile(getenv('DYAD_BINARY_DIR'), 'mex'), ...
               fullfile(getenv('DYAD_SOURCE_DIR'), 'tests', 'octave')), ...
       'global DATA TIME', ...
@@ -80,12 +71,7 @@ function check_sigint_ends_a_streamed_run
       '[~, fds] = system(sprintf(''ls -l /proc/%d/fd'', getpid()));', ...
       'fid = fopen(fullfile(d, ''result''), ''w'');', ...
       'fprintf(fid, ''%s\n%d\n%d\n%.6f\n'', msg, isequal(M, snap), isempty(strfind(fds, ''data.bin'')), stoppedat);', ...
-      'fclose(fid);');
-    fclose(fid);
-    system(sprintf('octave-cli --norc --no-history --quiet %s > %s 2>&1 &', child, fullfile(dir, 'log')));
-    pidfile = fullfile(dir, 'pid');
-    assert(waitfor(pidfile, 120), 'the child did not start');
-    pid = str2double(fileread(pidfile));
+      'fclose(fid);'});
     pause(0.3);   % the run of 4e6 records takes about two seconds
     assert(! exist(fullfile(dir, 'stopped'), 'file'), 'the run ended before the interrupt');
     system(sprintf('kill -INT %d', pid));
@@ -112,9 +98,7 @@ function check_sigint_ends_a_long_set_difference
   % which takes a second or more: the sort and the scan both answer.
   dir = tempname(); mkdir(dir);
   unwind_protect
-    child = fullfile(dir, 'child.m');
-    fid = fopen(child, 'w');
-    fprintf(fid, '%s\n', ...
+    pid = startchild(dir, { ...
       sprintf('addpath(''%s'');', fullfile(getenv('DYAD_BINARY_DIR'), 'mex')), ...
       sprintf('d = ''%s'';', dir), ...
       'rand(''state'', 2); a = floor(1e7 * rand(1, 8e6)); b = floor(1e7 * rand(1, 8e6));', ...
@@ -130,12 +114,7 @@ function check_sigint_ends_a_long_set_difference
       'fclose(fopen(fullfile(d, ''stopped''), ''w''));', ...
       'fid = fopen(fullfile(d, ''result''), ''w'');', ...
       'fprintf(fid, ''%s\n%.6f\n%.6f\n'', msg, stoppedat, stoppedat - started);', ...
-      'fclose(fid);');
-    fclose(fid);
-    system(sprintf('octave-cli --norc --no-history --quiet %s > %s 2>&1 &', child, fullfile(dir, 'log')));
-    pidfile = fullfile(dir, 'pid');
-    assert(waitfor(pidfile, 120), 'the child did not start');
-    pid = str2double(fileread(pidfile));
+      'fclose(fid);'});
     pause(0.2);
     if exist(fullfile(dir, 'stopped'), 'file')
       % a machine fast enough to finish first tells nothing: say so
@@ -159,6 +138,20 @@ function check_sigint_ends_a_long_set_difference
     confirm_recursive_rmdir(false, 'local');
     rmdir(dir, 's');
   end_unwind_protect
+end
+
+function pid = startchild(dir, lines)
+  % Writes the lines as the script child.m in dir, starts it in another
+  % Octave process (its output in dir/log) and returns the process id the
+  % child writes to dir/pid.
+  child = fullfile(dir, 'child.m');
+  fid = fopen(child, 'w');
+  fprintf(fid, '%s\n', lines{:});
+  fclose(fid);
+  system(sprintf('octave-cli --norc --no-history --quiet %s > %s 2>&1 &', child, fullfile(dir, 'log')));
+  pidfile = fullfile(dir, 'pid');
+  assert(waitfor(pidfile, 120), 'the child did not start');
+  pid = str2double(fileread(pidfile));
 end
 
 function ok = waitfor(file, seconds)

@@ -14,39 +14,11 @@ end
 
 % ------------------------------------------------------------------ helpers
 
-function F = pointfactor(ychn, str, th, v)
-  F = termcreatepoint(ychn, str);
-  F.Eth = th;
-  F.cove = v;
-end
-
 function [mu, Sig, chans] = jointmodel(Facs, vals)
   % The joint normal model of the channels of one component at the current
-  % time, from its regression equations y = A*y + b + e, cov(e) = diag(v):
-  % mu = inv(I - A)*b, Sig = inv(I - A)*diag(v)*inv(I - A)'. vals(ch, d + 1)
-  % gives the value of channel ch at delay d (past data, and unmodelled
-  % channels at delay 0).
-  n = numel(Facs);
-  chans = cellfun(@(F) F.ychn, Facs);
-  A = zeros(n); b = zeros(n, 1); v = zeros(n, 1);
-  for i = 1:n
-    F = Facs{i};
-    v(i) = F.cove;
-    for k = 1:columns(F.str)
-      ch = F.str(1, k); d = F.str(2, k);
-      j = find(chans == ch);
-      if ch == 0
-        b(i) += F.Eth(k) * d;
-      elseif d == 0 && ! isempty(j)
-        A(i, j) += F.Eth(k);
-      else
-        b(i) += F.Eth(k) * vals(ch, d + 1);
-      end
-    end
-  end
-  Mi = inv(eye(n) - A);
-  mu = Mi * b;
-  Sig = Mi * diag(v) * Mi';
+  % time (dyad_jointmodel); vals(ch, d + 1) gives the value of channel ch
+  % at delay d (past data, and unmodelled channels at delay 0).
+  [mu, Sig, chans] = dyad_jointmodel(Facs, @(ch, d) vals(ch, d + 1));
 end
 
 function Sig = unpack(C)
@@ -86,41 +58,20 @@ function relclose(got, want, tol, what)
   end
 end
 
-function s = snapshot(x)
-  % A byte-exact description of a value, to prove it unchanged.
-  if iscell(x)
-    s = sprintf('cell%dx%d{', rows(x), columns(x));
-    for k = 1:numel(x)
-      s = [s snapshot(x{k}) ','];
-    end
-    s = [s '}'];
-  elseif isstruct(x)
-    f = fieldnames(x);
-    s = 'struct{';
-    for k = 1:numel(f)
-      s = [s f{k} '=' snapshot(x.(f{k})) ';'];
-    end
-    s = [s '}'];
-  else
-    s = sprintf('%s%dx%d:%s', class(x), rows(x), columns(x), ...
-                strjoin(cellstr(num2hex(double(x(:)))), ''));
-  end
-end
-
 function [Mix, Facs] = twochannel()
   % Channel 1 on channel 2 at delay 0, its own past and a constant; channel
   % 2 on channel 1's past and a constant.
-  Facs = {pointfactor(1, [2 1 0; 0 1 1], [0.7 0.5 1], 0.3), ...
-          pointfactor(2, [1 2 0; 1 2 1], [-0.4 0.25 2], 0.8)};
+  Facs = {dyad_pointfactor(1, [2 1 0; 0 1 1], [0.7 0.5 1], 0.3), ...
+          dyad_pointfactor(2, [1 2 0; 1 2 1], [-0.4 0.25 2], 0.8)};
   Mix = blendbuild(Facs, [1 2], 1);
 end
 
 function [Mix, Facs] = threechannel()
   % Channel 1 on channels 2 and 3 at delay 0; channel 2 on channel 3 and the
   % unmodelled channel 4 at delay 0; channel 3 on the past.
-  Facs = {pointfactor(1, [2 3 1 0; 0 0 1 1], [0.6 -0.8 0.4 0.5], 0.5), ...
-          pointfactor(2, [3 4 2 0; 0 0 1 1], [1.5 0.3 -0.2 -1], 0.2), ...
-          pointfactor(3, [1 3 0; 1 2 1], [0.3 0.1 2], 1.3)};
+  Facs = {dyad_pointfactor(1, [2 3 1 0; 0 0 1 1], [0.6 -0.8 0.4 0.5], 0.5), ...
+          dyad_pointfactor(2, [3 4 2 0; 0 0 1 1], [1.5 0.3 -0.2 -1], 0.2), ...
+          dyad_pointfactor(3, [1 3 0; 1 2 1], [0.3 0.1 2], 1.3)};
   Mix = blendbuild(Facs, [1 2 3], 1);
 end
 
@@ -219,7 +170,7 @@ function check_one_channel
   % aux, scale is 1, Eth the factor's regression on the data.
   global DATA TIME
   DATA = [1 2 4 8; 1 1 1 1]; TIME = 4;
-  F = pointfactor(1, [1 1 0; 1 2 1], [0.5 0.25 3], 0.7);
+  F = dyad_pointfactor(1, [1 1 0; 1 2 1], [0.5 0.25 3], 0.7);
   Pro = blendproject(blendbuild({F}, 1, 1));
   aux = Pro.states.comaux{1};
   C = forecastof(Pro, 1, []);
@@ -384,7 +335,7 @@ function check_messages
   dyad_expect_error(@() forecastof(P3, 1, [1 1 1; 2 3 4]), m, ...
                     'attempt to get data vector outside of global DATA: channel 1 at time 4, DATA is 4 x 3');
   % no past data: the current time beyond DATA's columns
-  P1 = blendproject(blendbuild({pointfactor(1, [4 0; 0 1], [2 1], 1)}, 1, 1));
+  P1 = blendproject(blendbuild({dyad_pointfactor(1, [4 0; 0 1], [2 1], 1)}, 1, 1));
   assert(forecastof(P1, 1, [5; 4]).Eth, 11);
   dyad_expect_error(@() forecastof(P1, 1, []), m, ...
       'no value for channel 4 in dv, and DATA holds no such channel at the current time: time 5, DATA is 4 x 3');
@@ -460,13 +411,13 @@ function check_inputs_unchanged
            @() blendproject(Mix, 5), @() shapelayout(Pro, strc, [1 1 1]), ...
            @() shapelayout(Pro, strc, []), @() shapelayout(Pro, strc(:, 2:end), 1), ...
            @() shapelayout(Pro, strc, [1 1 1 1]), @() shapelayout(Pro, strc)};
-  before = {snapshot(Mix), snapshot(E), snapshot(Pro), snapshot(strc)};
+  before = {dyad_snapshot(Mix), dyad_snapshot(E), dyad_snapshot(Pro), dyad_snapshot(strc)};
   for k = 1:numel(calls)
     try
       r = calls{k}();
     catch
     end
-    assert({snapshot(Mix), snapshot(E), snapshot(Pro), snapshot(strc)}, before, ...
+    assert({dyad_snapshot(Mix), dyad_snapshot(E), dyad_snapshot(Pro), dyad_snapshot(strc)}, before, ...
            sprintf('call %d changed an input', k));
   end
 end
