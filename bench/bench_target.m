@@ -7,6 +7,7 @@ function bench_target
   here = fileparts(mfilename('fullpath'));
   addpath(fullfile(here, '..', 'tests', 'octave'));
   randn('state', 3); rand('state', 3);
+  pf = @dyad_pointfactor;          % the fixtures of tests/octave
   ncom = 3;
   Facs = {}; coms = zeros(ncom, 3);
   for c = 1:ncom
@@ -15,11 +16,11 @@ function bench_target
                    pf(3, [1 3 0; 1 1 1], 0.3 * randn(1, 3), 0.2 + rand())}];
     coms(c, :) = numel(Facs) - [2 1 0];
   end
-  aMix = design(plantarget(blendbuild(Facs, coms, ones(1, ncom)), 3), ncom, [1 3]);
+  aMix = dyad_withdesign(plantarget(blendbuild(Facs, coms, ones(1, ncom)), 3), ncom, [1 3]);
   strc = aMix.states.strc; d = columns(strc);
   assert(d == 10);
   ideal = blendbuild({pf(1, [0; 1], 1, 0.5), pf(2, [0; 1], 0, 0.5), pf(3, [1 0; 1 1], [0.1 0], 1)}, [1 2 3], 1);
-  aMixu = design(plantarget(ideal, 3, strc), ncom, []);
+  aMixu = dyad_withdesign(plantarget(ideal, 3, strc), ncom, []);
   ufc = [1 1 1];
   R = planjoint(aMix, aMixu, ufc);
   D = dyad_densejoint(aMix, aMixu, ufc, [200 1], false);
@@ -32,15 +33,3 @@ function bench_target
   printf('%-40s %10.2f ms %10.2f ms %8.1f\n', 'planjoint, 3 x 10, 200 steps', 1e3 * tp, 1e3 * tm, tm / tp);
 end
 
-function F = pf(ychn, str, th, v)
-  F = termcreatepoint(ychn, str);
-  F.Eth = th;
-  F.cove = v;
-end
-
-function M = design(M, ncom, idealchns)
-  d = columns(M.states.strc);
-  M.states.comconst = zeros(1, ncom); M.states.x10 = zeros(1, ncom);
-  M.states.comkern = repmat({zeros(d)}, 1, ncom); M.states.kern = zeros(d);
-  M.states.kernconst = 0; M.states.x14 = []; M.states.idealchns = idealchns;
-end

@@ -272,35 +272,6 @@ end
 
 % ------------------------------------------------------------------ dense check
 
-% A random problem: ncom components of outputs 1, 2 and input 3, largest
-% delay 2, ideals with levels, random starting kernels (zero last row and
-% column) and offsets.
-function [aMix, aMixu] = randproblem(ncom, shared)
-  Facs = {}; coms = zeros(ncom, 3);
-  for c = 1:ncom
-    F1 = pf(1, [2 3 1 2 3 1 0; 0 0 1 1 1 2 1], 0.3 * randn(1, 7), 0.2 + rand());
-    F2 = pf(2, [3 1 2 2 0; 0 1 1 2 1], 0.3 * randn(1, 5), 0.2 + rand());
-    F3 = pf(3, [1 3 0; 1 1 1], 0.3 * randn(1, 3), 0.2 + rand());
-    Facs = [Facs, {F1, F2, F3}];
-    coms(c, :) = numel(Facs) - [2 1 0];
-  end
-  if shared
-    coms(2:end, 3) = coms(1, 3);
-  end
-  aMix = withdesign(plantarget(blendbuild(Facs, coms, ones(1, ncom)), 3), ncom, [1 3]);
-  strc = aMix.states.strc; d = columns(strc);
-  I1 = pf(1, [0; 1], 2 * randn(), 0.3 + rand());
-  I2 = pf(2, [0; 1], randn(), 0.3 + rand());
-  I3 = pf(3, [1 0; 1 1], [0.2 * randn(), randn()], 0.3 + rand());
-  aMixu = withdesign(plantarget(blendbuild({I1, I2, I3}, [1 2 3], 1), 3, strc), ncom, []);
-  aMixu.states.comconst = randn(1, ncom);
-  for c = 1:ncom
-    A = triu(0.3 * randn(d), 1) + diag(0.1 * rand(d, 1));
-    A(d, :) = 0; A(:, d) = 0;
-    aMixu.states.comkern{c} = A;
-  end
-end
-
 function compare_dense(R, D, aMix, ncom, what)
   d = columns(aMix.states.strc); n = d - 1;
   assert_near(R.states.comconst, D.q, 1e-9, [what ' comconst']);
@@ -320,7 +291,7 @@ function check_joint_dense
   randn('state', 31); rand('state', 31);
   for trial = 1:6
     ncom = 1 + mod(trial, 3);
-    [aMix, aMixu] = randproblem(ncom, false);
+    [aMix, aMixu] = dyad_randproblem(ncom, false);
     ufc = 0.2 + rand(1, ncom);
     hz = {[200 1], [3 4], [7 2], 5, [1 1], [2 3]}{trial};
     R = planjoint(aMix, aMixu, ufc, hz);
@@ -379,7 +350,7 @@ function check_basic_dense
   for trial = 1:4
     ncom = 1 + mod(trial, 3);
     % Three outputs: the mixture of the random problem with no input.
-    [aMix, aMixu] = randproblem(ncom, false);
+    [aMix, aMixu] = dyad_randproblem(ncom, false);
     P = plantarget(blendbuild(aMix.Facs, aMix.coms, ones(1, ncom)), [], aMix.states.strc);
     P = withdesign(P, ncom, [1 3]);
     aMixu.Facs{3} = pf(3, [0; 1], 1, 0.5); aMixu.Facs{3}.states = struct('reserved', 'reserved', 'pEth', columns(P.states.strc));
@@ -397,9 +368,9 @@ end
 
 function check_ufc
   randn('state', 33); rand('state', 33);
-  [aMix, aMixu] = randproblem(2, false);
+  [aMix, aMixu] = dyad_randproblem(2, false);
   assert(isequal(planjoint(aMix, aMixu, [2 2]), planjoint(aMix, aMixu, [0.5 0.5])));
-  [aMix3, aMixu3] = randproblem(3, false);
+  [aMix3, aMixu3] = dyad_randproblem(3, false);
   assert(isequal(planjoint(aMix3, aMixu3, [0 0 1]), planjoint(aMix3, aMixu3, [0; 0; 7])));
   msg = sprintf('ufc was not correcly set, define it as a vector\n of a length "ncom" having at least one nonzero element\n or use a function planweights');
   for cmd = {@planjoint, @planbasic}
@@ -415,7 +386,7 @@ end
 
 function check_ufc_zero_component
   randn('state', 34); rand('state', 34);
-  [aMix, aMixu] = randproblem(3, false);
+  [aMix, aMixu] = dyad_randproblem(3, false);
   R = planjoint(aMix, aMixu, [1 0 1]);
   D = dyad_densejoint(aMix, aMixu, [1 0 1], [200 1], false);
   assert(R.states.comconst(2) == 1e30);
@@ -427,7 +398,7 @@ end
 
 function check_fallback_notice
   randn('state', 35); rand('state', 35);
-  [aMix, aMixu] = randproblem(2, false);
+  [aMix, aMixu] = dyad_randproblem(2, false);
   P = plantarget(blendbuild(aMix.Facs, aMix.coms, [1 1]), [], aMix.states.strc);
   P = withdesign(P, 2, [1 2]);
   % The only wanted component costs far more than the other one: its
@@ -459,7 +430,7 @@ end
 
 function check_shared_input
   randn('state', 36); rand('state', 36);
-  [aMix, aMixu] = randproblem(3, true);
+  [aMix, aMixu] = dyad_randproblem(3, true);
   shared = aMix.coms(1, 3);
   assert(all(aMix.coms(:, 3) == shared));
   R = planjoint(aMix, aMixu, [1 1 1], [20 1]);
@@ -475,7 +446,7 @@ end
 
 function check_start_choice
   randn('state', 37); rand('state', 37);
-  [aMix, aMixu] = randproblem(2, false);
+  [aMix, aMixu] = dyad_randproblem(2, false);
   d = columns(aMix.states.strc);
   aMixu.states.kern = triu(randn(d), 1) + diag(rand(d, 1));
   aMixu.states.kernconst = 5;
@@ -506,7 +477,7 @@ end
 
 function check_strategy_errors
   randn('state', 38); rand('state', 38);
-  [aMix, aMixu] = randproblem(2, false);
+  [aMix, aMixu] = dyad_randproblem(2, false);
   A = aMix; A.states.idealchns = [1 4];
   dyad_expect_error(@() planjoint(A, aMixu, [1 1]), 'planjoint', ...
                     'aMix.states.idealchns(2) = 4 is not a channel of the data record (aMix.states.xxx)');
@@ -578,7 +549,7 @@ function check_inputs_unchanged
   M = twochannel(22); M0 = M;
   A = plantarget(M, 1); assert(isequal(M, M0));
   A = plantarget(M, [], [1 2 1 2 0; 0 0 1 1 1]); assert(isequal(M, M0));
-  [aMix, aMixu] = randproblem(2, true);
+  [aMix, aMixu] = dyad_randproblem(2, true);
   aMixu.states.kern = zeros(columns(aMix.states.strc)); aMixu.states.kernconst = 1;
   a0 = aMix; u0 = aMixu; f = [1 2]; f0 = f; h = [3 4]; h0 = h;
   R = planjoint(aMix, aMixu, f, h, 1);
