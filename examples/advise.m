@@ -28,11 +28,8 @@
 % the advice, and in each regime, and saves a PNG beside the
 % build (run with the installed package instead: in the current folder).
 here = fileparts(mfilename('fullpath'));
-addpath(here, '-end');          % its helper (at the end: examples/ also holds demo.m)
-% the commands: the build's (DYAD_BINARY_DIR, default build), or else those
-% of the installed package; the picture goes beside the build, or else
-% into the current folder
-ex = examplesetup(here);
+addpath(here, '-end');      % examplesetup.m (at the end: examples/ also holds demo.m)
+ex = examplesetup(here);    % the commands (build or package) and the picture's folder
 
 rand('state', 7); randn('state', 7);
 N = 1200;

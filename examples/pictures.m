@@ -15,10 +15,9 @@
 % environment variable DYAD_PICTURE_PNG); run with the installed package
 % instead of a build, the picture goes into the current folder.
 here = fileparts(mfilename('fullpath'));
-addpath(here, '-end');          % its helper (at the end: examples/ also holds demo.m)
-% the commands: the build's (DYAD_BINARY_DIR, default build), or else those
-% of the installed package; the picture goes into examples/pictures with
-% the build, or else into the current folder
+addpath(here, '-end');      % examplesetup.m (at the end: examples/ also holds demo.m)
+% the commands (build or package) and the picture's folder (with a build:
+% examples/pictures)
 ex = examplesetup(here, fullfile(here, 'pictures'));
 png = ex.picture('DYAD_PICTURE_PNG', 'blendplot.png');
 

@@ -11,16 +11,7 @@ function check_recovery
   TIME = 1;
   % broad prior: coefficient variance 1e6, one degree of freedom; the two
   % components differ only in their prior noise variance
-  s1 = [1 0; 1 1];          % y1 on y1(t-1) and 1
-  s2 = [1 2 0; 0 1 1];      % y2 on y1(t), y2(t-1) and 1
-  v = [0.1 0.3];
-  F = {};
-  for c = 1:2
-    a = termcreate(1, s1); a.LD(1, 1) = v(c);
-    b = termcreate(2, s2); b.LD(1, 1) = v(c);
-    F = [F {a b}];
-  end
-  Prior = blendbuild(F, [1 2; 3 4], [1 1]);
+  Prior = dyad_broadprior();
   % The estimate of every pass reaches the monitor; the result itself is
   % the last estimate flattened, with the prior's noise scale.
   dir = tempname(); mkdir(dir);

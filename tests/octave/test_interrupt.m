@@ -74,12 +74,7 @@ function check_sigint_ends_a_streamed_run
       'fclose(fid);'});
     pause(0.3);   % the run of 4e6 records takes about two seconds
     assert(! exist(fullfile(dir, 'stopped'), 'file'), 'the run ended before the interrupt');
-    system(sprintf('kill -INT %d', pid));
-    sentat = time();
-    assert(waitfor(fullfile(dir, 'stopped'), 10), 'the run did not stop');
-    assert(waitfor(fullfile(dir, 'result'), 30), 'no result');
-    pause(0.2);
-    r = strsplit(strtrim(fileread(fullfile(dir, 'result'))), "\n");
+    [r, sentat] = interrupt(dir, pid, 'run');
     assert(r{1}, 'blendlearn: interrupted');
     assert(str2double(r{2}), 1, 'the record changed');
     assert(str2double(r{3}), 1, 'the data file is still open');
@@ -123,12 +118,7 @@ function check_sigint_ends_a_long_set_difference
       assert(r{1}, 'completed');
       return;
     end
-    system(sprintf('kill -INT %d', pid));
-    sentat = time();
-    assert(waitfor(fullfile(dir, 'stopped'), 10), 'the call did not stop');
-    assert(waitfor(fullfile(dir, 'result'), 30), 'no result');
-    pause(0.2);
-    r = strsplit(strtrim(fileread(fullfile(dir, 'result'))), "\n");
+    [r, sentat] = interrupt(dir, pid, 'call');
     assert(r{1}, 'shapedelta: interrupted');
     latency = str2double(r{2}) - sentat;
     printf('        (the call stopped %.3f s after the signal)\n', latency);
@@ -152,6 +142,17 @@ function pid = startchild(dir, lines)
   pidfile = fullfile(dir, 'pid');
   assert(waitfor(pidfile, 120), 'the child did not start');
   pid = str2double(fileread(pidfile));
+end
+
+function [r, sentat] = interrupt(dir, pid, what)
+  % Sends SIGINT to the child, waits until it has stopped and written its
+  % result; the lines of the result and the time the signal went.
+  system(sprintf('kill -INT %d', pid));
+  sentat = time();
+  assert(waitfor(fullfile(dir, 'stopped'), 10), 'the %s did not stop', what);
+  assert(waitfor(fullfile(dir, 'result'), 30), 'no result');
+  pause(0.2);
+  r = strsplit(strtrim(fileread(fullfile(dir, 'result'))), "\n");
 end
 
 function ok = waitfor(file, seconds)

@@ -431,15 +431,7 @@ function check_simulated_mixture
   global DATA TIME
   [DATA, labels, p] = estimate_simdata(20000, 23);
   TIME = 1;
-  s1 = [1 0; 1 1]; s2 = [1 2 0; 0 1 1];
-  v = [0.1 0.3];
-  F = {};
-  for c = 1:2
-    a = termcreate(1, s1); a.LD(1, 1) = v(c);
-    b = termcreate(2, s2); b.LD(1, 1) = v(c);
-    F = [F {a b}];
-  end
-  R = blendrefine(blendbuild(F, [1 2; 3 4], [1 1]), 1, [], 3);
+  R = blendrefine(dyad_broadprior(), 1, [], 3);
   % the refined prior flattened back to its construction-time weight, then
   % one pass of estimation
   Est = blendlearn(blendwiden(R), 1, []);
