@@ -54,6 +54,8 @@ struct MixParts {
 // The arrays a view writes are bound through the write set of records.h.
 // Views point into the record's arrays and stay valid while those are not
 // replaced (the step, the run and forgetting change only their values).
+// A record of an array the command must not change (an alternative, the
+// caller's record an in-place call keeps) is only read.
 class MixtureRecord {
  public:
   explicit MixtureRecord(const mxArray* mix);
