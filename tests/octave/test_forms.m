@@ -50,24 +50,24 @@ function v = datavector(D, t, s)
   end
 end
 
-function F = learnfactor(D, ychn, s, prior)
-  % Statistics of a factor learnt from D: V = prior + sum of d*d'.
-  n = columns(s) + 1;
-  V = prior * eye(n);
-  for t = 3:columns(D)
-    d = [D(ychn, t); datavector(D, t, s)];
-    V = V + d * d';
-  end
-  F = struct('ychn', ychn, 'str', s, 'dfm', 1 + columns(D) - 2, 'type', 1, 'LD', ldof(V));
-end
-
-function C = learncomponent(D, ychns, s, prior)
-  ny = numel(ychns);
-  V = prior * eye(ny + columns(s));
+function V = learntstatistics(D, ychns, s, prior)
+  % V = prior * I + the sum of d*d' over the records from 3 on, d the
+  % channels ychns followed by the regressors s.
+  V = prior * eye(numel(ychns) + columns(s));
   for t = 3:columns(D)
     d = [D(ychns, t); datavector(D, t, s)];
     V = V + d * d';
   end
+end
+
+function F = learnfactor(D, ychn, s, prior)
+  % Statistics of a factor learnt from D: V = prior + sum of d*d'.
+  V = learntstatistics(D, ychn, s, prior);
+  F = struct('ychn', ychn, 'str', s, 'dfm', 1 + columns(D) - 2, 'type', 1, 'LD', ldof(V));
+end
+
+function C = learncomponent(D, ychns, s, prior)
+  V = learntstatistics(D, ychns, s, prior);
   C = struct('ychns', ychns, 'str', s, 'dfm', 1 + columns(D) - 2, 'type', 13, 'LD', ldof(V));
 end
 
