@@ -25,14 +25,12 @@ const mxArray* facscell(const mxArray* M, const char* name) {
   return facs;
 }
 
-const mxArray* cellentry(const mxArray* cell, std::size_t k, const std::string& name) {
-  const mxArray* e = mxGetCell(cell, static_cast<mwIndex>(k));
-  if (!e) fail(name + " must be a point-form factor");
-  return e;
-}
-
-std::string facname(const char* name, std::size_t k) {
-  return std::string(name) + ".Facs{" + std::to_string(k + 1) + "}";
+// Entry f (0-based) of the cell Facs of `name`, read as a design factor.
+DesignFactor readfacsentry(const mxArray* facs, std::size_t f, int d, const char* name) {
+  const std::string fn = std::string(name) + ".Facs{" + std::to_string(f + 1) + "}";
+  const mxArray* F = mxGetCell(facs, static_cast<mwIndex>(f));
+  if (!F) fail(fn + " must be a point-form factor");
+  return readdesignfactor(F, d, fn);
 }
 
 // coms(c, i) of Mix, 1-based, checked against coms' size and Facs' length;
@@ -67,6 +65,38 @@ const mxArray* needreal(const mxArray* s, const char* f, const std::string& name
   const mxArray* v = needfieldbyname(s, f, name);
   if (!isrealdouble(v)) fail(name + "." + f + " must be a real matrix");
   return v;
+}
+
+const mxArray* statesrecord(const mxArray* M, const std::string& name) {
+  const mxArray* states = needfieldbyname(M, "states", name);
+  if (!mxIsStruct(states) || mxIsEmpty(states)) fail(name + ".states must be a structure");
+  return states;
+}
+
+std::size_t componentcount(const mxArray* aMix, std::size_t most) {
+  const std::size_t ncom = numel(needfieldbyname(aMix, "dfcs", "aMix"));
+  if (ncom == 0) fail("aMix.dfcs is empty: the mixture has no components");
+  if (ncom > most) fail("aMix.dfcs: too many components");
+  return ncom;
+}
+
+std::vector<double> readkernel(const mxArray* K, int d, const std::string& name) {
+  const std::size_t dd = static_cast<std::size_t>(d);
+  if (!K || !isrealdouble(K) || rows(K) != dd || cols(K) != dd)
+    failf("%s must be a real %d x %d matrix", name.c_str(), d, d);
+  return std::vector<double>(mxGetPr(K), mxGetPr(K) + dd * dd);
+}
+
+IdealStarts readidealstarts(const mxArray* aMixu, std::size_t ncom) {
+  const mxArray* ustates = statesrecord(aMixu, "aMixu");
+  const mxArray* comconst = needreal(ustates, "comconst", "aMixu.states");
+  if (numel(comconst) < ncom)
+    failf("aMixu.states.comconst has %zu elements, fewer than the %zu components",
+          numel(comconst), ncom);
+  const mxArray* comkern = needfieldbyname(ustates, "comkern", "aMixu.states");
+  if (!mxIsCell(comkern) || numel(comkern) < ncom)
+    failf("aMixu.states.comkern must be a cell of at least %zu kernels", ncom);
+  return IdealStarts{ustates, mxGetPr(comconst), comkern};
 }
 
 // The most state positions a layout holds: every channel but the constant
@@ -137,15 +167,13 @@ DesignFactor readdesignfactor(const mxArray* F, int d, const std::string& name) 
 
 DesignFactor readmixfactor(const mxArray* Mix, int c, int i, int d, const char* name) {
   const mxArray* facs = facscell(Mix, name);
-  const mxArray* coms = needreal(Mix, "coms", name);
-  std::size_t f = comsentry(coms, numel(facs), c, i, name);
-  return readdesignfactor(cellentry(facs, f, facname(name, f)), d, facname(name, f));
+  std::size_t f = comsentry(needreal(Mix, "coms", name), numel(facs), c, i, name);
+  return readfacsentry(facs, f, d, name);
 }
 
 void checkmixentry(const mxArray* Mix, int c, int i, const char* name) {
   const mxArray* facs = facscell(Mix, name);
-  const mxArray* coms = needreal(Mix, "coms", name);
-  comsentry(coms, numel(facs), c, i, name);
+  comsentry(needreal(Mix, "coms", name), numel(facs), c, i, name);
 }
 
 DesignMixture readdesignmix(const mxArray* Mix, int ncom, int npos, int d, const char* name) {
@@ -161,7 +189,7 @@ DesignMixture readdesignmix(const mxArray* Mix, int ncom, int npos, int d, const
       std::size_t f = comsentry(coms, numel(facs), c, i, name);
       auto it = read.find(f);
       if (it == read.end()) {
-        M.facs.push_back(readdesignfactor(cellentry(facs, f, facname(name, f)), d, facname(name, f)));
+        M.facs.push_back(readfacsentry(facs, f, d, name));
         it = read.emplace(f, static_cast<int>(M.facs.size() - 1)).first;
       }
       M.coms[static_cast<std::size_t>(c - 1) +
@@ -175,8 +203,7 @@ DesignFactor readidealfactor(const mxArray* aMixu, int i, int d, const char* nam
   std::size_t n = numel(facs);
   if (i < 1 || static_cast<std::size_t>(i) > n)
     failf("%s.Facs has no ideal factor for position %d (it holds %zu)", name, i, n);
-  std::size_t f = static_cast<std::size_t>(i - 1);
-  return readdesignfactor(cellentry(facs, f, facname(name, f)), d, facname(name, f));
+  return readfacsentry(facs, static_cast<std::size_t>(i - 1), d, name);
 }
 
 // The modelled channels in position order: states.xxx, or states.predicted
@@ -198,18 +225,15 @@ int channel(double v, int s, const std::string& what) {
   return static_cast<int>(v);
 }
 
-}  // namespace
-
-namespace {
-
 // The names of the fields of the design's states records.
 const char* const DESIGNFIELDS[] = {
     "modelled", "notmodelled", "xxx",      "predicted", "sortcoms", "incondition", "facs",
     "zerodelayed", "maxtd",    "comaux",   "strc",      "outs",     "comconst",    "ufc",
     "comkern",  "kern",        "kernconst", "reserved", "idealchns"};
 
-}  // namespace
-
+// The tenth field of a states record built by position in the order the
+// design once read it (field 10 unnamed there): the field at position 10
+// when its name is none of the design's named fields, else null.
 const mxArray* oldtenthfield(const mxArray* states) {
   if (!states || !mxIsStruct(states) || mxGetNumberOfFields(states) < 10) return nullptr;
   const char* name = mxGetFieldNameByNumber(states, 9);
@@ -219,18 +243,12 @@ const mxArray* oldtenthfield(const mxArray* states) {
   return fieldat(states, 9);
 }
 
-namespace {
-
 // The sizes of planweights' problem from aMix: ncom from dfcs, d from
 // strc (the larger of its dimensions), s from xxx; and the flags of the
 // channels among idealchns (indexed by channel, 1..s).
 std::vector<char> readweightsizes(const mxArray* aMix, WeightsProblem& P, const double*& strc) {
-  const mxArray* dfcs = needfieldbyname(aMix, "dfcs", "aMix");
-  const std::size_t ncom = numel(dfcs);
-  if (ncom == 0) fail("aMix.dfcs is empty: the mixture has no components");
-  if (ncom > 0x7fffffff) fail("aMix.dfcs: too many components");
-  const mxArray* states = needfieldbyname(aMix, "states", "aMix");
-  if (!mxIsStruct(states) || mxIsEmpty(states)) fail("aMix.states must be a structure");
+  const std::size_t ncom = componentcount(aMix, 0x7fffffff);
+  const mxArray* states = statesrecord(aMix, "aMix");
   const mxArray* xxx = recordchannels(states);
   const mxArray* sc = needreal(states, "strc", "aMix.states");
   const mxArray* ideal = needreal(states, "idealchns", "aMix.states");
@@ -262,41 +280,28 @@ std::vector<char> readweightsizes(const mxArray* aMix, WeightsProblem& P, const 
 // else one weight per component. Returns the cell comkern.
 const mxArray* readweightstarts(const mxArray* aMixu, WeightsProblem& P) {
   const std::size_t ncom = static_cast<std::size_t>(P.ncom);
-  const mxArray* ustates = needfieldbyname(aMixu, "states", "aMixu");
-  if (!mxIsStruct(ustates) || mxIsEmpty(ustates)) fail("aMixu.states must be a structure");
-  const mxArray* comconst = needreal(ustates, "comconst", "aMixu.states");
-  if (numel(comconst) < ncom)
-    failf("aMixu.states.comconst has %zu elements, fewer than the %zu components",
-          numel(comconst), ncom);
-  const mxArray* comkern = needfieldbyname(ustates, "comkern", "aMixu.states");
-  if (!mxIsCell(comkern) || numel(comkern) < ncom)
-    failf("aMixu.states.comkern must be a cell of at least %zu kernels", ncom);
+  const IdealStarts starts = readidealstarts(aMixu, ncom);
   std::size_t nout = ncom;
   const char* lenfield = "aMixu.states.ufc";
-  if (const mxArray* u = field(ustates, "ufc")) {
+  if (const mxArray* u = field(starts.states, "ufc")) {
     if (!mxIsEmpty(u)) nout = cols(u);
-  } else if (const mxArray* tenth = oldtenthfield(ustates)) {
+  } else if (const mxArray* tenth = oldtenthfield(starts.states)) {
     nout = cols(tenth);
     lenfield = "the tenth field of aMixu.states";
   }
   if (nout < ncom)
     failf("%s has %zu columns, fewer than the %zu components", lenfield, nout, ncom);
   P.nout = static_cast<int>(nout);
-  const double* q0 = mxGetPr(comconst);
-  P.qold.assign(q0, q0 + ncom);
-  return comkern;
+  P.qold.assign(starts.comconst, starts.comconst + ncom);
+  return starts.comkern;
 }
 
 // The starting kernels, one d x d array per component from comkern.
 void readweightkernels(const mxArray* comkern, WeightsProblem& P) {
-  const std::size_t ncom = static_cast<std::size_t>(P.ncom), d = static_cast<std::size_t>(P.d);
-  P.kernels.resize(ncom);
-  for (std::size_t c = 0; c < ncom; ++c) {
-    const mxArray* K = mxGetCell(comkern, static_cast<mwIndex>(c));
-    if (!K || !isrealdouble(K) || rows(K) != d || cols(K) != d)
-      failf("aMixu.states.comkern{%zu} must be a real %d x %d matrix", c + 1, P.d, P.d);
-    P.kernels[c].assign(mxGetPr(K), mxGetPr(K) + d * d);
-  }
+  P.kernels.resize(static_cast<std::size_t>(P.ncom));
+  for (std::size_t c = 0; c < P.kernels.size(); ++c)
+    P.kernels[c] = readkernel(mxGetCell(comkern, static_cast<mwIndex>(c)), P.d,
+                              "aMixu.states.comkern{" + std::to_string(c + 1) + "}");
 }
 
 }  // namespace

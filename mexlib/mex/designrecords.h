@@ -68,11 +68,6 @@ struct WeightsInputs {
 };
 void readweights(const mxArray* aMix, const mxArray* aMixu, WeightsInputs& in);
 
-// The tenth field of a states record built by position in the order the
-// design once read it (field 10 unnamed there): the field at position 10
-// when its name is none of the design's named fields, else null.
-const mxArray* oldtenthfield(const mxArray* states);
-
 // The modelled channels of an advisory mixture's states in position order:
 // states.xxx, or states.predicted in a mixture that had to be rearranged;
 // refused when neither is there or it is not a real matrix.
@@ -85,6 +80,28 @@ const mxArray* needfieldbyname(const mxArray* s, const char* field, const std::s
 // A real double matrix field (possibly empty); "<name>.<field> must be a
 // real matrix" otherwise.
 const mxArray* needreal(const mxArray* s, const char* field, const std::string& name);
+
+// The states record of a mixture or an ideal `name`: a non-empty
+// structure, else "<name>.states must be a structure".
+const mxArray* statesrecord(const mxArray* M, const std::string& name);
+
+// The number of components of aMix, the length of aMix.dfcs: at least
+// one and at most `most`.
+std::size_t componentcount(const mxArray* aMix, std::size_t most);
+
+// A real d x d matrix, copied; "<name> must be a real d x d matrix"
+// otherwise.
+std::vector<double> readkernel(const mxArray* K, int d, const std::string& name);
+
+// The ideal's per-component starting values in aMixu.states: comconst
+// (at least ncom numbers) and the cell comkern (at least ncom entries,
+// whose kernels the caller reads).
+struct IdealStarts {
+  const mxArray* states;
+  const double* comconst;
+  const mxArray* comkern;
+};
+IdealStarts readidealstarts(const mxArray* aMixu, std::size_t ncom);
 
 // Refuses a state structure `name` of more than MAXPSI columns (state
 // positions). The state vector of the design is the data vector of a whole

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "core/limits.h"
 #include "factorrecords.h"
 #include "formsconvert.h"
 #include "mex/structs.h"
@@ -14,15 +13,12 @@
 #include "mex/projectrecords.h"
 #include "mex/recordreader.h"
 #include "mex/shared.h"
+#include "model/design/problem.h"
 #include "model/design/target.h"
 #include "model/factor/create.h"
 #include "model/forms/projection.h"
 
 namespace dyad {
-
-const char* const UFCMESSAGE =
-    "ufc was not correcly set, define it as a vector\n of a length \"ncom\" having at least one "
-    "nonzero element\n or use a function planweights";
 
 namespace {
 
@@ -38,6 +34,14 @@ void setnamed(mxArray* s, const char* name, ArrayPtr v) {
   if (k < 0) k = mxAddField(s, name);
   if (k < 0) fail(std::string("cannot add the field ") + name);
   setfieldat(s, k, std::move(v));
+}
+
+// A factor's states record as the design keeps it: reserved = "reserved"
+// and, when withpeth, pEth (null: empty) beside it.
+ArrayPtr reservedstates(bool withpeth, ArrayPtr pEth = ArrayPtr()) {
+  const char* const names[] = {"reserved", "pEth"};
+  ArrayPtr values[2] = {newstring("reserved"), std::move(pEth)};
+  return mkstruct(withpeth ? 2 : 1, names, values);
 }
 
 // A factor index held in coms (1-based), checked against Facs.
@@ -198,23 +202,14 @@ void reservestates(mxArray* W, std::size_t nsel) {
   mxArray* wf = field(W, "Facs");
   if (!wf || !mxIsCell(wf)) fail("Mix.Facs must be a cell row of factors");
   const std::size_t nf = numel(wf);
-  std::vector<char> reached(nf, 0);
   const mxArray* coms = field(W, "coms");
-  if (coms && isrealdouble(coms) && nsel <= cols(coms)) {
-    const std::size_t mc = rows(coms), ny = cols(coms);
-    const double* cm = mxGetPr(coms);
-    for (std::size_t j = ny - nsel; j < ny; ++j)
-      for (std::size_t i = 0; i < mc; ++i) {
-        double v = cm[i + j * mc];
-        if (v >= 1.0 && v < static_cast<double>(nf) + 1.0) reached[static_cast<std::size_t>(v) - 1] = 1;
-      }
-  }
+  const std::vector<char> reached =
+      coms && isrealdouble(coms) && nsel <= cols(coms)
+          ? lastcolumnsfactors(mxGetPr(coms), rows(coms), cols(coms), nsel, nf)
+          : std::vector<char>(nf, 0);
   for (std::size_t k = 0; k < nf; ++k) {
     mxArray* F = mxGetCell(wf, static_cast<mwIndex>(k));
-    if (!F || !mxIsStruct(F) || field(F, "states")) continue;
-    const char* const rn[] = {"reserved", "pEth"};
-    ArrayPtr rv[2] = {newstring("reserved"), ArrayPtr()};
-    setnamed(F, "states", mkstruct(reached[k] ? 2 : 1, rn, rv));
+    if (F && mxIsStruct(F) && !field(F, "states")) setnamed(F, "states", reservedstates(reached[k]));
   }
 }
 
@@ -275,31 +270,44 @@ ArrayPtr plantarget(const mxArray* Mix, const mxArray* uchns, const mxArray* str
 
 // ------------------------------------------------------------------ putcomfac
 
-std::size_t findcomfac(const mxArray* Mix, int c, double ch) {
+namespace {
+
+// The cell Facs and the matrix coms of the mixture Mix, whose row c
+// (1-based) must be a component.
+struct ComponentRow {
+  const mxArray* facs;
+  const mxArray* coms;
+};
+ComponentRow componentrow(const mxArray* Mix, int c) {
   if (!Mix || !mxIsStruct(Mix) || mxIsEmpty(Mix)) fail("Mix must be a mixture structure");
   const mxArray* facs = field(Mix, "Facs");
   const mxArray* coms = field(Mix, "coms");
   if (!facs || !mxIsCell(facs)) fail("Mix.Facs must be a cell row of factors");
   if (!coms || !isrealdouble(coms)) fail("Mix.coms must be a real matrix of factor indices");
-  const std::size_t mc = rows(coms), nf = cols(coms);
-  if (c < 1 || static_cast<std::size_t>(c) > mc)
-    failf("component %d is not a row of Mix.coms (1..%zu)", c, mc);
-  for (std::size_t j = 0; j < nf; ++j) {
-    double v = mxGetPr(coms)[static_cast<std::size_t>(c - 1) + j * mc];
-    std::size_t f = factorindex(v, numel(facs), "Mix.coms(" + std::to_string(c) + ", " +
-                                                    std::to_string(j + 1) + ")");
-    const mxArray* G = mxGetCell(facs, static_cast<mwIndex>(f - 1));
-    if (!G || !mxIsStruct(G) || mxIsEmpty(G))
-      fail("Mix.Facs{" + std::to_string(f) + "} must be a factor structure");
-    const mxArray* y = field(G, "ychn");
-    if (!y || !isrealdouble(y) || mxIsEmpty(y) || !std::isfinite(mxGetPr(y)[0]))
-      fail("Mix.Facs{" + std::to_string(f) + "}.ychn must be a channel number");
-    if (std::trunc(mxGetPr(y)[0]) == ch) return f;
+  if (c < 1 || static_cast<std::size_t>(c) > rows(coms))
+    failf("component %d is not a row of Mix.coms (1..%zu)", c, rows(coms));
+  return ComponentRow{facs, coms};
+}
+
+// The slot in Mix.Facs (1-based) of the first factor of component c
+// (1-based, in the column order of coms) that models the channel ch.
+std::size_t findcomfac(const mxArray* Mix, int c, double ch) {
+  const ComponentRow row = componentrow(Mix, c);
+  const std::size_t mc = rows(row.coms);
+  for (std::size_t j = 0; j < cols(row.coms); ++j) {
+    double v = mxGetPr(row.coms)[static_cast<std::size_t>(c - 1) + j * mc];
+    std::size_t f = factorindex(v, numel(row.facs), "Mix.coms(" + std::to_string(c) + ", " +
+                                                        std::to_string(j + 1) + ")");
+    const mxArray* G = mxGetCell(row.facs, static_cast<mwIndex>(f - 1));
+    if (factorchannel(G, "Mix.Facs{" + std::to_string(f) + "}") == ch) return f;
   }
   fail("component " + std::to_string(c) + " has no factor of channel " + numtext(ch) +
        " to replace");
 }
 
+// Places F into slot `slot` of Mix.Facs, with its states.pEth set to the
+// positions of its regressors in Mix.states.strc; every component that
+// shares the slot sees F.
 void placecomfac(mxArray* Mix, std::size_t slot, ArrayPtr F) {
   mxArray* facs = field(Mix, "Facs");
   if (!facs || !mxIsCell(facs) || slot < 1 || slot > numel(facs))
@@ -318,9 +326,7 @@ void placecomfac(mxArray* Mix, std::size_t slot, ArrayPtr F) {
 
   mxArray* st = field(F.get(), "states");
   if (!st) {
-    const char* const sn[] = {"reserved", "pEth"};
-    ArrayPtr sv[2] = {newstring("reserved"), rowarray(pos)};
-    setnamed(F.get(), "states", mkstruct(2, sn, sv));
+    setnamed(F.get(), "states", reservedstates(true, rowarray(pos)));
   } else {
     if (!mxIsStruct(st) || mxIsEmpty(st)) fail("F.states must be a structure");
     setnamed(st, "pEth", rowarray(pos));
@@ -328,61 +334,31 @@ void placecomfac(mxArray* Mix, std::size_t slot, ArrayPtr F) {
   setcell(facs, slot - 1, std::move(F));
 }
 
+// Replaces, in Mix, the first factor of component c that models F's
+// channel by F.
 void putcomfacinto(mxArray* Mix, int c, ArrayPtr F) {
-  if (!Mix || !mxIsStruct(Mix) || mxIsEmpty(Mix)) fail("Mix must be a mixture structure");
-  const mxArray* facs = field(Mix, "Facs");
-  const mxArray* coms = field(Mix, "coms");
-  if (!facs || !mxIsCell(facs)) fail("Mix.Facs must be a cell row of factors");
-  if (!coms || !isrealdouble(coms)) fail("Mix.coms must be a real matrix of factor indices");
-  if (c < 1 || static_cast<std::size_t>(c) > rows(coms))
-    failf("component %d is not a row of Mix.coms (1..%zu)", c, rows(coms));
+  componentrow(Mix, c);
   const double ch = factorchannel(F.get(), "F");
   strcolumns(field(F.get(), "str"), "F.str");
   placecomfac(Mix, findcomfac(Mix, c, ch), std::move(F));
 }
 
-ArrayPtr putcomfac(const mxArray* Mix, const mxArray* c, const mxArray* F) {
-  int ci = readindex(c, "c");
-  if (!F || !mxIsStruct(F)) fail("F must be a factor structure");
-  ArrayPtr copy = deepcopy(Mix);
-  putcomfacinto(copy.get(), ci, deepcopy(F));
-  return copy;
-}
+}  // namespace
 
 void putcomfac(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (nrhs != 3) fail("3 inputs required");
   if (nlhs != 1) fail("1 output argument required");
   if (!prhs[0] || !mxIsStruct(prhs[0])) fail("Mix must be a mixture structure");
-  plhs[0] = putcomfac(prhs[0], prhs[1], prhs[2]).release();
+  const int c = readindex(prhs[1], "c");
+  if (!prhs[2] || !mxIsStruct(prhs[2])) fail("F must be a factor structure");
+  ArrayPtr copy = deepcopy(prhs[0]);
+  putcomfacinto(copy.get(), c, deepcopy(prhs[2]));
+  plhs[0] = copy.release();
 }
 
 // ------------------------------------------------------------------ strategy
 
 namespace {
-
-// A real d x d matrix, copied.
-std::vector<double> kernelof(const mxArray* K, int d, const std::string& name) {
-  std::size_t dd = static_cast<std::size_t>(d);
-  if (!K || !isrealdouble(K) || rows(K) != dd || cols(K) != dd)
-    failf("%s must be a real %d x %d matrix", name.c_str(), d, d);
-  return std::vector<double>(mxGetPr(K), mxGetPr(K) + dd * dd);
-}
-
-// The design makes one d x d kernel per component before its first step
-// and returns them all: at most MAXFAC kernels of the largest size,
-// MAXPSI x MAXPSI (1.25e8 values, 1 GB), checked before any of them (or
-// a copy of the caller's) is made.
-const std::size_t MAXKERNELVALUES = static_cast<std::size_t>(MAXFAC) *
-                                    static_cast<std::size_t>(MAXPSI) *
-                                    static_cast<std::size_t>(MAXPSI);
-
-void checkkernelstore(std::size_t ncom, std::size_t d) {
-  const std::size_t values = ncom * d * d;  // ncom <= 100000, d <= 99001: no overflow
-  if (values > MAXKERNELVALUES)
-    failf("the kernels of %zu components over %zu state positions would hold %zu values; at "
-          "most %zu (MAXFAC kernels of MAXPSI x MAXPSI, see mexlib)",
-          ncom, d, values, MAXKERNELVALUES);
-}
 
 // The horizon: [periods, steps per period], or one number of periods.
 void readhorizon(const mxArray* h, StrategyProblem& P) {
@@ -391,19 +367,8 @@ void readhorizon(const mxArray* h, StrategyProblem& P) {
   if (!h || mxIsEmpty(h)) return;
   const char* msg = "the horizon must be [periods, steps per period] or a number of steps";
   const double* v = doubles(h, msg);
-  auto trunc = [msg](double x) -> long long {
-    if (std::isnan(x)) fail(msg);
-    double t = std::trunc(x);
-    if (t > 1e15) return 1000000000000000LL;
-    if (t < -1e15) return -1000000000000000LL;
-    return static_cast<long long>(t);
-  };
-  if (numel(h) == 2) {
-    P.periods = trunc(v[0]);
-    P.steps = trunc(v[1]);
-  } else {
-    P.periods = trunc(v[0]);
-  }
+  P.periods = horizoncount(v[0], msg);
+  if (numel(h) == 2) P.steps = horizoncount(v[1], msg);
 }
 
 // The user's weights ufc: at least one non-zero element, a usable sum,
@@ -413,19 +378,9 @@ void readuserweights(const mxArray* ufc, const mxArray* aMix, StrategyProblem& P
   if (!ufc || !isrealdouble(ufc) || mxIsEmpty(ufc)) fail(UFCMESSAGE);
   const double* uw = mxGetPr(ufc);
   const std::size_t nu = numel(ufc);
-  double sum = 0.0;
-  bool nonzero = false;
-  for (std::size_t k = 0; k < nu; ++k) {
-    if (!std::isfinite(uw[k])) fail(UFCMESSAGE);
-    if (uw[k] != 0.0) nonzero = true;
-    sum += uw[k];
-  }
-  if (!nonzero || sum == 0.0 || !std::isfinite(sum)) fail(UFCMESSAGE);
+  const double sum = weightsum(uw, nu);
 
-  const mxArray* dfcs = needfieldbyname(aMix, "dfcs", "aMix");
-  const std::size_t ncom = numel(dfcs);
-  if (ncom == 0) fail("aMix.dfcs is empty: the mixture has no components");
-  if (ncom > 100000) fail("aMix.dfcs: too many components");
+  const std::size_t ncom = componentcount(aMix, 100000);
   if (nu < ncom) fail(UFCMESSAGE);
   P.ncom = static_cast<int>(ncom);
   P.ufc.resize(ncom);
@@ -444,8 +399,7 @@ struct DesignStates {
 // before anything of that size is made), s entries of a data record and
 // no outputs among them.
 DesignStates readsizes(const mxArray* aMix, bool basic, StrategyProblem& P) {
-  const mxArray* states = needfieldbyname(aMix, "states", "aMix");
-  if (!mxIsStruct(states) || mxIsEmpty(states)) fail("aMix.states must be a structure");
+  const mxArray* states = statesrecord(aMix, "aMix");
   const mxArray* xxx = recordchannels(states);
   const mxArray* strc = needreal(states, "strc", "aMix.states");
   const mxArray* outs = needreal(states, "outs", "aMix.states");
@@ -475,31 +429,6 @@ DesignStates readsizes(const mxArray* aMix, bool basic, StrategyProblem& P) {
   return st;
 }
 
-// The data-record position (1-based) of every entry of idealchns: the
-// entry itself in the basic variant (a position), else the position of
-// that channel in xxx.
-std::vector<int> idealpositions(const DesignStates& st, const StrategyProblem& P) {
-  const std::size_t s = static_cast<std::size_t>(P.s);
-  const double* ic = st.idealchns;
-  std::vector<int> idpos(st.nid);
-  for (std::size_t k = 0; k < st.nid; ++k) {
-    std::string what = "aMix.states.idealchns(" + std::to_string(k + 1) + ") = " + numtext(ic[k]);
-    if (P.basic) {
-      if (!(ic[k] >= 1.0 && ic[k] < static_cast<double>(s) + 1.0))
-        fail(what + " is not a position of the data record (1.." + std::to_string(s) + ")");
-      idpos[k] = static_cast<int>(ic[k]);
-    } else {
-      double x = std::trunc(ic[k]);
-      std::size_t at = 0;
-      for (std::size_t j = 0; j < s && !at; ++j)
-        if (st.channels[j] == x) at = j + 1;
-      if (!at) fail(what + " is not a channel of the data record (aMix.states.xxx)");
-      idpos[k] = static_cast<int>(at);
-    }
-  }
-  return idpos;
-}
-
 // The ideal factors the design needs, each read once from aMixu: those of
 // idealchns (at least one with a non-zero variance) and those of the
 // inputs; and the flags of the output positions that take a divergence
@@ -524,16 +453,7 @@ void readideals(const mxArray* aMixu, const std::vector<int>& idpos, const Desig
     if (idealat(i)->r != 0.0) positive = true;
   if (!positive) fail("aMixu not correctly set, Facs{.}.cove must be >0");
 
-  P.flags.assign(s, 0);
-  if (P.basic) {
-    for (int i : idpos) P.flags[static_cast<std::size_t>(i - 1)] = 1;
-  } else {
-    for (std::size_t k = 0; k < s; ++k) {
-      double ch = std::trunc(st.strc[2 * k]);
-      for (std::size_t j = 0; j < st.nid; ++j)
-        if (std::trunc(st.idealchns[j]) == ch) P.flags[k] = 1;
-    }
-  }
+  P.flags = divergenceflags(idpos, st.strc, st.idealchns, st.nid, s, P.basic);
   P.ideal.assign(s, nullptr);
   for (int i = 1; i <= static_cast<int>(s); ++i)
     if (i > P.no || P.flags[static_cast<std::size_t>(i - 1)])
@@ -558,22 +478,14 @@ void designslots(const mxArray* aMixFacs, const double* strc, StrategyInputs& in
 // Returns aMixu.states.
 const mxArray* readcomponentstarts(const mxArray* aMixu, StrategyProblem& P) {
   const std::size_t ncom = static_cast<std::size_t>(P.ncom);
-  const mxArray* ustates = needfieldbyname(aMixu, "states", "aMixu");
-  if (!mxIsStruct(ustates) || mxIsEmpty(ustates)) fail("aMixu.states must be a structure");
-  const mxArray* comconst = needreal(ustates, "comconst", "aMixu.states");
-  if (numel(comconst) < ncom)
-    failf("aMixu.states.comconst has %zu elements, fewer than the %zu components",
-          numel(comconst), ncom);
-  P.comconst.assign(mxGetPr(comconst), mxGetPr(comconst) + ncom);
-  const mxArray* comkern = needfieldbyname(ustates, "comkern", "aMixu.states");
-  if (!mxIsCell(comkern) || numel(comkern) < ncom)
-    failf("aMixu.states.comkern must be a cell of at least %zu kernels", ncom);
+  const IdealStarts starts = readidealstarts(aMixu, ncom);
+  P.comconst.assign(starts.comconst, starts.comconst + ncom);
   P.comkern.assign(ncom, std::vector<double>());
   for (std::size_t c = 0; c < ncom; ++c)
     if (P.basic || P.ufc[c] != 0.0)
-      P.comkern[c] = kernelof(mxGetCell(comkern, static_cast<mwIndex>(c)), P.d,
-                              "aMixu.states.comkern{" + std::to_string(c + 1) + "}");
-  return ustates;
+      P.comkern[c] = readkernel(mxGetCell(starts.comkern, static_cast<mwIndex>(c)), P.d,
+                                "aMixu.states.comkern{" + std::to_string(c + 1) + "}");
+  return starts.states;
 }
 
 // The fifth input: whether the mixed kernel starts from the ideal's kern
@@ -595,7 +507,7 @@ bool readstartflag(const mxArray* start) {
 // The starting mixed kernel and its constant.
 void readmixedstart(const mxArray* ustates, bool fromideal, StrategyProblem& P) {
   if (fromideal) {
-    P.kern = kernelof(needfieldbyname(ustates, "kern", "aMixu.states"), P.d, "aMixu.states.kern");
+    P.kern = readkernel(needfieldbyname(ustates, "kern", "aMixu.states"), P.d, "aMixu.states.kern");
     const mxArray* kc = needreal(ustates, "kernconst", "aMixu.states");
     if (mxIsEmpty(kc)) fail("aMixu.states.kernconst must be a number");
     P.kernconst = mxGetPr(kc)[0];
@@ -606,24 +518,6 @@ void readmixedstart(const mxArray* ustates, bool fromideal, StrategyProblem& P) 
 }
 
 }  // namespace
-
-void readstrategy(const mxArray* aMix, const mxArray* aMixFacs, const mxArray* aMixu,
-                  const mxArray* ufc, const mxArray* horizon, const mxArray* start, bool basic,
-                  StrategyInputs& in) {
-  if (!aMixFacs) aMixFacs = aMix;
-  StrategyProblem& P = in.problem;
-  P = StrategyProblem();
-  P.basic = basic;
-  readuserweights(ufc, aMix, P);
-  const DesignStates st = readsizes(aMix, basic, P);
-  readideals(aMixu, idealpositions(st, P), st, in);
-  in.mix = readdesignmix(aMixFacs, P.ncom, P.s, P.d, "aMix");
-  P.mix = &in.mix;
-  designslots(aMixFacs, st.strc, in);
-  const mxArray* ustates = readcomponentstarts(aMixu, P);
-  readhorizon(horizon, P);
-  readmixedstart(ustates, readstartflag(start), P);
-}
 
 void readstrategyshared(mxArray* out, const mxArray* aMixu, const mxArray* ufc,
                         const mxArray* horizon, const mxArray* start, bool basic,
@@ -636,7 +530,20 @@ void readstrategyshared(mxArray* out, const mxArray* aMixu, const mxArray* ufc,
     keep.reset(mxDuplicateArray(facs));
     if (!keep) throw std::bad_alloc();
   }
-  readstrategy(out, nullptr, aMixu, ufc, horizon, start, basic, in);
+  StrategyProblem& P = in.problem;
+  P = StrategyProblem();
+  P.basic = basic;
+  readuserweights(ufc, out, P);
+  const DesignStates st = readsizes(out, basic, P);
+  readideals(aMixu,
+             idealpositions(st.idealchns, st.nid, st.channels, static_cast<std::size_t>(P.s), basic),
+             st, in);
+  in.mix = readdesignmix(out, P.ncom, P.s, P.d, "aMix");
+  P.mix = &in.mix;
+  designslots(out, st.strc, in);
+  const mxArray* ustates = readcomponentstarts(aMixu, P);
+  readhorizon(horizon, P);
+  readmixedstart(ustates, readstartflag(start), P);
   if (keep) setfieldat(out, mxGetFieldNumber(out, "Facs"), std::move(keep));
 }
 
@@ -671,12 +578,10 @@ ArrayPtr designedfactor(const double* strc, int d, const DesignedFactor& D) {
   const Matrix str(2, static_cast<std::size_t>(d) - i, strc + 2 * i);
   checkregressors(ychn, str);
   const PointFactor f = createpointfactor(ychn, str, creationdefaults(nullptr));
-  const char* const sn[] = {"reserved", "pEth"};
-  ArrayPtr sv[2] = {newstring("reserved"), ArrayPtr()};
   const char* const names[] = {"ychn", "str", "dfm", "type", "cove", "Eth", "Cth", "states"};
   ArrayPtr values[8] = {newscalar(f.ychn),   writematrix(f.str),   newscalar(f.dfm),
                         newscalar(f.type),   newscalar(D.cove),    rowarray(D.eth),
-                        writematrix(f.Cth),  mkstruct(2, sn, sv)};
+                        writematrix(f.Cth),  reservedstates(true)};
   return mkstruct(8, names, values);
 }
 
@@ -706,6 +611,17 @@ void writestrategy(mxArray* out, const StrategyInputs& in, const StrategyResult&
                                R.comkern[c].data()));
   putvalues(states, "kern", R.kern.data(), static_cast<std::size_t>(d), static_cast<std::size_t>(d));
   if (!P.basic) putvalues(states, "kernconst", &R.kernconst, 1, 1);
+}
+
+ArrayPtr planstrategy(int nrhs, const mxArray* prhs[], bool basic) {
+  ArrayPtr out = sharedcopy(prhs[0]);
+  StrategyInputs in;
+  readstrategyshared(out.get(), prhs[1], prhs[2], nrhs > 3 ? prhs[3] : nullptr,
+                     nrhs > 4 ? prhs[4] : nullptr, basic, in);
+  in.problem.onfallback = [] { mexPrintf("ufc not set correctly\n"); };
+  const StrategyResult R = designstrategy(in.problem);
+  writestrategy(out.get(), in, R);
+  return out;
 }
 
 }  // namespace dyad

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "mex/boundary.h"
+#include "model/design/problem.h"
 #include "model/design/riccati.h"
 #include "model/design/strategy.h"
 
@@ -32,20 +33,12 @@ ArrayPtr matvcat(const mxArray* A, const mxArray* B);
 // mixture has to be rearranged.
 ArrayPtr plantarget(const mxArray* Mix, const mxArray* uchns, const mxArray* strc);
 
-// Replaces, in the mixture Mix that the caller owns, the first factor of
+// putcomfac(Mix, c, F): a copy of Mix in which the first factor of
 // component c (1-based, in the column order of coms) that models F's
-// channel by F, whose states.pEth is set to the positions of its
-// regressors in Mix.states.strc. The factor's slot in Facs is replaced,
-// so every component that shares it sees F.
-void putcomfacinto(mxArray* Mix, int c, ArrayPtr F);
-// Its two halves: the slot in Mix.Facs (1-based) of the first factor of
-// component c that models the channel ch (truncated), and the placing of F
-// into a given slot with its states.pEth set against Mix.states.strc.
-std::size_t findcomfac(const mxArray* Mix, int c, double ch);
-void placecomfac(mxArray* Mix, std::size_t slot, ArrayPtr F);
-// A copy of Mix with that replacement; Mix and F are not changed.
-ArrayPtr putcomfac(const mxArray* Mix, const mxArray* c, const mxArray* F);
-// Command form: one output, three inputs (Mix, c, F), both counts tested.
+// channel is replaced by F, whose states.pEth is set to the positions of
+// its regressors in Mix.states.strc. The factor's slot in Facs is
+// replaced, so every component that shares it sees F; Mix and F are not
+// changed. One output, three inputs (Mix, c, F), both counts tested.
 void putcomfac(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 
 // The problem of planjoint (basic false) or planbasic (basic true) from
@@ -62,15 +55,9 @@ struct StrategyInputs {
   StrategyInputs(const StrategyInputs&) = delete;
   StrategyInputs& operator=(const StrategyInputs&) = delete;
 };
-// The factors (Facs, coms) are read from aMixFacs (null: aMix), the record
-// aMix stands for, so that a reader can keep their levels out of a copy
-// it returns (readstrategyshared below does that for the commands).
-void readstrategy(const mxArray* aMix, const mxArray* aMixFacs, const mxArray* aMixu,
-                  const mxArray* ufc, const mxArray* horizon, const mxArray* start, bool basic,
-                  StrategyInputs& in);
-// readstrategy for a command that returns `out`, a shared copy of aMix
-// (sharedcopy of mex/shared.h) taken before anything of it was read: the
-// factors are read through out's own Facs, which is then replaced by a
+// The inputs read for a command that returns `out`, a shared copy of
+// aMix (sharedcopy of mex/shared.h) taken before anything of it was read:
+// the factors are read through out's own Facs, which is then replaced by a
 // duplicate of itself made before that read, so that the levels the read
 // converted are not part of the result and the input itself is not read.
 void readstrategyshared(mxArray* out, const mxArray* aMixu, const mxArray* ufc,
@@ -78,13 +65,16 @@ void readstrategyshared(mxArray* out, const mxArray* aMixu, const mxArray* ufc,
                         StrategyInputs& in);
 
 // The results written into out, a shared copy of aMix (sharedcopy of
-// mex/shared.h) that readstrategy read: the designed input factors put
+// mex/shared.h) that readstrategyshared read: the designed input factors put
 // into their components (planjoint) and comconst, comkern, kern and
 // (planjoint) kernconst in its states, every array written a fresh one.
 void writestrategy(mxArray* out, const StrategyInputs& in, const StrategyResult& R);
 
-// The message of a missing or unusable ufc.
-extern const char* const UFCMESSAGE;
+// The work of planjoint (basic false) and planbasic (basic true) once
+// their usage is checked: the strategy designed from the inputs (aMix,
+// aMixu, ufc[, horizon[, start]]), returned as a shared copy of aMix
+// (read once) in which only the arrays the design writes are replaced.
+ArrayPtr planstrategy(int nrhs, const mxArray* prhs[], bool basic);
 
 }  // namespace dyad
 
