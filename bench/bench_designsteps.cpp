@@ -5,6 +5,7 @@
 // several rounds. Prints one line per problem.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "model/design/strategy.h"
@@ -69,13 +70,20 @@ double nsperstep(Problem& p, long long steps) {
 
 }  // namespace
 
-int main() {
+// An argument sets the number of steps (200000 by default; a small one
+// for a run under callgrind).
+int main(int argc, char** argv) {
+  const long long steps = argc > 1 ? std::atoll(argv[1]) : 200000;
+  if (steps < 1) {
+    std::fprintf(stderr, "steps must be at least 1\n");
+    return 1;
+  }
   const std::vector<std::vector<double>> cases = {{0.8}, {1.1, -0.3}, {0.5, 0.3, -0.2}};
   for (int basic = 0; basic < 2; ++basic)
     for (std::size_t k = 0; k < cases.size(); ++k) {
       Problem p(cases[k], 0.5, basic != 0);
       std::printf("%-10s %zu state(s): %7.1f ns per step\n", basic ? "planbasic" : "planjoint",
-                  k + 1, nsperstep(p, 200000));
+                  k + 1, nsperstep(p, steps));
     }
   return 0;
 }

@@ -139,6 +139,92 @@ TEST(Design, MeanAndDivergenceInOnePassAreTheTwoInTurn) {
     }
 }
 
+// The sized forms the recursion's loop runs are the plain operations to
+// the last bit, with the size fixed at compile time (6) and at run time
+// (0): mean alone, mean with divergence, input, delay, on kernels with
+// zero rows and entries, a zero D_i and a negative entry.
+template <int N>
+void sizedagree(int trial, int i, const std::vector<double>& LD, const std::vector<double>& lin,
+                const std::vector<double>& cst, const dyad::DesignFactor& S,
+                const dyad::DesignFactor& I, int d, int ldlin, int c) {
+  auto same = [&](const std::vector<double>& a, const std::vector<double>& b, const char* what) {
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t k = 0; k < a.size(); ++k) {
+      ASSERT_EQ(std::signbit(a[k]), std::signbit(b[k])) << what << " " << N << " " << trial << " " << i << " " << k;
+      if (!(std::isnan(a[k]) && std::isnan(b[k]))) {
+        ASSERT_EQ(a[k], b[k]) << what << " " << N << " " << trial << " " << i << " " << k;
+      }
+    }
+  };
+  dyad::KernelWork w;
+  std::vector<double> b(d, 0.0), v(d, 0.0);
+  for (int flag = 0; flag < 2; ++flag) {
+    std::vector<double> L1 = LD, n1 = lin, c1 = cst, L2 = LD, n2 = lin, c2 = cst;
+    const double vt = dyad::divergeconstant(S, I);
+    dyad::DyadTerms T = dyad::divergedyad(S, I, i, d);
+    if (flag)
+      dyad::ricmeandiverge(L1.data(), n1.data(), c1.data(), c, i, S, I, d, ldlin, w, vt);
+    else
+      dyad::ricmean(L1.data(), n1.data(), c1.data(), c, i, S, d, ldlin, w);
+    dyad::sized::meandiverge<N>(L2.data(), n2.data() + (c - 1), c2.data() + (c - 1), i,
+                                S.theta.data(), S.r, flag ? &T : nullptr, flag ? vt : 0.0, d, ldlin,
+                                b.data(), v.data());
+    same(L1, L2, "kernel");
+    same(n1, n2, "linear");
+    same(c1, c2, "constant");
+  }
+  {
+    std::vector<double> L1 = LD, n1 = lin, c1 = cst, L2 = LD, n2 = lin, c2 = cst;
+    dyad::ricinput(L1.data(), n1.data(), c1.data(), c, i, I, d, ldlin, w);
+    dyad::DyadTerms T = dyad::inputdyad(I, i, d);
+    dyad::sized::input<N>(L2.data(), n2.data() + (c - 1), c2.data() + (c - 1), i, T, d, ldlin,
+                          b.data());
+    same(L1, L2, "input kernel");
+    same(n1, n2, "input linear");
+    same(c1, c2, "input constant");
+  }
+  {
+    std::vector<double> n1 = lin, n2 = lin, D1(d * d, 5.0), D2(d * d, 7.0);
+    dyad::ricdelay(LD.data(), n1.data() + (c - 1), D1.data(), i, d, ldlin);
+    dyad::sized::delay<N>(LD.data(), n2.data() + (c - 1), D2.data(), i, d, ldlin);
+    same(D1, D2, "delay");
+    same(n1, n2, "delay linear");
+  }
+}
+
+TEST(Design, SizedFormsAreThePlainOperations) {
+  const int d = 6, ldlin = 2, c = 2;
+  unsigned seed = 11;
+  auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<double>((seed >> 8) % 2001) / 1000.0 - 1.0;
+  };
+  for (int trial = 0; trial < 60; ++trial)
+    for (int i = 1; i < d; ++i) {
+      std::vector<double> LD(d * d, 0.0), lin(ldlin * (d - 1)), cst = {0.3, -0.7};
+      for (int k = 0; k < d; ++k)
+        for (int j = 0; j < d; ++j) {
+          double v = next();
+          LD[j + k * d] = j > k ? v : (j == k) ? (trial % 7 == 3 && j == i - 1 ? 0.0 : std::fabs(v) * 2)
+                                               : (std::fabs(v) < 0.3 ? 0.0 : v);
+        }
+      if (trial % 11 == 5) LD[(d - 2) * (d + 1)] = -0.5;
+      for (double& l : lin) {
+        l = next();
+        if (std::fabs(l) < 0.2) l = 0.0;
+      }
+      std::vector<double> eth, peth, ieth, ipeth;
+      for (int k = i + 1; k <= d; ++k) {
+        if (next() > -0.3) { eth.push_back(next()); peth.push_back(k); }
+        if (next() > 0.3) { ieth.push_back(next()); ipeth.push_back(k); }
+      }
+      dyad::DesignFactor S = factor(eth, peth, 0.2 + std::fabs(next()), d);
+      dyad::DesignFactor I = factor(ieth, ipeth, 0.1 + std::fabs(next()), d);
+      sizedagree<6>(trial, i, LD, lin, cst, S, I, d, ldlin, c);
+      sizedagree<0>(trial, i, LD, lin, cst, S, I, d, ldlin, c);
+    }
+}
+
 TEST(Design, HaltUpdateOfARecordOfZeros) {
   std::vector<double> LD = {2, 0.5, 0, 3}, x = {0, 0};
   double dfm = 4;

@@ -8,6 +8,11 @@
 
 namespace dyad {
 
+void checkfactor(const char* op, const DesignFactor& F, int d) {
+  if (F.theta.size() != static_cast<std::size_t>(d))
+    failf("%s: a factor laid over %zu positions, the kernel has %d", op, F.theta.size(), d);
+}
+
 namespace {
 
 // Element (j, k) of a d x d column-major array, 1-based.
@@ -28,10 +33,6 @@ void checkcall(const char* op, int c, int i, int d, int ldlin) {
   if (i < 1 || i >= d) failf("%s: position %d outside 1..%d", op, i, d - 1);
 }
 
-void checkfactor(const char* op, const DesignFactor& F, int d) {
-  if (F.theta.size() != static_cast<std::size_t>(d))
-    failf("%s: a factor laid over %zu positions, the kernel has %d", op, F.theta.size(), d);
-}
 
 // The dyad vector b (1-based b[k-1]) and its scratch partner, d long.
 void prepare(KernelWork& w, int d) {
@@ -210,6 +211,41 @@ void ricinput(double* LD, double* lin, double* cst, int c, int i, const DesignFa
   for (int k = i; k < d; ++k) lin[linat(c, k, ldlin)] += 2.0 * bd * b[k - 1] * w;
   adddyad(LD, b, w, d);
   cst[c - 1] += std::log(LD[at(i, i, d)] / w);
+}
+
+DyadTerms divergedyad(const DesignFactor& S, const DesignFactor& I, int i, int d) {
+  checkcall("ricdiverge", 1, i, d, 1);
+  checkfactor("ricdiverge", S, d);
+  checkfactor("ricdiverge", I, d);
+  DyadTerms T;
+  T.b.assign(static_cast<std::size_t>(d), 0.0);
+  T.lin.assign(static_cast<std::size_t>(d - 1), 0.0);
+  T.weight = 1.0 / I.r;
+  double* b = T.b.data();
+  for (int k = i + 1; k <= d; ++k) b[k - 1] = S.theta[k - 1] - I.theta[k - 1];
+  const double bd = b[d - 1];
+  b[d - 1] = 0.0;
+  T.cst = bd * bd * T.weight;
+  for (int k = i + 1; k < d; ++k)
+    T.lin[static_cast<std::size_t>(k - 1)] = 2.0 * bd * b[k - 1] * T.weight;
+  return T;
+}
+
+DyadTerms inputdyad(const DesignFactor& I, int i, int d) {
+  checkcall("ricinput", 1, i, d, 1);
+  checkfactor("ricinput", I, d);
+  DyadTerms T;
+  T.b.assign(static_cast<std::size_t>(d), 0.0);
+  T.lin.assign(static_cast<std::size_t>(d - 1), 0.0);
+  T.weight = 1.0 / I.r;
+  double* b = T.b.data();
+  b[i - 1] = 1.0;
+  for (int k = i + 1; k <= d; ++k) b[k - 1] = -I.theta[k - 1];
+  const double bd = b[d - 1];
+  b[d - 1] = 0.0;
+  T.cst = bd * bd * T.weight;
+  for (int k = i; k < d; ++k) T.lin[static_cast<std::size_t>(k - 1)] = 2.0 * bd * b[k - 1] * T.weight;
+  return T;
 }
 
 void ricdelay(const double* src, double* linrow, double* dst, int s, int d, std::ptrdiff_t stride) {

@@ -6,7 +6,6 @@
 
 #include "core/error.h"
 #include "core/interrupt.h"
-#include "ld/dydr.h"
 
 namespace dyad {
 
@@ -18,22 +17,17 @@ inline std::size_t at(int j, int k, int d) {
          static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(d);
 }
 
-// Adds weight * v v' to the UD array LD (d x d); v is destroyed. A zero
-// weight adds nothing.
-void adddyad(double* LD, double* v, double weight, int d) {
-  if (weight == 0.0) return;
-  udupdtone(LD, v, weight, d);
-}
-
 // Adds row j of the UD array A (its term A(j,j) (Psi_j + sum_{k>j}
 // A(j,k) Psi_k)^2) times `scale` to LD. The strict lower triangle of A is
-// not part of the array and is not read.
-void addrow(double* LD, const double* A, int j, double scale, int d, std::vector<double>& v) {
-  if (A[at(j, j, d)] * scale == 0.0) return;  // adds nothing
-  for (int k = 1; k < j; ++k) v[static_cast<std::size_t>(k - 1)] = 0.0;
-  v[static_cast<std::size_t>(j - 1)] = 1.0;
-  for (int k = j + 1; k <= d; ++k) v[static_cast<std::size_t>(k - 1)] = A[at(j, k, d)];
-  adddyad(LD, v.data(), A[at(j, j, d)] * scale, d);
+// not part of the array and is not read. N as in riccati.h's sized forms.
+template <int N>
+void addrow(double* LD, const double* A, int j, double scale, int dn, double* v) {
+  const int d = sized::dim<N>(dn);
+  const double w = A[at(j, j, d)] * scale;
+  if (w == 0.0) return;  // adds nothing
+  v[j - 1] = 1.0;
+  for (int k = j + 1; k <= d; ++k) v[k - 1] = A[at(j, k, d)];
+  sized::dyad<N>(LD, v, w, j - 1, d);
 }
 
 // addrow into rows of LD that are still all zero (rows j..d, row j of A
@@ -44,7 +38,9 @@ void addrow(double* LD, const double* A, int j, double scale, int d, std::vector
 // without the reduction. Returns false, having changed nothing, for a
 // weight the reduction treats otherwise (not above its threshold: kept
 // as 0, or negative), which the caller adds by addrow.
-bool copyrow(double* LD, const double* A, int j, double scale, int d) {
+template <int N>
+bool copyrow(double* LD, const double* A, int j, double scale, int dn) {
+  const int d = sized::dim<N>(dn);
   const double w = A[at(j, j, d)] * scale;
   if (!(w > 2.2e-16)) return false;
   LD[at(j, j, d)] = w;
@@ -137,46 +133,86 @@ std::vector<std::vector<int>> startrows(const StrategyProblem& P, const Sizes& z
   return rows;
 }
 
+// Per component and output position (ncom x nout, column-major), and per
+// input position: the factors the loop applies and the parts of their
+// operations that do not depend on the kernel, formed and checked once.
+struct StepTerms {
+  std::vector<const double*> theta;  // S's coefficients, ncom x nout
+  std::vector<double> r;             // S's variances
+  std::vector<DyadTerms> diverge;    // empty where the position takes no divergence
+  std::vector<DyadTerms> inputs;     // per input position nout+1..s
+};
+
+// A component's kernel is worked on from the first step when it has a
+// weight (or in the basic variant), and within a period (from the
+// second step of one) in every case.
+StepTerms stepterms(const StrategyProblem& P, const Sizes& z, long long T) {
+  StepTerms st;
+  const std::size_t n = static_cast<std::size_t>(z.ncom) * static_cast<std::size_t>(z.nout);
+  st.theta.assign(n, nullptr);
+  st.r.assign(n, 0.0);
+  st.diverge.resize(n);
+  bool inputsdone = false;
+  for (int c = 1; c <= z.ncom; ++c) {
+    const bool used = T > 0 && (P.basic || P.ufc[static_cast<std::size_t>(c - 1)] != 0.0 ||
+                                (P.steps > 1 && T > 1));
+    if (!used) continue;
+    for (int i = 1; i <= z.nout; ++i) {
+      const DesignFactor& S = P.mix->factor(c, i);
+      checkfactor("ricmean", S, z.d);
+      const std::size_t q = z.linat(c, i);
+      st.theta[q] = S.theta.data();
+      st.r[q] = S.r;
+      if (P.flags[static_cast<std::size_t>(i - 1)])
+        st.diverge[q] = divergedyad(S, *P.ideal[static_cast<std::size_t>(i - 1)], i, z.d);
+    }
+    if (!inputsdone)
+      for (int i = z.nout + 1; i <= z.s; ++i)
+        st.inputs.push_back(inputdyad(*P.ideal[static_cast<std::size_t>(i - 1)], i, z.d));
+    inputsdone = true;
+  }
+  return st;
+}
+
 // Component c starts a period from the mixed kernel, already in W (and
 // the mixed linear terms p0): its constant offset, and the rows of the
 // ideal's kernel for it (those startrows lists) added with the user's
 // weight u.
+template <int N>
 void startperiod(const StrategyProblem& P, const Sizes& z, double* W, double* lin, double* cst,
                  const double* p0, int c, double u, long long t, const std::vector<int>& rows,
-                 std::vector<double>& v) {
-  const int d = z.d;
+                 double* v) {
+  const int d = sized::dim<N>(z.d);
   for (int k = 1; k < d; ++k) lin[z.linat(c, k)] = p0[static_cast<std::size_t>(k - 1)];
   double offset = P.comconst[static_cast<std::size_t>(c - 1)] - P.nid;
   if (P.basic) offset += t == 1 ? P.kernconst : 0.0;
   cst[static_cast<std::size_t>(c - 1)] = offset;
   const double* A = P.comkern[static_cast<std::size_t>(c - 1)].data();
-  for (int j : rows) addrow(W, A, j, u, d, v);
+  for (int j : rows) addrow<N>(W, A, j, u, d, v);
 }
 
 // The expectation over every output position of component c, and the
-// divergence from the ideal where the position takes one.
-void passoutputs(const StrategyProblem& P, const Sizes& z, double* W, double* lin, double* cst,
-                 int c, const std::vector<double>& varterm, KernelWork& work) {
+// divergence from the ideal where the position takes one; then the ideal
+// of every input position, and the minimum over the input entry:
+// completing the square of D_i (Psi_i + ...)^2 + x Psi_i.
+template <int N>
+void passpositions(const Sizes& z, const StepTerms& st, double* W, double* lin, double* cst, int c,
+                   const std::vector<double>& varterm, double* b, double* v) {
+  const int d = sized::dim<N>(z.d);
+  double* lrow = lin + (c - 1);
+  double* cc = cst + (c - 1);
+  const std::ptrdiff_t ldlin = z.ncom;
   for (int i = 1; i <= z.nout; ++i) {
-    const DesignFactor& S = P.mix->factor(c, i);
-    if (P.flags[static_cast<std::size_t>(i - 1)])
-      ricmeandiverge(W, lin, cst, c, i, S, *P.ideal[static_cast<std::size_t>(i - 1)], z.d,
-                     z.ncom, work, varterm[z.linat(c, i)]);
-    else
-      ricmean(W, lin, cst, c, i, S, z.d, z.ncom, work);
+    const std::size_t q = z.linat(c, i);
+    const DyadTerms* div = st.diverge[q].b.empty() ? nullptr : &st.diverge[q];
+    sized::meandiverge<N>(W, lrow, cc, i, st.theta[q], st.r[q], div, varterm[q], d, ldlin, b, v);
   }
-}
-
-// The ideal of every input position of component c, and the minimum over
-// the input entry: completing the square of D_i (Psi_i + ...)^2 + x Psi_i.
-void passinputs(const StrategyProblem& P, const Sizes& z, double* W, double* lin, double* cst,
-                int c, KernelWork& work) {
-  const int d = z.d;
   for (int i = z.nout + 1; i <= z.s; ++i) {
-    ricinput(W, lin, cst, c, i, *P.ideal[static_cast<std::size_t>(i - 1)], d, z.ncom, work);
-    const double x = lin[z.linat(c, i)];
-    cst[static_cast<std::size_t>(c - 1)] -= x * x / W[at(i, i, d)] * 0.25;
-    for (int k = i + 1; k < d; ++k) lin[z.linat(c, k)] -= W[at(i, k, d)] * x;
+    sized::input<N>(W, lrow, cc, i, st.inputs[static_cast<std::size_t>(i - z.nout - 1)], d, ldlin,
+                    b);
+    const double x = lrow[(i - 1) * ldlin];
+    *cc -= x * x / W[at(i, i, d)] * 0.25;
+    for (int k = i + 1; k < d; ++k) lrow[(k - 1) * ldlin] -= W[at(i, k, d)] * x;
   }
 }
 
@@ -232,10 +268,11 @@ void periodweights(const StrategyProblem& P, const Sizes& z,
 // the delayed positions of every component kernel with its weight pc(c).
 // K is zero until the first row goes in: rows of the first component that
 // adds any go in by copying (copyrow), the others by reduction.
+template <int N>
 void mixrows(const Sizes& z, const std::vector<std::vector<double>>& LDc,
              const std::vector<double>& lin, const std::vector<double>& pc, double* K, double* p0,
-             std::vector<double>& v) {
-  const int d = z.d;
+             double* v) {
+  const int d = sized::dim<N>(z.d);
   bool fresh = true;
   for (int c = 1; c <= z.ncom; ++c) {
     const double* L = LDc[static_cast<std::size_t>(c - 1)].data();
@@ -243,11 +280,11 @@ void mixrows(const Sizes& z, const std::vector<std::vector<double>>& LDc,
     bool added = false;
     for (int i = z.s + 1; i <= d; ++i) {
       if (L[at(i, i, d)] * w == 0.0) continue;  // adds nothing
-      if (fresh && copyrow(K, L, i, w, d)) {
+      if (fresh && copyrow<N>(K, L, i, w, d)) {
         added = true;
         continue;
       }
-      addrow(K, L, i, w, d, v);
+      addrow<N>(K, L, i, w, d, v);
       // A weight of zero (or one the reduction takes as zero) leaves K as
       // it was; another one has changed it.
       if (!(std::fabs(L[at(i, i, d)] * w) < 2.2e-16)) added = true;
@@ -308,48 +345,38 @@ void designinputs(const StrategyProblem& P, StrategyResult& R) {
   }
 }
 
-}  // namespace
+// The arrays of a run, made before the loop so that the loop allocates
+// nothing.
+struct LoopState {
+  std::vector<double> p0;  // the mixed kernel's linear terms
+  std::vector<double> W, tmp, b, v, pc, g;
+};
 
-StrategyResult designstrategy(const StrategyProblem& P) {
-  checkproblem(P);
-  const Sizes z{P.ncom, P.d, P.s, P.basic ? P.s : P.no};
-  const int ncom = z.ncom, d = z.d, s = z.s;
-  const std::size_t dd = static_cast<std::size_t>(d) * static_cast<std::size_t>(d);
-  const std::size_t nl = static_cast<std::size_t>(d - 1);
-  const std::size_t nc = static_cast<std::size_t>(ncom);
-
-  // The kernels, linear terms and constants are the result's own arrays;
-  // everything the loop needs is made here, so the loop allocates nothing.
-  StrategyResult R;
+// The horizon loop, for a state of d = N positions (N > 0) or of z.d.
+template <int N>
+void runsteps(const StrategyProblem& P, const Sizes& z, const StepTerms& st,
+              const std::vector<double>& varterm, const std::vector<std::vector<int>>& rows,
+              int lastuser, long long T, StrategyResult& R, LoopState& S) {
+  const int d = sized::dim<N>(z.d), s = z.s, ncom = z.ncom;
+  const long long steps = P.steps;
   std::vector<std::vector<double>>& LDc = R.comkern;
-  LDc.assign(nc, std::vector<double>(dd, 0.0));
-  std::vector<double>& lin = R.lin;
-  lin.assign(nc * nl, 0.0);
-  std::vector<double>& cst = R.comconst;
-  cst.assign(nc, 0.0);
-  std::vector<double>& K = R.kern;  // the mixed kernel
-  K = P.kern;
-  std::vector<double> p0(nl, 0.0);  // its linear terms
-  std::vector<double> W(dd, 0.0), tmp(dd, 0.0), v(static_cast<std::size_t>(d), 0.0);
-  std::vector<double> pc(nc, 0.0), g(nc, 1.0);
-  KernelWork work;
-  const long long T = horizonsteps(P), steps = P.steps;
-  const std::vector<double> varterm = varianceterms(P, z);
-  const int lastuser = lastweighted(P);
-  const std::vector<std::vector<int>> rows = startrows(P, z);
-
+  double* lin = R.lin.data();
+  double* cst = R.comconst.data();
+  std::vector<double>& K = R.kern;
+  std::vector<double>& W = S.W;
+  double* b = S.b.data();
+  double* v = S.v.data();
   InterruptPoll poll(1);
+  long long r = 0;  // the step within its period, (t - 1) mod steps
   for (long long t = 1; t <= T; ++t) {
     poll();
-    const long long r = (t - 1) % steps;
     if (r == 0) {
       // A period starts from the mixed kernel moved one step back. Without
       // delayed positions (s + 1 = d) the state carries nothing from one
       // step to the next: the shift leaves an empty kernel and no linear
       // terms, so nothing of the previous step's input remains.
-      ricdelay(K.data(), p0.data(), tmp.data(), s, d, 1);
-      K.swap(tmp);
-      K[at(d, d, d)] = 0.0;
+      sized::delay<N>(K.data(), S.p0.data(), S.tmp.data(), s, d, 1);
+      K.swap(S.tmp);
     }
     for (int c = 1; c <= ncom; ++c) {
       std::vector<double>& L = LDc[static_cast<std::size_t>(c - 1)];
@@ -357,32 +384,76 @@ StrategyResult designstrategy(const StrategyProblem& P) {
       if (r == 0) {
         if (!P.basic && u == 0.0) {
           // A component the user does not want: infinite loss, no change.
-          cst[static_cast<std::size_t>(c - 1)] = 1e30;
+          cst[c - 1] = 1e30;
           continue;
         }
         if (c == lastuser)
           W.swap(K);
         else
           W = K;
-        startperiod(P, z, W.data(), lin.data(), cst.data(), p0.data(), c, u, t,
-                    rows[static_cast<std::size_t>(c - 1)], v);
+        startperiod<N>(P, z, W.data(), lin, cst, S.p0.data(), c, u, t,
+                       rows[static_cast<std::size_t>(c - 1)], v);
       } else {
         // Within a period the component's own kernel moves one step back
         // (to an empty one when s + 1 = d, as above).
-        ricdelay(L.data(), lin.data() + (c - 1), W.data(), s, d, static_cast<std::ptrdiff_t>(ncom));
+        sized::delay<N>(L.data(), lin + (c - 1), W.data(), s, d, static_cast<std::ptrdiff_t>(ncom));
         W[at(d, d, d)] = L[at(d, d, d)];
       }
-      passoutputs(P, z, W.data(), lin.data(), cst.data(), c, varterm, work);
-      passinputs(P, z, W.data(), lin.data(), cst.data(), c, work);
+      passpositions<N>(z, st, W.data(), lin, cst, c, varterm, b, v);
       L.swap(W);
     }
-    if (t % steps == 0) {
+    if (++r == steps) {
       // A period ends: the component kernels are mixed.
+      r = 0;
       for (double& k : K) k = 0.0;
-      for (double& p : p0) p = 0.0;
-      periodweights(P, z, LDc, cst, pc, g, R.fallbacks);
-      mixrows(z, LDc, lin, pc, K.data(), p0.data(), v);
+      for (double& p : S.p0) p = 0.0;
+      periodweights(P, z, LDc, R.comconst, S.pc, S.g, R.fallbacks);
+      mixrows<N>(z, LDc, R.lin, S.pc, K.data(), S.p0.data(), v);
     }
+  }
+}
+
+}  // namespace
+
+StrategyResult designstrategy(const StrategyProblem& P) {
+  checkproblem(P);
+  const Sizes z{P.ncom, P.d, P.s, P.basic ? P.s : P.no};
+  const int d = z.d;
+  const std::size_t dd = static_cast<std::size_t>(d) * static_cast<std::size_t>(d);
+  const std::size_t nl = static_cast<std::size_t>(d - 1);
+  const std::size_t nc = static_cast<std::size_t>(z.ncom);
+
+  // The kernels, linear terms and constants are the result's own arrays;
+  // everything the loop needs is made here, so the loop allocates nothing.
+  StrategyResult R;
+  R.comkern.assign(nc, std::vector<double>(dd, 0.0));
+  R.lin.assign(nc * nl, 0.0);
+  R.comconst.assign(nc, 0.0);
+  R.kern = P.kern;  // the mixed kernel
+  LoopState S;
+  S.p0.assign(nl, 0.0);
+  S.W.assign(dd, 0.0);
+  S.tmp.assign(dd, 0.0);
+  S.b.assign(static_cast<std::size_t>(d), 0.0);
+  S.v.assign(static_cast<std::size_t>(d), 0.0);
+  S.pc.assign(nc, 0.0);
+  S.g.assign(nc, 1.0);
+  const long long T = horizonsteps(P);
+  const std::vector<double> varterm = varianceterms(P, z);
+  const int lastuser = lastweighted(P);
+  const std::vector<std::vector<int>> rows = startrows(P, z);
+  const StepTerms st = stepterms(P, z, T);
+  // The kernels of the usual small designs have their size fixed at
+  // compile time.
+  switch (d) {
+    case 3: runsteps<3>(P, z, st, varterm, rows, lastuser, T, R, S); break;
+    case 4: runsteps<4>(P, z, st, varterm, rows, lastuser, T, R, S); break;
+    case 5: runsteps<5>(P, z, st, varterm, rows, lastuser, T, R, S); break;
+    case 6: runsteps<6>(P, z, st, varterm, rows, lastuser, T, R, S); break;
+    case 7: runsteps<7>(P, z, st, varterm, rows, lastuser, T, R, S); break;
+    case 8: runsteps<8>(P, z, st, varterm, rows, lastuser, T, R, S); break;
+    case 9: runsteps<9>(P, z, st, varterm, rows, lastuser, T, R, S); break;
+    default: runsteps<0>(P, z, st, varterm, rows, lastuser, T, R, S); break;
   }
   constantcolumns(P, R);
   if (!P.basic) designinputs(P, R);
