@@ -20,11 +20,14 @@
 // G. J. Bierman, "Factorization Methods for Discrete Sequential
 // Estimation", Academic Press, 1977, gives the UD forms.
 //
-// ldupdtvec is the plain form of one update. The phased kernels below
-// (ldpivots, ldchains, ldapplygains) are its speed variant for the mixture
-// step: the same operations in another order across factors, the same
-// values to the last bit (tests/unit/test_dydr_phases.cpp holds them to
-// that).
+// ldupdtvec is the plain form of one update. Its one speed variant, for
+// the mixture step, is the update in phases below: ldpivots, then the
+// chains and the rows of L, by the kernels fixed in size of ld/ldsmall.h
+// for factors of at most SMALL entries (up to SMALLGROUP factors of one
+// size side by side) and by ldchainapply for larger ones. It makes the
+// same operations in another order across factors: the same values to the
+// last bit and the same warnings (tests/unit/test_dydr_phases.cpp holds
+// every size and group size to that).
 //
 // An LD factor is an n x n column-major array: D_i on the diagonal, the unit
 // lower-triangular L below it (element (i, j) at i + j*n), standing for
@@ -71,25 +74,28 @@ double ldupdtvec(double* LD, double* d, double w, int n);
 // but the new diagonal. d is destroyed.
 void ldtrialdiag(const double* LD, double* d, double* dnew, int n);
 
-// ldupdtvec in three phases, so that the reductions of many factors can be
+// The update in phases, so that the reductions of many factors can be
 // interleaved: their divisions form one dependent chain per factor, and
 // chains of different factors run side by side. Together the phases make
-// exactly the operations of ldupdtvec (the same values to the last bit and
-// the same warnings), each entry of the reduced data vector formed once:
-// phase 1 keeps what the rows of L need, so that phase 3 only adds the
-// gains' multiples to them, column by column where no row is skipped.
+// exactly the operations of ldupdtvec, each entry of the reduced data
+// vector formed once: phase 1 keeps what the rows of L need, so that
+// phase 3 only adds the gains' multiples to them, column by column where
+// no row is skipped.
 //
 // 1. The pivots: c[i] is entry i of the data vector d as reduced by the rows
 //    below i; they depend only on L, not on the weight. red (n x n, laid out
 //    as LD) receives at (i, p), p < i, entry p of d as reduced by rows n-1
 //    down to i, which is what row i of L takes its gain with; only the rows
-//    not skipped are written. d is not changed.
+//    not skipped are written. d is not changed. Factors of at most SMALL
+//    entries take smallpivots (ld/ldsmall.h), larger ones walk LD column
+//    by column, four columns at a time.
 void ldpivots(const double* LD, const double* d, double* c, double* red, int n);
 
-// 2. The chain of one factor: its pivots, its diagonal (entry i at
-//    diag[i * stride]) and its weight. diag is updated and gain[i]
-//    receives the gain of row i; err receives sqrt(w) * c[0] with w the
-//    chain's weight before row 0 (ldupdtvec's result).
+// 2. and 3. for one factor of more than SMALL entries (ld/ldsmall.h has
+// the kernels of the smaller ones): its pivots, its diagonal (entry i at
+// diag[i * stride]) and its weight. diag is updated and gain[i] receives
+// the gain of row i; err receives sqrt(w) * c[0] with w the chain's weight
+// before row 0 (ldupdtvec's result).
 struct ReductionChain {
   const double* c;
   double* diag;
@@ -99,22 +105,13 @@ struct ReductionChain {
   double* gain;
   double err;
 };
-// Runs m chains (neighbouring chains of one length and stride row by row
-// side by side).
-void ldchains(ReductionChain* chains, std::size_t m);
-
-// 2 and 3 together for one chain whose diagonal lies in LD (stride n + 1),
-// for a large factor that no other chain runs beside: the columns of L,
-// which are contiguous, two at a time as soon as the chain has the gains
-// they take, so that their entries overlap the chain's dependent
-// divisions. The same values and warnings as ldchains of that chain alone
-// followed by ldapplygains (n at most MAXPSI; in ld/ldgains.cpp).
+// The chain of a factor whose diagonal lies in LD (stride n + 1) with the
+// rows of L by its gains, L(i, p) += gain[i] * red(i, p) for every row i
+// that the pivots do not skip (red from ldpivots): the columns of L, which
+// are contiguous, two at a time as soon as the chain has the gains they
+// take, so that their entries overlap the chain's dependent divisions.
+// Warns as ldupdtvec does (n at most MAXPSI; in ld/ldgains.cpp).
 void ldchainapply(ReductionChain& chain, double* LD, const double* red);
-
-// 3. The rows of L by the gains of phase 2: L(i, p) += gain[i] * red(i, p)
-//    for every row i that the pivots c do not skip (c and red from phase 1,
-//    n at most MAXPSI).
-void ldapplygains(double* LD, const double* c, const double* red, const double* gain, int n);
 
 // Adds the weighted vector set (X: m x n, vector j in row j; weights on the
 // diagonal of the m x m array W) to the LD factor L, whose diagonal lives in

@@ -1,8 +1,9 @@
-// The reduction in phases (pivots, chains side by side, rows of L) and the
-// trial diagonal make exactly what ldupdtvec makes; the factor prediction
-// from one ratio of products agrees with the two log-normalisers, and from
-// the pivots alone with the trial diagonal and with extended precision;
-// resolved data vectors are those of the general assembly.
+// The reduction in phases (pivots, then chains side by side with the rows
+// of L, by the kernels the mixture step runs) and the trial diagonal make
+// exactly what ldupdtvec makes; the factor prediction from one ratio of
+// products agrees with the two log-normalisers, and from the pivots alone
+// with the trial diagonal and with extended precision; resolved data
+// vectors are those of the general assembly.
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -59,7 +60,7 @@ Case makecase(int n, double w, int shape, std::mt19937& g) {
 
 std::vector<Case> cases(std::mt19937& g) {
   std::vector<Case> all;
-  for (int n : {1, 2, 3, 5, 6, 8, 9, 11, 14, 51})
+  for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 14, 51})
     for (double w : {1.0, 0.37, 0.0, 1e-17, std::numeric_limits<double>::quiet_NaN(), -0.2})
       for (int shape = 0; shape <= 6; ++shape) all.push_back(makecase(n, w, shape, g));
   return all;
@@ -73,45 +74,87 @@ bool samebits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 }  // namespace
 
-TEST(LdPhases, ChainsSideBySideMakeExactlyWhatLdupdtvecMakes) {
+TEST(LdPhases, UpdatesAsTheStepRunsThemMakeExactlyWhatLdupdtvecMakes) {
+  // Every case through the kernels the mixture step picks: the pivots by
+  // ldpivots, then factors of at most SMALL entries in groups of one size
+  // (every group size from 1 to SMALLGROUP over the cases of each size, so
+  // that each shape and weight falls in groups of several sizes), larger
+  // ones by ldchainapply. Each factor ends with ldupdtvec's LD and result,
+  // each group counts as many rows that lost definiteness as ldupdtvec
+  // warns about for its factors, and the warnings of the whole set are
+  // ldupdtvec's.
   std::mt19937 g(41);
   std::vector<Case> all = cases(g);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
   // Reference: ldupdtvec, case by case, with its warnings.
   std::vector<std::vector<double>> want(all.size());
   std::vector<double> wanterr(all.size());
+  std::vector<std::size_t> warnedafter(all.size());
   dyadhost::clearlog();
   for (std::size_t k = 0; k < all.size(); ++k) {
     want[k] = all[k].ld;
     std::vector<double> d = all[k].d;
     wanterr[k] = dyad::ldupdtvec(want[k].data(), d.data(), all[k].w, static_cast<int>(d.size()));
+    warnedafter[k] = dyadhost::warnings().size();
   }
-  std::size_t warnings = dyadhost::warnings().size();
-  ASSERT_GT(warnings, 0u);  // the indefinite cases do warn
+  const std::vector<std::string> warned = dyadhost::warnings();
+  ASSERT_FALSE(warned.empty());  // the indefinite cases do warn
   dyadhost::clearlog();
-  // The phases, with all cases' chains in one call (mixed lengths).
   std::vector<std::vector<double>> ld(all.size()), piv(all.size()), gain(all.size()), red(all.size());
-  std::vector<dyad::ReductionChain> chains(all.size());
-  for (std::size_t k = 0; k < all.size(); ++k) {
-    int n = static_cast<int>(all[k].d.size());
-    ld[k] = all[k].ld;
-    piv[k].resize(all[k].d.size());
-    gain[k].resize(all[k].d.size());
-    red[k].assign(all[k].ld.size(), std::numeric_limits<double>::quiet_NaN());
-    std::vector<double> d = all[k].d;
-    dyad::ldpivots(ld[k].data(), d.data(), piv[k].data(), red[k].data(), n);
-    EXPECT_TRUE(samebits(d, all[k].d)) << "case " << k;
-    chains[k] = dyad::ReductionChain{piv[k].data(), ld[k].data(), static_cast<std::size_t>(n) + 1, n,
-                                     all[k].w, gain[k].data(), 0.0};
+  std::vector<double> err(all.size(), nan);
+  int low = 0;
+  int groupsize = 1;
+  for (std::size_t first = 0; first < all.size();) {
+    const int n = static_cast<int>(all[first].d.size());
+    std::size_t end = first + 1;
+    if (n <= dyad::SMALL) {
+      while (end < all.size() && end - first < static_cast<std::size_t>(groupsize) &&
+             all[end].d.size() == all[first].d.size())
+        ++end;
+      groupsize = groupsize % dyad::SMALLGROUP + 1;
+    }
+    std::vector<dyad::SmallUpdate> f(end - first);
+    for (std::size_t k = first; k < end; ++k) {
+      ld[k] = all[k].ld;
+      piv[k].assign(all[k].d.size(), nan);
+      gain[k].assign(all[k].d.size(), nan);
+      red[k].assign(all[k].ld.size(), nan);
+      std::vector<double> d = all[k].d;
+      dyad::ldpivots(ld[k].data(), d.data(), piv[k].data(), red[k].data(), n);
+      EXPECT_TRUE(samebits(d, all[k].d)) << "case " << k;
+      f[k - first].LD = ld[k].data();
+      f[k - first].c = piv[k].data();
+      f[k - first].red = red[k].data();
+      f[k - first].w = all[k].w;
+    }
+    if (n <= dyad::SMALL) {
+      const int m = static_cast<int>(end - first);
+      const dyad::SmallUpdates run = dyad::smallupdates(n, m);
+      ASSERT_NE(run, nullptr) << "n " << n << ", m " << m;
+      const int grouplow = run(f.data());
+      const std::size_t before = first == 0 ? 0 : warnedafter[first - 1];
+      EXPECT_EQ(static_cast<std::size_t>(grouplow), warnedafter[end - 1] - before)
+          << "cases " << first << " to " << end - 1;
+      low += grouplow;
+      for (std::size_t k = first; k < end; ++k) err[k] = f[k - first].err;
+    } else {
+      // The warnings of a large factor come from its own call, in the
+      // order of the cases.
+      dyad::warnindefinite(low);
+      low = 0;
+      dyad::ReductionChain chain{piv[first].data(), ld[first].data(), static_cast<std::size_t>(n) + 1,
+                                 n, all[first].w, gain[first].data(), 0.0};
+      dyad::ldchainapply(chain, ld[first].data(), red[first].data());
+      err[first] = chain.err;
+    }
+    for (std::size_t k = first; k < end; ++k) {
+      EXPECT_TRUE(samebits(ld[k], want[k])) << "case " << k << " (n " << n << ")";
+      EXPECT_TRUE(samebits(err[k], wanterr[k])) << "case " << k << " (n " << n << ")";
+    }
+    first = end;
   }
-  dyad::ldchains(chains.data(), chains.size());
-  // The rows of L, one factor at a time.
-  for (std::size_t k = 0; k < all.size(); ++k) {
-    dyad::ldapplygains(ld[k].data(), piv[k].data(), red[k].data(), gain[k].data(),
-                       static_cast<int>(all[k].d.size()));
-    EXPECT_TRUE(samebits(ld[k], want[k])) << "case " << k;
-    EXPECT_TRUE(samebits(chains[k].err, wanterr[k])) << "case " << k;
-  }
-  EXPECT_EQ(dyadhost::warnings().size(), warnings);
+  dyad::warnindefinite(low);
+  EXPECT_EQ(dyadhost::warnings(), warned);
 }
 
 TEST(LdPhases, ChainWithItsRowsMakesExactlyWhatLdupdtvecMakes) {
