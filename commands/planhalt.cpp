@@ -5,24 +5,35 @@
 
 #include "mex/datasource.h"
 #include "mex/boundary.h"
-#include "mex/designrecords.h"
 #include "mex/factorrecords.h"
 #include "model/design/halt.h"
+
+namespace {
+
+// The factor's faults in planhalt's words: a missing field or one that is
+// no real array is told by the record's name ("Fac has no field LD",
+// "Fac.LD must be a real matrix").
+constexpr dyad::FactorMessages HALT =
+    dyad::FactorMessages::all("Fac must be a structure")
+        .but(&dyad::FactorMessages::name, "Fac")
+        .but(&dyad::FactorMessages::ld, "Fac.LD must be a square LD factor of 1 to MAXPSI rows")
+        .but(&dyad::FactorMessages::dfm, "Fac.dfm must be a number")
+        .but(&dyad::FactorMessages::ychn, "Fac.ychn must be a number")
+        .but(&dyad::FactorMessages::strrows, "Fac.str must have 2 rows and one column less than Fac.LD has rows");
+
+}  // namespace
 
 DYAD_COMMAND(planhalt) {
   if (nrhs < 1 || nrhs > 2) dyad::fail("incorect number of arguments");
   if (nlhs > 2) dyad::fail("planhalt gives two outputs, the factor and the statistic");
   dyad::dataglobals();
 
-  const mxArray* F0 = prhs[0];
-  const mxArray* LD0 = dyad::needreal(F0, "LD", "Fac");
+  const dyad::FactorReader F0(prhs[0], HALT);
+  const mxArray* LD0 = F0.ld();
   std::size_t n = dyad::rows(LD0);
-  if (n == 0 || dyad::cols(LD0) != n || n > static_cast<std::size_t>(MAXPSI))
-    dyad::fail("Fac.LD must be a square LD factor of 1 to MAXPSI rows");
-  const mxArray* dfm0 = dyad::needreal(F0, "dfm", "Fac");
-  if (mxIsEmpty(dfm0)) dyad::fail("Fac.dfm must be a number");
+  if (n == 0 || n > static_cast<std::size_t>(MAXPSI)) dyad::fail(HALT.ld);
   // Degrees of freedom that are NaN or negative leave no usable statistic.
-  if (!(mxGetPr(dfm0)[0] >= 0.0)) dyad::fail(dyad::UNUSABLEUPDATE);
+  if (!(*F0.dfm() >= 0.0)) dyad::fail(dyad::UNUSABLEUPDATE);
   double D = mxGetPr(LD0)[0];
   if (!(D > 0.0) || !std::isfinite(D))
     dyad::fail("Fac.LD(1, 1), the remainder of the statistics, must be positive");
@@ -30,13 +41,11 @@ DYAD_COMMAND(planhalt) {
   dyad::Scratch<double> x(n);
   int ni = static_cast<int>(n);
   if (nrhs == 1) {
-    const mxArray* ychn = dyad::needreal(F0, "ychn", "Fac");
-    if (mxIsEmpty(ychn)) dyad::fail("Fac.ychn must be a number");
-    const mxArray* str = dyad::needreal(F0, "str", "Fac");
-    std::size_t nreg = mxIsEmpty(str) ? 0 : dyad::cols(str);
-    if ((nreg > 0 && dyad::rows(str) != 2) || nreg + 1 != n)
-      dyad::fail("Fac.str must have 2 rows and one column less than Fac.LD has rows");
-    int len = dyad::psifillfactor(mxGetPr(ychn)[0], nreg ? mxGetPr(str) : nullptr, ni - 1);
+    double ychn = F0.ychn();
+    std::size_t nreg = 0;
+    const double* str = F0.str(&nreg);
+    if (nreg + 1 != n) dyad::fail(HALT.strrows);
+    int len = dyad::psifillfactor(ychn, str, ni - 1);
     if (len != ni) dyad::fail("the data vector does not match Fac.LD");
     std::memcpy(x.data(), dyad::PSI, n * sizeof(double));
   } else {
@@ -51,16 +60,12 @@ DYAD_COMMAND(planhalt) {
       if (!std::isfinite(x.data()[i])) dyad::fail("x contains NaN or Inf");
   }
 
-  dyad::ArrayPtr F = dyad::deepcopy(F0);
-  double* ld = mxGetPr(dyad::field(F.get(), "LD"));
-  double* dfm = mxGetPr(dyad::field(F.get(), "dfm"));
-  dyad::HaltUpdate u = dyad::haltupdate(ld, ni, x.data(), dfm);
+  dyad::ArrayPtr F = dyad::deepcopy(prhs[0]);
+  dyad::StatsRef s = dyad::readstats(F.get(), HALT);
+  dyad::HaltUpdate u = dyad::haltupdate(s.ld, ni, x.data(), s.dfm);
   // An update that overflows (data too large for the statistics) is
   // refused as the factor updates refuse it; the copy is dropped.
-  bool usable = std::isfinite(*dfm) && std::isfinite(u.h);
-  for (std::size_t k = 0; k < n * n && usable; ++k) usable = std::isfinite(ld[k]);
-  for (std::size_t k = 0; k < n && usable; ++k) usable = ld[k * (n + 1)] >= 0.0;
-  if (!usable) dyad::fail(dyad::UNUSABLEUPDATE);
+  if (!std::isfinite(u.h) || !dyad::statsusable(F.get())) dyad::fail(dyad::UNUSABLEUPDATE);
   dyad::ArrayPtr h = dyad::newscalar(u.h);
   plhs[0] = F.release();
   if (nlhs >= 2) plhs[1] = h.release();

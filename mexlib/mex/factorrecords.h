@@ -42,6 +42,9 @@ struct FactorMessages {
   const char* cove;       // the point form's cove, Eth, Cth: no real arrays
   const char* eth;
   const char* cth;
+  // The record's name, or null: when given, a missing field and one that
+  // is no real array are told by it (RecordReader).
+  const char* name = nullptr;
 
   // Every fault told as m.
   static constexpr FactorMessages all(const char* m) { return {m, m, m, m, m, m, m, m, m, m, m}; }
@@ -72,7 +75,7 @@ inline constexpr FactorMessages ORDERTEXTS =
 class FactorHeadReader : public RecordReader {
  public:
   FactorHeadReader(const mxArray* fac, const FactorMessages& m, int minfields = 0)
-      : RecordReader(fac, m.notfactor, minfields), texts_(m) {}
+      : RecordReader(fac, m.notfactor, minfields, m.name), texts_(m) {}
   using RecordReader::need;
   using RecordReader::present;
   using RecordReader::str;

@@ -27,7 +27,8 @@ void checkstr(const mxArray* str, const char* notreal, const char* tworows) {
   if (!mxIsEmpty(str) && rows(str) != 2) fail(tworows);
 }
 
-RecordReader::RecordReader(const mxArray* rec, const char* notrecord, int minfields) : record_(rec) {
+RecordReader::RecordReader(const mxArray* rec, const char* notrecord, int minfields, const char* name)
+    : record_(rec), name_(name) {
   if (!rec || !mxIsStruct(rec) || mxIsEmpty(rec) || mxGetNumberOfFields(rec) < minfields) fail(notrecord);
 }
 
@@ -36,12 +37,14 @@ void RecordReader::need(std::initializer_list<Field> fields, const char* message
 }
 
 mxArray* RecordReader::present(const Field& k, const char* message) const {
-  return needfield(record_, k, message);
+  mxArray* f = field(record_, k);
+  if (!f) fail(name_ ? std::string(name_) + " has no field " + k.name : std::string(message));
+  return f;
 }
 
 mxArray* RecordReader::real(const Field& k, const char* message) const {
-  mxArray* f = field(record_, k);
-  if (!isrealdouble(f)) fail(message);
+  mxArray* f = name_ ? present(k, message) : field(record_, k);
+  if (!isrealdouble(f)) fail(name_ ? std::string(name_) + "." + k.name + " must be a real matrix" : std::string(message));
   return f;
 }
 
@@ -56,8 +59,8 @@ int RecordReader::integer(const Field& k, const char* message) const {
 }
 
 mxArray* RecordReader::str(const Field& k, const char* notreal, const char* tworows) const {
-  mxArray* s = field(record_, k);
-  checkstr(s, notreal, tworows);
+  mxArray* s = real(k, notreal);
+  if (!mxIsEmpty(s) && rows(s) != 2) fail(tworows);
   return s;
 }
 

@@ -40,8 +40,10 @@ inline std::size_t strcols(const mxArray* str) { return mxIsEmpty(str) ? 0 : col
 class RecordReader {
  public:
   // rec: a non-empty structure with at least minfields fields, or
-  // notrecord.
-  RecordReader(const mxArray* rec, const char* notrecord, int minfields = 0);
+  // notrecord. Given the record's name, it tells a missing field as "<name>
+  // has no field <f>" and one that is no real array as "<name>.<f> must be
+  // a real matrix", and the messages passed for the faults of value.
+  RecordReader(const mxArray* rec, const char* notrecord, int minfields = 0, const char* name = nullptr);
   const mxArray* record() const { return record_; }
   // Every one of the fields present, or message.
   void need(std::initializer_list<Field> fields, const char* message) const;
@@ -67,6 +69,7 @@ class RecordReader {
 
  protected:
   const mxArray* record_;
+  const char* name_;
 };
 
 // The type code of a record (its field type truncated toward zero), or
