@@ -1,10 +1,11 @@
 // The host binding of the data source.
 #include "datasource.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "records.h"
+#include "factorrecords.h"
 
 namespace dyad {
 
@@ -14,10 +15,13 @@ const char* const BADTIME = "the global matrix TIME must hold a finite sample in
 const char* const BADSIZE = "invalid sample size";
 const char* const BADMIX = "invalid mixture: states.maxtd is missing or not a number";
 const char* const BADNAME = "the file name in ndat must be text";
-const char* const NOTREAL = "invalid structure: a real matrix is expected";
-const char* const TWOROWS = "invalid structure: two rows are expected";
-const char* const TOOLONG = "data vector longer than MAXPSI, see mexlib";
-const char* const BADFAC = "invalid factor: a structure with fields ychn, str, dfm, type, LD is expected";
+constexpr const char* NOTREAL = "invalid structure: a real matrix is expected";
+constexpr const char* TWOROWS = "invalid structure: two rows are expected";
+constexpr const char* BADFAC = "invalid factor: a structure with fields ychn, str, dfm, type, LD is expected";
+// The data vector reads a factor's ychn and str only.
+constexpr FactorMessages VECTORTEXTS = FactorMessages::all(BADFAC)
+                                           .but(&FactorMessages::str, NOTREAL)
+                                           .but(&FactorMessages::strrows, TWOROWS);
 
 // The name in a cell ndat, checked as the run expects it.
 std::string filename(const mxArray* ndat) {
@@ -34,15 +38,9 @@ int countofnumber(const DataSource& s, const mxArray* ndat) {
   return s.lastof(scalar(ndat, BADSIZE));
 }
 
-// The column count of a regressor structure, refusing anything that is not
-// a real matrix with two rows (no columns when it is empty).
-int strcolumns(const mxArray* s) {
-  if (!isrealdouble(s)) fail(NOTREAL);
-  if (mxIsEmpty(s)) return 0;
-  if (rows(s) != 2) fail(TWOROWS);
-  if (cols(s) > static_cast<std::size_t>(MAXPSI)) fail(TOOLONG);
-  return static_cast<int>(cols(s));
-}
+// A regressor count as the source takes it: one past MAXPSI stays past it
+// (the source refuses it) without overflowing an int.
+int regressors(std::size_t n) { return static_cast<int>(std::min<std::size_t>(n, MAXPSI + 1)); }
 
 }  // namespace
 
@@ -119,16 +117,16 @@ void datafinish() {
 int psiassemble(const mxArray* A, bool commandcheck) {
   DataSource& s = datasource();
   if (A && mxIsNumeric(A)) {
-    int n = strcolumns(A);
+    checkstr(A, NOTREAL, TWOROWS);
+    int n = regressors(strcols(A));
     return s.fillstructure(n ? mxGetPr(A) : nullptr, n, !commandcheck, !commandcheck);
   }
-  if (!A || !mxIsStruct(A)) fail(BADFAC);
-  const mxArray* y = field(A, FAC_YCHN);
-  const mxArray* st = field(A, FAC_STR);
-  if (!y || !st) fail(BADFAC);
-  double ychn = std::trunc(scalar(y, BADFAC));
-  int n = strcolumns(st);
-  const double* str = n ? mxGetPr(st) : nullptr;
+  FactorHeadReader f(A, VECTORTEXTS);
+  f.need({FAC_YCHN, FAC_STR});
+  double ychn = std::trunc(f.ychn());
+  std::size_t nreg = 0;
+  const double* str = f.str(&nreg);
+  int n = regressors(nreg);
   return commandcheck ? s.fillfactorraw(ychn, str, n) : s.fillfactor(ychn, str, n);
 }
 
