@@ -11,11 +11,13 @@
 #include "mex/boundary.h"
 #include "mex/datasource.h"
 #include "mex/estimaterecords.h"
+#include "mex/factorrecords.h"
 
 namespace {
 
 const char* const USAGE = "use: [Mix, mll] = blendrefine(Mix, frg, ndat, niter)";
-const char* const BADFAC = "invalid mixture: every factor needs LD and dfm";
+constexpr const char* BADFAC = "invalid mixture: every factor needs LD and dfm";
+constexpr dyad::FactorMessages REFINETEXTS = dyad::FactorMessages::all(BADFAC);
 
 // The debug level: the global DEBUG truncated toward zero, 0 when it is
 // absent or empty.
@@ -27,20 +29,15 @@ double debuglevel() {
   return std::trunc(mxGetScalar(d));
 }
 
-// The first element of a factor's LD and of its dfm.
-double& lead(mxArray* fac, const dyad::Field& k) {
-  mxArray* a = dyad::field(fac, k);
-  if (!a || !dyad::isrealdouble(a) || dyad::numel(a) == 0) dyad::fail(BADFAC);
-  return mxGetPr(a)[0];
-}
-
-mxArray* factor(const mxArray* mix, std::size_t i) {
+// Factor i of the mixture, whose LD(1, 1) and dfm are read and written in
+// place.
+dyad::FactorReader factor(const mxArray* mix, std::size_t i) {
   mxArray* facs = dyad::field(mix, dyad::MIX_FACS);
   if (!facs || !mxIsCell(facs) || i >= dyad::numel(facs)) dyad::fail(BADFAC);
-  mxArray* f = mxGetCell(facs, i);
-  if (!f || !mxIsStruct(f)) dyad::fail(BADFAC);
-  return f;
+  return dyad::FactorReader(mxGetCell(facs, i), REFINETEXTS);
 }
+
+double& noise(const dyad::FactorReader& f) { return *f.numberat(dyad::FAC_LD, BADFAC); }
 
 // One pass: an estimated copy of the prior (of type 21, see estimatorof),
 // as Mix = blendlearn(Mix, frg, ndat) gives it.
@@ -112,8 +109,8 @@ std::vector<double> noiseratios(const mxArray* mix) {
   if (!facs || !mxIsCell(facs)) dyad::fail(BADFAC);
   std::vector<double> ratio(dyad::numel(facs));
   for (std::size_t i = 0; i < ratio.size(); ++i) {
-    mxArray* f = factor(mix, i);
-    ratio[i] = lead(f, dyad::FAC_LD) / lead(f, dyad::FAC_DFM);
+    const dyad::FactorReader f = factor(mix, i);
+    ratio[i] = noise(f) / *f.dfm();
   }
   return ratio;
 }
@@ -121,8 +118,8 @@ std::vector<double> noiseratios(const mxArray* mix) {
 // Sets the noise statistic of every factor back to its ratio to dfm.
 void holdnoise(mxArray* mix, const std::vector<double>& ratio) {
   for (std::size_t i = 0; i < ratio.size(); ++i) {
-    mxArray* f = factor(mix, i);
-    lead(f, dyad::FAC_LD) = lead(f, dyad::FAC_DFM) * ratio[i];
+    const dyad::FactorReader f = factor(mix, i);
+    noise(f) = *f.dfm() * ratio[i];
   }
 }
 
