@@ -121,8 +121,13 @@ constexpr FactorMessages FLATTEN = FactorMessages::all("invalid factor: a struct
 constexpr FactorMessages TARGET = FactorMessages::all("invalid target factor");
 const char* const SMALLTARGET = "the target factor's LD is smaller than the factor's";
 
-// The target's statistics over the leading r x r block of its LD.
-StatsView targetof(const mxArray* fac0, std::size_t r) {
+StatsView viewof(const StatsRef& s) { return {s.ld, s.r, s.stride, *s.dfm}; }
+
+}  // namespace
+
+StatsRef flattenstats(const mxArray* fac) { return readstats(fac, FLATTEN); }
+
+StatsView flattentarget(const mxArray* fac0, std::size_t r) {
   FactorReader t(fac0, TARGET);
   const mxArray* ld = t.real(FAC_LD, TARGET.ld);
   double dfm = *t.dfm();
@@ -130,33 +135,23 @@ StatsView targetof(const mxArray* fac0, std::size_t r) {
   return {mxGetPr(ld), r, rows(ld), dfm};
 }
 
-StatsView viewof(const StatsRef& s) { return {s.ld, s.r, s.stride, *s.dfm}; }
-
-}  // namespace
-
-StatsRef flattenstats(const mxArray* fac) { return readstats(fac, FLATTEN); }
-StatsView flattentarget(const mxArray* fac0, std::size_t r) { return targetof(fac0, r); }
-
 void checkflattenable(const mxArray* fac, const mxArray* fac0) {
   StatsRef s = readstats(fac, FLATTEN);
-  if (fac0) targetof(fac0, s.r);
+  if (fac0) flattentarget(fac0, s.r);
 }
 
 void factorwiden(mxArray* fac, const mxArray* fac0, double lambda) {
   StatsRef s = readstats(fac, FLATTEN);
   StatsView t;
-  if (fac0) t = targetof(fac0, s.r);
+  if (fac0) t = flattentarget(fac0, s.r);
   widenstats(s, fac0 ? &t : nullptr, lambda, factortype(fac) == 4.0);
 }
 
 void factorfade(mxArray* fac, double lambda, const mxArray* fac0) {
   StatsRef s = readstats(fac, FLATTEN);
-  if (!fac0) {
-    fadestats(s, lambda, nullptr);
-    return;
-  }
-  StatsView t = targetof(fac0, s.r);
-  fadestats(s, lambda, &t);
+  StatsView t;
+  if (fac0) t = flattentarget(fac0, s.r);
+  fadestats(s, lambda, fac0 ? &t : nullptr);
 }
 
 bool statsusable(const mxArray* fac) { return usablestats(viewof(readstats(fac, FLATTEN))); }
@@ -215,16 +210,12 @@ double facychn(const mxArray* fac) { return FactorReader(fac, ORDERTEXTS).ychn()
 
 const double* facstr(const mxArray* fac, std::size_t* n) { return FactorReader(fac, ORDERTEXTS).str(n); }
 
-OrderItem orderitem(const mxArray* fac) {
-  OrderItem it;
-  it.ychn = facychn(fac);
-  it.str = facstr(fac, &it.n);
-  return it;
-}
-
 void termorder(const mxArray* const* facs, std::size_t n, double* positions) {
   std::vector<OrderItem> items(n);
-  for (std::size_t j = 0; j < n; ++j) items[j] = orderitem(facs[j]);
+  for (std::size_t j = 0; j < n; ++j) {
+    items[j].ychn = facychn(facs[j]);
+    items[j].str = facstr(facs[j], &items[j].n);
+  }
   std::vector<double> pos = factororder(items);
   for (std::size_t j = 0; j < n; ++j) positions[j] = pos[j];
 }

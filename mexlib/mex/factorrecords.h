@@ -197,7 +197,6 @@ void factoraverage(mxArray* Fac, const mxArray* Fac1, const mxArray* Fac2, doubl
 // contain structures".
 double facychn(const mxArray* fac);
 const double* facstr(const mxArray* fac, std::size_t* n);
-OrderItem orderitem(const mxArray* fac);
 
 // The processing position (1-based) of each of the n factor records facs[j]
 // in positions[j].
