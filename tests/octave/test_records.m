@@ -6,7 +6,8 @@ function checks = test_records
             @check_canonical_and_component_reordered, @check_mixture_reordered, ...
             @check_missing_or_wrong_fields, @check_returned_field_order, ...
             @check_flattening_and_averaging_reordered, @check_forms_reordered, ...
-            @check_forms_missing_fields, @check_one_fault_each_commands_words};
+            @check_forms_missing_fields, @check_one_fault_each_commands_words, ...
+            @check_factor_fields_told_by_name};
 end
 
 % The same values, compared field by field by name (whatever the order).
@@ -316,6 +317,65 @@ function check_one_fault_each_commands_words
   for k = 1:rows(cases)
     dyad_expect_error(@() withoutput(cases{k, 1}), cases{k, 2}, cases{k, 3});
   end
+end
+
+function check_factor_fields_told_by_name
+  % planhalt names the field at fault ("Fac has no field LD", "Fac.str must
+  % be a real matrix"); feedsample and blendrefine tell a factor they cannot
+  % read in one text each. A structure array, an empty one and a field of another class are
+  % each refused before anything is read from DATA.
+  global DATA TIME
+  DATA = [1 2 3 4; 2 1 2 1];
+  TIME = 3;
+  F = termcreate(1, [1 2; 1 1]);
+  two = struct('ychn', {1, 1}, 'str', [1; 1], 'dfm', 1, 'type', 1, 'LD', eye(2));
+  nofac = 'invalid factor: a structure with fields ychn, str, dfm, type, LD is expected';
+  % blendrefine holds every factor's noise statistic LD(1, 1) / dfm.
+  Mix = blendbuild({termcreate(1, [2; 1]), termcreate(2, [1; 1])}, [1 2], 1);
+  noise = 'invalid mixture: every factor needs LD and dfm';
+  nofield = @(M, f, name) setfield(M, 'Facs', {M.Facs{1:f-1}, rmfield(M.Facs{f}, name), M.Facs{f+1:end}});
+  withfac = @(M, f, name, v) setfield(M, 'Facs', {M.Facs{1:f-1}, setfield(M.Facs{f}, name, v), M.Facs{f+1:end}});
+  cases = {
+    % call                                               command       message
+    @() planhalt(two),                                   'planhalt',   'Fac has no field LD'
+    @() planhalt(struct([])),                            'planhalt',   'Fac must be a structure'
+    @() planhalt({F}),                                   'planhalt',   'Fac must be a structure'
+    @() planhalt(setfield(F, 'LD', int8(F.LD))),         'planhalt',   'Fac.LD must be a real matrix'
+    @() planhalt(setfield(F, 'LD', zeros(3, 0))),        'planhalt',   'Fac.LD must be a square LD factor of 1 to MAXPSI rows'
+    @() planhalt(setfield(F, 'LD', eye(501))),           'planhalt',   'Fac.LD must be a square LD factor of 1 to MAXPSI rows'
+    @() planhalt(setfield(F, 'dfm', NaN)),               'planhalt',   ['the update would leave statistics that are not finite or negative ' ...
+                                                                        '(a weight far below 0, or data too large); the factor is left as it was']
+    @() planhalt(setfield(F, 'ychn', [])),               'planhalt',   'Fac.ychn must be a number'
+    @() planhalt(setfield(F, 'ychn', '1')),              'planhalt',   'Fac.ychn must be a real matrix'
+    @() planhalt(rmfield(F, 'str')),                     'planhalt',   'Fac has no field str'
+    @() planhalt(setfield(F, 'str', {1})),               'planhalt',   'Fac.str must be a real matrix'
+    @() planhalt(setfield(F, 'str', [1 2; 1 1; 0 0])),   'planhalt',   'Fac.str must have 2 rows and one column less than Fac.LD has rows'
+    @() planhalt(setfield(F, 'str', zeros(2, 0))),       'planhalt',   'Fac.str must have 2 rows and one column less than Fac.LD has rows'
+    @() feedsample(two),                                 'feedsample', nofac
+    @() feedsample(struct([])),                          'feedsample', nofac
+    @() feedsample(rmfield(F, 'ychn')),                  'feedsample', nofac
+    @() feedsample(setfield(F, 'ychn', [])),             'feedsample', nofac
+    @() feedsample(setfield(F, 'ychn', 'a')),            'feedsample', nofac
+    @() feedsample(rmfield(F, 'str')),                   'feedsample', nofac
+    @() feedsample(setfield(F, 'str', 'ab')),            'feedsample', 'invalid structure: a real matrix is expected'
+    @() feedsample(setfield(F, 'str', ones(3, 1))),      'feedsample', 'invalid structure: two rows are expected'
+    @() feedsample(setfield(F, 'str', ones(2, 501))),    'feedsample', 'data vector longer than MAXPSI, see mexlib'
+    @() blendrefine(nofield(Mix, 2, 'LD'), 1, [], 2),    'blendrefine', noise
+    @() blendrefine(nofield(Mix, 1, 'dfm'), 1, [], 2),   'blendrefine', noise
+    @() blendrefine(withfac(Mix, 1, 'dfm', []), 1, [], 2), 'blendrefine', noise
+    @() blendrefine(withfac(Mix, 2, 'LD', 'x'), 1, [], 2), 'blendrefine', noise
+    @() blendrefine(setfield(Mix, 'Facs', {Mix.Facs{1}, struct([])}), 1, [], 2), 'blendrefine', noise
+  };
+  for k = 1:rows(cases)
+    dyad_expect_error(@() withoutput(cases{k, 1}), cases{k, 2}, cases{k, 3});
+  end
+  % Only ychn and str are read for the data vector, by name; planhalt
+  % reads its fields by name too, in any order.
+  G = orderfields(rmfield(F, {'LD', 'dfm', 'type'}));
+  assert(feedsample(G), [DATA(1, 3) DATA(1, 2) DATA(2, 2)]);
+  [A, ha] = planhalt(F);
+  [B, hb] = planhalt(orderfields(F));
+  assert(isequal(ha, hb) && isequal(A.LD, B.LD) && A.dfm == F.dfm + 1);
 end
 
 % Calls f asking for one output (the forms that refuse a call without one
