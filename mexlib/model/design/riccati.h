@@ -238,10 +238,9 @@ inline double meanlead(double* LD, double* lrow, double* cst, int i, const doubl
   const int d = dim<N>(dn);
   double* row = LD + (i - 1);
   const double Dy = row[static_cast<std::ptrdiff_t>(i - 1) * d];
-  for (int k = 1; k <= i; ++k) row[static_cast<std::ptrdiff_t>(k - 1) * d] = 0.0;
-  for (int k = i + 1; k <= d; ++k) {
+  for (int k = 1; k <= d; ++k) {
     double& e = row[static_cast<std::ptrdiff_t>(k - 1) * d];
-    b[k - 1] = e + th[k - 1];
+    if (k > i) b[k - 1] = e + th[k - 1];
     e = 0.0;
   }
   const double bd = b[d - 1];
@@ -249,18 +248,21 @@ inline double meanlead(double* LD, double* lrow, double* cst, int i, const doubl
   const double p = lrow[static_cast<std::ptrdiff_t>(i - 1) * ldlin];
   if (div) {
     const double* dl = div->lin.data();
-    for (int k = i + 1; k < d; ++k) {
+    for (int k = 1; k < d; ++k) {
       double& l = lrow[static_cast<std::ptrdiff_t>(k - 1) * ldlin];
-      l = 2.0 * bd * b[k - 1] * Dy + th[k - 1] * p + l;
-      l += dl[k - 1];
+      if (k > i) {
+        l = 2.0 * bd * b[k - 1] * Dy + th[k - 1] * p + l;
+        l += dl[k - 1];
+      } else {
+        l = 0.0;
+      }
     }
   } else {
-    for (int k = i + 1; k < d; ++k) {
+    for (int k = 1; k < d; ++k) {
       double& l = lrow[static_cast<std::ptrdiff_t>(k - 1) * ldlin];
-      l = 2.0 * bd * b[k - 1] * Dy + th[k - 1] * p + l;
+      l = k > i ? 2.0 * bd * b[k - 1] * Dy + th[k - 1] * p + l : 0.0;
     }
   }
-  for (int k = 1; k <= i; ++k) lrow[static_cast<std::ptrdiff_t>(k - 1) * ldlin] = 0.0;
   *cst += bd * bd * Dy + r * Dy + p * th[d - 1];
   if (div) *cst += div->cst;
   return Dy;
@@ -308,27 +310,26 @@ inline void input(double* LD, double* lrow, double* cst, int i, const DyadTerms&
   *cst += std::log(LD[static_cast<std::ptrdiff_t>(i - 1) * (d + 1)] / in.weight);
 }
 
-// ricdelay, every element of dst written once.
+// ricdelay, every element of dst written once (with N > 0, every column
+// in loops of fixed length).
 template <int N>
 inline void delay(const double* src, double* linrow, double* dst, int s, int dn,
                   std::ptrdiff_t stride) {
   const int d = dim<N>(dn);
   const int m = d - s;
-  for (int k = 1; k < m; ++k) {
+  for (int k = 1; k < d; ++k) {
     double* col = dst + static_cast<std::ptrdiff_t>(k - 1) * d;
-    const double* from = src + s + static_cast<std::ptrdiff_t>(s + k - 1) * d;
-    for (int j = 0; j < m - 1; ++j) col[j] = from[j];
-    for (int j = m - 1; j < d; ++j) col[j] = 0.0;
-  }
-  for (int k = m; k < d; ++k) {
-    double* col = dst + static_cast<std::ptrdiff_t>(k - 1) * d;
-    for (int j = 0; j < d; ++j) col[j] = 0.0;
+    if (k < m) {
+      const double* from = src + s + static_cast<std::ptrdiff_t>(s + k - 1) * d;
+      for (int j = 0; j < d; ++j) col[j] = j < m - 1 ? from[j] : 0.0;
+    } else {
+      for (int j = 0; j < d; ++j) col[j] = 0.0;
+    }
   }
   {
     double* col = dst + static_cast<std::ptrdiff_t>(d - 1) * d;
     const double* from = src + s + static_cast<std::ptrdiff_t>(d - 1) * d;
-    for (int j = 0; j < m - 1; ++j) col[j] = from[j];
-    for (int j = m - 1; j < d; ++j) col[j] = 0.0;
+    for (int j = 0; j < d; ++j) col[j] = j < m - 1 ? from[j] : 0.0;
   }
   for (int k = 1; k < m; ++k) linrow[(k - 1) * stride] = linrow[(s + k - 1) * stride];
   for (int k = m; k < d; ++k) linrow[(k - 1) * stride] = 0.0;
