@@ -82,11 +82,9 @@ void ldchainapply(ReductionChain& ch, double* LD, const double* red) {
       gain[next] = st.gain;
       low += st.low;
     }
-    for (; next >= to; --next) {
-      const double c = ch.c[next];
-      if (next == 0) err = std::sqrt(w) * c;
-      low += chainrow(c, ch.diag[static_cast<std::size_t>(next) * ch.stride], gain[next], w);
-    }
+    for (; next >= to; --next)
+      low += chainrow(ch.c[next], ch.diag + static_cast<std::size_t>(next) * ch.stride, gain + next,
+                      next == 0, w, err);
   };
   // Columns t and t-1 (t - 1 = -1: column t alone) over the rows q > t
   // not skipped, and column t-1 at row t.

@@ -26,18 +26,22 @@ bool dydrstep(double* x, double* l, double* dx, double* dl, double* xp, int star
 // rows that lost definiteness.
 double updatevec(double* LD, double* d, double w, int n, int* low);
 
-// Row i of the chain of an update in phases (ldchainapply, ld/dydr.h, and
-// the kernels of ld/ldsmall.h): its pivot c, its diagonal entry dl and its
-// gain, with the chain's weight w held by the caller. A skipped row gets
-// the gain 0. Returns whether the row lost definiteness.
-inline bool chainrow(double c, double& dl, double& gain, double& w) {
+// Row i of the chain of a large factor's update in phases (ldchainapply,
+// ld/dydr.h): its pivot c, its diagonal entry dl and its gain, with the
+// chain's weight w and result err held by the caller (first: row 0, which
+// also gives err = sqrt(w) * c with the weight before the row). A skipped
+// row gets the gain 0. Returns whether the row lost definiteness. The
+// kernels fixed in size (ld/ldsmall.cpp) keep the same step in a form of
+// their own, whose operands are locals of the unrolled kernel.
+inline bool chainrow(double c, double* dl, double* gain, bool first, double& w, double& err) {
+  if (first) err = std::sqrt(w) * c;
   if (rowskipped(c, RowLow::Clamp)) {
-    gain = 0.0;
+    *gain = 0.0;
     return false;
   }
-  const RowStep s = rowstep(c, dl, w);
-  dl = s.dnew;
-  gain = s.gain;
+  const RowStep s = rowstep(c, *dl, w);
+  *dl = s.dnew;
+  *gain = s.gain;
   return s.low;
 }
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <type_traits>
 
-#include "ldkernels.h"
 #include "rowstep.h"
 
 namespace dyad {
@@ -38,6 +37,19 @@ void pivotsof(const double* LD, const double* d, double* c, double* red) {
       red[i + p * s] = x[p];
     });
   });
+}
+
+// One row of a chain: the pivot c, the diagonal entry dl, the row's gain
+// and the chain's weight w. Returns whether the row lost definiteness.
+inline bool chainrow(double c, double& dl, double& gain, double& w) {
+  if (rowskipped(c, RowLow::Clamp)) {
+    gain = 0.0;
+    return false;
+  }
+  const RowStep s = rowstep(c, dl, w);
+  dl = s.dnew;
+  gain = s.gain;
+  return s.low;
 }
 
 // Phases 2 and 3 of M factors of N entries. The chains run row by row side
