@@ -112,7 +112,7 @@ mingw-check: build-mingw/libdyad.a build-mingw/commands/termlearn.o
 
 build-mingw/%.o: %.cpp
 	@mkdir -p $(dir $@)
-	$(MINGW_CXX) $(MINGW_FLAGS) $(if $(filter $<,$(DYAD_NOVECTORISE)),$(DYAD_NOVECTORISE_FLAGS)) -c $< -o $@
+	$(MINGW_CXX) $(MINGW_FLAGS) -c $< -o $@
 
 build-mingw/libdyad.a: $(MINGW_OBJECTS)
 	rm -f $@

@@ -31,9 +31,3 @@ DYAD_WERROR := -Werror
 # library and its globals (the host may load many plug-ins into one process).
 DYAD_VISIBILITY := -fvisibility=hidden -fvisibility-inlines-hidden
 DYAD_PLUGIN_LINK := -Wl,-Bsymbolic
-
-# The reduction keeps a factor's data vector of up to eight entries in
-# registers; vectorisation moves it through the stack in pairs, and every
-# load of one entry then waits for the store of its pair.
-DYAD_NOVECTORISE := mexlib/ld/dydr.cpp
-DYAD_NOVECTORISE_FLAGS := -fno-tree-vectorize

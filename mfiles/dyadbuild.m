@@ -83,10 +83,6 @@ function outdir = dyadbuild(srcdir, outdir, names)
   inc = ['-I' fullfile(srcdir, mk.DYAD_INCLUDE{1})];
   flags = [{['-std=' mk.DYAD_STANDARD{1}]}, mk.DYAD_OPTIMISE, mk.DYAD_MATH, ...
            mk.DYAD_WARNINGS, mk.DYAD_VISIBILITY];
-  novec = cell(size(mk.DYAD_NOVECTORISE));
-  for k = 1:numel(novec)
-    novec{k} = fullfile(srcdir, mk.DYAD_NOVECTORISE{k});
-  end
   link = {};
   if isunix() && ~ismac()
     link = mk.DYAD_PLUGIN_LINK;
@@ -101,11 +97,7 @@ function outdir = dyadbuild(srcdir, outdir, names)
     where = fullfile(objdir, reldir);
     ensuredir(where);
     objs{k} = fullfile(where, [base objext()]);
-    extra = {};
-    if any(strcmp(novec, libsrc{k}))
-      extra = mk.DYAD_NOVECTORISE_FLAGS;
-    end
-    compile(libsrc{k}, [flags extra], inc, where, objs{k});
+    compile(libsrc{k}, flags, inc, where, objs{k});
   end
   % one plug-in per command, its help beside it
   for k = 1:numel(cmdsrc)
@@ -145,7 +137,7 @@ function mk = readsources(srcdir)
   end
   need = {'DYAD_LIBRARY', 'DYAD_COMMANDS', 'DYAD_INCLUDE', 'DYAD_STANDARD', ...
           'DYAD_OPTIMISE', 'DYAD_MATH', 'DYAD_WARNINGS', 'DYAD_VISIBILITY', ...
-          'DYAD_PLUGIN_LINK', 'DYAD_NOVECTORISE', 'DYAD_NOVECTORISE_FLAGS'};
+          'DYAD_PLUGIN_LINK'};
   for k = 1:numel(need)
     if ~isfield(mk, need{k})
       error('dyad:dyadbuild', 'dyadbuild: sources.mk has no %s', need{k});
