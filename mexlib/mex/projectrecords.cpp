@@ -17,6 +17,7 @@
 #include "structs.h"
 #include "../model/design/target.h"
 #include "../model/forms/projection.h"
+#include "../model/mixture/build.h"
 
 namespace dyad {
 
@@ -53,7 +54,7 @@ bool contains(const std::vector<double>& v, double x) {
 
 // The number of distinct values as sortuniq counts them.
 std::size_t distinct(const std::vector<double>& v) {
-  return numel(sortuniq(v.data(), v.size()).get());
+  return ascendingdistinct(v.data(), v.size()).size();
 }
 
 // The 1-based index held at element k of a, checked against 1 ... n.

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "../model/mixture/build.h"
+
 namespace dyad {
 
 namespace {
@@ -46,22 +48,7 @@ ArrayPtr cellfield(const mxArray* c, const Field& k) {
 
 ArrayPtr sortuniq(const double* v, std::size_t n) {
   if (n == 0) return newmatrix(0, 0);
-  // Selection of the next larger value; the bounds keep +-1e100 and beyond
-  // (and NaN, which compares false) out of the result.
-  std::vector<double> taken;
-  double last = -1e100;
-  for (;;) {
-    bool found = false;
-    double best = 1e100;
-    for (std::size_t i = 0; i < n; ++i)
-      if (v[i] > last && v[i] < best) {
-        best = v[i];
-        found = true;
-      }
-    if (!found) break;
-    taken.push_back(best);
-    last = best;
-  }
+  const std::vector<double> taken = ascendingdistinct(v, n);
   ArrayPtr row = newmatrix(1, taken.size());
   double* p = mxGetPr(row.get());
   for (std::size_t i = 0; i < taken.size(); ++i) p[i] = taken[i];
