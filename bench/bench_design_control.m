@@ -19,6 +19,7 @@
 function bench_design_control
   here = fileparts(mfilename('fullpath'));
   addpath(here);
+  addpath(fullfile(here, '..', 'tests', 'octave'));   % its fixtures
   pkg load control
   testmex = fullfile(fileparts(which('planjoint')), '..', 'testmex');
   probe = exist(fullfile(testmex, 'designprobe.mex'), 'file') > 0;
@@ -63,7 +64,7 @@ function bench_design_control
   % plantarget: 2 components x 2 channels (y on u, y(t-1), 1; u on 1)
   Facs = {};
   for c = 1:2
-    Facs = [Facs, {pf(1, [2 1 0; 0 1 1], [0.5 0.8 c], 0.3), pf(2, [0; 1], 0, 1)}];
+    Facs = [Facs, {dyad_pointfactor(1, [2 1 0; 0 1 1], [0.5 0.8 c], 0.3), dyad_pointfactor(2, [0; 1], 0, 1)}];
   end
   Mix = blendbuild(Facs, [1 2; 3 4], [1 1]);
   tt = best(@() plantarget(Mix, 2), 400);
@@ -90,19 +91,13 @@ function t = best(f, n)
   end
 end
 
-function F = pf(ychn, str, th, v)
-  F = termcreatepoint(ychn, str);
-  F.Eth = th;
-  F.cove = v;
-end
-
 function [aMix, aMixu] = lqproblem(a, b, ry, ru)
   na = numel(a);
-  Fy = pf(1, [2, ones(1, na); 0, 1:na], [b, a], 0.5);
-  Fu = pf(2, [0; 1], 0, 1);
+  Fy = dyad_pointfactor(1, [2, ones(1, na); 0, 1:na], [b, a], 0.5);
+  Fu = dyad_pointfactor(2, [0; 1], 0, 1);
   aMix = plantarget(blendbuild({Fy, Fu}, [1 2], 1), 2);
   aMix.states.idealchns = [1 2];
-  aMixu = planideal(aMix, {pf(1, [0; 1], 0, ry), pf(2, [0; 1], 0, ru)});
+  aMixu = planideal(aMix, {dyad_pointfactor(1, [0; 1], 0, ry), dyad_pointfactor(2, [0; 1], 0, ru)});
 end
 
 function [A, B, Q, R, N] = lqmatrices(a, b, ry, ru)
@@ -113,7 +108,7 @@ end
 
 function [bMix, bMixu] = basicproblem(a, ry)
   na = numel(a);
-  bMix = plantarget(blendbuild({pf(1, [ones(1, na); 1:na], a, 0.5)}, 1, 1));
+  bMix = plantarget(blendbuild({dyad_pointfactor(1, [ones(1, na); 1:na], a, 0.5)}, 1, 1));
   bMix.states.idealchns = 1;
-  bMixu = planideal(bMix, {pf(1, [0; 1], 0, ry)});
+  bMixu = planideal(bMix, {dyad_pointfactor(1, [0; 1], 0, ry)});
 end

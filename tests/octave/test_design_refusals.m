@@ -9,16 +9,10 @@ function checks = test_design_refusals
             @check_design_sizes};
 end
 
-function F = pf(ychn, str, th, v)
-  F = termcreatepoint(ychn, str);
-  F.Eth = th;
-  F.cove = v;
-end
-
 function check_long_delays
   msg = 'delays of 1000 or more are not supported in shapemembernormal';
   long = blendbuild({termcreate(1, [1 0; 1000 1]), termcreate(2, [0; 1])}, [1 2], 1);
-  ok = blendbuild({pf(1, [2 0; 1 1], [0.5 0], 1), pf(2, [0; 1], 0, 1)}, [1 2], 1);
+  ok = blendbuild({dyad_pointfactor(1, [2 0; 1 1], [0.5 0], 1), dyad_pointfactor(2, [0; 1], 0, 1)}, [1 2], 1);
   Pro = blendproject(ok, [1 2], []);
   strc = [1 2 1 2 0; 0 0 1 1 1];
   far = [1 2 1 2 0; 0 0 1 1000 1];
@@ -39,7 +33,7 @@ function check_long_delays
     assert(isequal(before, {long, ok, Pro, ProLong}), 'case %d changed an input', k);
   end
   % The largest delay that is supported still lays out.
-  A = plantarget(blendbuild({pf(1, [1 0; 999 1], [0.5 0], 1), pf(2, [0; 1], 0, 1)}, [1 2], 1));
+  A = plantarget(blendbuild({dyad_pointfactor(1, [1 0; 999 1], [0.5 0], 1), dyad_pointfactor(2, [0; 1], 0, 1)}, [1 2], 1));
   assert(columns(A.states.strc) == 2 * 1000 + 1);
   assert(isequal(A.states.strc(:, A.Facs{1}.states.pEth), [1 0; 999 1]));
 end
@@ -47,7 +41,7 @@ end
 function check_pairs_do_not_collide
   % (channel 2, delay -1) and (channel 1, delay 999) would share the code
   % channel * 1000 + delay; as pairs they take their own positions.
-  ok = blendbuild({pf(1, [2 0; 1 1], [0.5 0], 1), pf(2, [0; 1], 0, 1)}, [1 2], 1);
+  ok = blendbuild({dyad_pointfactor(1, [2 0; 1 1], [0.5 0], 1), dyad_pointfactor(2, [0; 1], 0, 1)}, [1 2], 1);
   Pro = blendproject(ok, [1 2], []);
   Pro.Facs{1}.str = [2 2; -1 1];
   strc = [1 2 1 2 2 0; 0 0 999 -1 1 1];
@@ -88,11 +82,11 @@ end
 function check_design_sizes
   % An advisory mixture of one component (y on u and y(t-1); u on 1) and
   % its ideal; d = 5 state positions.
-  Fy = pf(1, [2 1; 0 1], [0.5 0.8], 0.5);
-  Fu = pf(2, [0; 1], 0, 1);
+  Fy = dyad_pointfactor(1, [2 1; 0 1], [0.5 0.8], 0.5);
+  Fu = dyad_pointfactor(2, [0; 1], 0, 1);
   aMix = plantarget(blendbuild({Fy, Fu}, [1 2], 1), 2);
   aMix.states.idealchns = [1 2];
-  aMixu = planideal(aMix, {pf(1, [0; 1], 0, 0.1), pf(2, [0; 1], 0, 2)});
+  aMixu = planideal(aMix, {dyad_pointfactor(1, [0; 1], 0, 0.1), dyad_pointfactor(2, [0; 1], 0, 2)});
   strc = aMix.states.strc;
   widened = @(n) [strc(:, 1:4), repmat([9; 9], 1, n - 5), [0; 1]];
   withstrc = @(n) setfield(aMix, 'states', setfield(aMix.states, 'strc', widened(n)));

@@ -13,12 +13,6 @@ end
 
 % ------------------------------------------------------------------ helpers
 
-function F = pf(ychn, str, th, v)
-  F = termcreatepoint(ychn, str);
-  F.Eth = th;
-  F.cove = v;
-end
-
 function M = withdesign(M, ncom, idealchns)
   d = columns(M.states.strc);
   M.states.comconst = zeros(1, ncom); M.states.x10 = zeros(1, ncom);
@@ -51,10 +45,10 @@ function check_static_one_input
   % The best input at every step has the density f_I(u) exp(-KL(f(y|u) ||
   % f_I(y))): precision 0.8^2/0.1 + 1/2 = 6.9, mean (0.8*0.5/0.1 + 0.5/2)
   % / 6.9 = 4.25/6.9.
-  aMix = withdesign(plantarget(blendbuild({pf(1, [2 0; 0 1], [0.8 0.5], 0.2), pf(2, [0; 1], 0, 1)}, ...
+  aMix = withdesign(plantarget(blendbuild({dyad_pointfactor(1, [2 0; 0 1], [0.8 0.5], 0.2), dyad_pointfactor(2, [0; 1], 0, 1)}, ...
                                           [1 2], 1), 2), 1, 1);
   assert(isequal(aMix.states.strc, [1 2 0; 0 0 1]));
-  aMixu = withdesign(plantarget(blendbuild({pf(1, [0; 1], 1, 0.1), pf(2, [0; 1], 0.5, 2)}, [1 2], 1), ...
+  aMixu = withdesign(plantarget(blendbuild({dyad_pointfactor(1, [0; 1], 1, 0.1), dyad_pointfactor(2, [0; 1], 0.5, 2)}, [1 2], 1), ...
                                 2, aMix.states.strc), 1, []);
   for hz = horizons()
     R = planjoint(aMix, aMixu, 1, hz{1});
@@ -81,12 +75,12 @@ function check_static_two_by_two
   % its chain: u3 | u4 and u4.
   b = 0.6; A1 = [0.5 -0.3]; c1 = 0.2; A2 = [0.4 0.9]; c2 = -0.1; r1 = 0.3; r2 = 0.5;
   m1 = 1; m2 = -0.5; rI1 = 0.2; rI2 = 0.4; th = 0.7; mu3 = 0.3; ru3 = 2; mu4 = -1; ru4 = 1.5;
-  Fs = {pf(1, [2 3 4 0; 0 0 0 1], [b A1 c1], r1), pf(2, [3 4 0; 0 0 1], [A2 c2], r2), ...
-        pf(3, [4 0; 0 1], [0.1 0.2], 1), pf(4, [0; 1], 0.3, 1)};
+  Fs = {dyad_pointfactor(1, [2 3 4 0; 0 0 0 1], [b A1 c1], r1), dyad_pointfactor(2, [3 4 0; 0 0 1], [A2 c2], r2), ...
+        dyad_pointfactor(3, [4 0; 0 1], [0.1 0.2], 1), dyad_pointfactor(4, [0; 1], 0.3, 1)};
   aMix = withdesign(plantarget(blendbuild(Fs, [1 2 3 4], 1), [3 4]), 1, [1 2]);
   assert(isequal(aMix.states.strc, [1 2 3 4 0; 0 0 0 0 1]));
-  Is = {pf(1, [0; 1], m1, rI1), pf(2, [0; 1], m2, rI2), pf(3, [4 0; 0 1], [th mu3], ru3), ...
-        pf(4, [0; 1], mu4, ru4)};
+  Is = {dyad_pointfactor(1, [0; 1], m1, rI1), dyad_pointfactor(2, [0; 1], m2, rI2), dyad_pointfactor(3, [4 0; 0 1], [th mu3], ru3), ...
+        dyad_pointfactor(4, [0; 1], mu4, ru4)};
   aMixu = withdesign(plantarget(blendbuild(Is, [1 2 3 4], 1), [3 4], aMix.states.strc), 1, []);
   G = [b * A2 + A1; A2; 1 -th; 0 1];
   h = [m1 - c1 - b * c2; m2 - c2; mu3; mu4];
@@ -107,9 +101,9 @@ end
 function check_static_basic_weights
   % planbasic and planweights without delays: every step adds the same
   % loss, the expectation and divergence of the two outputs (y1 on y2).
-  Fs = {pf(1, [2 0; 0 1], [0.5 0.2], 0.3), pf(2, [0; 1], 0.4, 0.5)};
+  Fs = {dyad_pointfactor(1, [2 0; 0 1], [0.5 0.2], 0.3), dyad_pointfactor(2, [0; 1], 0.4, 0.5)};
   aMix = withdesign(plantarget(blendbuild(Fs, [1 2], 1), []), 1, [1 2]);
-  aMixu = withdesign(plantarget(blendbuild({pf(1, [0; 1], 1, 0.2), pf(2, [0; 1], -1, 0.4)}, [1 2], 1), ...
+  aMixu = withdesign(plantarget(blendbuild({dyad_pointfactor(1, [0; 1], 1, 0.2), dyad_pointfactor(2, [0; 1], -1, 0.4)}, [1 2], 1), ...
                                 [], aMix.states.strc), 1, []);
   % 2 KL + 1 per output: y2 ~ N(0.4, 0.5) against N(-1, 0.4); y1 | y2 ~
   % N(0.5 y2 + 0.2, 0.3) against N(1, 0.2), its mean error over y2 of mean
@@ -170,12 +164,12 @@ function check_two_input_offsets
   % ideal of input 2 regresses on input 3. The offset of the later input
   % holds the earlier input's cross term once (completing the earlier
   % square moved it into the linear terms).
-  F1 = pf(1, [2 3 1 0; 0 0 1 1], [0.5 0.7 0.8 0.3], 0.3);
-  F2 = pf(2, [3 1 0; 0 1 1], [0.4 0.2 0.1], 1);
-  F3 = pf(3, [1 0; 1 1], [0.1 0], 1);
+  F1 = dyad_pointfactor(1, [2 3 1 0; 0 0 1 1], [0.5 0.7 0.8 0.3], 0.3);
+  F2 = dyad_pointfactor(2, [3 1 0; 0 1 1], [0.4 0.2 0.1], 1);
+  F3 = dyad_pointfactor(3, [1 0; 1 1], [0.1 0], 1);
   aMix = withdesign(plantarget(blendbuild({F1, F2, F3}, [1 2 3], 1), [2 3]), 1, [1 2 3]);
   strc = aMix.states.strc; d = columns(strc);
-  I1 = pf(1, [0; 1], 2, 0.1); I2 = pf(2, [3 0; 0 1], [0.5 1], 2); I3 = pf(3, [0; 1], -1, 3);
+  I1 = dyad_pointfactor(1, [0; 1], 2, 0.1); I2 = dyad_pointfactor(2, [3 0; 0 1], [0.5 1], 2); I3 = dyad_pointfactor(3, [0; 1], -1, 3);
   aMixu = withdesign(plantarget(blendbuild({I1, I2, I3}, [1 2 3], 1), [2 3], strc), 1, []);
   for T = [1 2 30]
     R = planjoint(aMix, aMixu, 1, [T 1]);
@@ -221,12 +215,12 @@ function [aMix, aMixu] = namedproblem()
   randn('state', 71); rand('state', 71);
   Facs = {};
   for c = 1:2
-    Facs = [Facs, {pf(1, [2 1 2 0; 0 1 1 1], 0.4 * randn(1, 4), 0.2 + rand()), ...
-                   pf(2, [1 0; 1 1], 0.3 * randn(1, 2), 0.5 + rand())}];
+    Facs = [Facs, {dyad_pointfactor(1, [2 1 2 0; 0 1 1 1], 0.4 * randn(1, 4), 0.2 + rand()), ...
+                   dyad_pointfactor(2, [1 0; 1 1], 0.3 * randn(1, 2), 0.5 + rand())}];
   end
   aMix = plantarget(blendbuild(Facs, [1 2; 3 4], [1 2]), 2);
   aMix.states.idealchns = [1 2];
-  aMixu = planideal(aMix, {pf(2, [0; 1], 0.5, 2), pf(1, [1 0; 1 1], [0.3 1], 0.1)});
+  aMixu = planideal(aMix, {dyad_pointfactor(2, [0; 1], 0.5, 2), dyad_pointfactor(1, [1 0; 1 1], [0.3 1], 0.1)});
   aMixu.states.comconst = [0.5 -0.2];
   d = columns(aMix.states.strc);
   for c = 1:2

@@ -20,12 +20,6 @@ function p = probe
   p = @targetprobe;
 end
 
-function F = pf(ychn, str, th, v)
-  F = termcreatepoint(ychn, str);
-  F.Eth = th;
-  F.cove = v;
-end
-
 % Every factor's pEth names the (channel, delay) of its regressors in strc.
 function assert_layout(M)
   strc = M.states.strc;
@@ -62,10 +56,10 @@ end
 
 function M = twochannel(type)
   % Component factors of channels 1 and 2, largest delay 1.
-  F1 = pf(1, [2 1; 0 1], [0.3 0.5], 0.2);
-  F2 = pf(2, [2 0; 1 1], [0.7 0.1], 0.4);
-  G1 = pf(1, [1; 1], 0.9, 0.3);
-  G2 = pf(2, [1; 1], -0.2, 0.1);
+  F1 = dyad_pointfactor(1, [2 1; 0 1], [0.3 0.5], 0.2);
+  F2 = dyad_pointfactor(2, [2 0; 1 1], [0.7 0.1], 0.4);
+  G1 = dyad_pointfactor(1, [1; 1], 0.9, 0.3);
+  G2 = dyad_pointfactor(2, [1; 1], -0.2, 0.1);
   M = blendbuild({F1, F2, G1, G2}, [1 2; 3 4], [2 1]);
   if type == 21, M = blendbuild(arxtofactors(M), [1 2; 3 4], [2 1]); end
 end
@@ -141,7 +135,7 @@ function check_target_factor_states
   % projection's factors, each named by a component.) The input is left
   % as it was.
   M = twochannel(22);
-  M.Facs{5} = pf(1, [0; 1], 2, 1);                       % named by no component
+  M.Facs{5} = dyad_pointfactor(1, [0; 1], 2, 1);                       % named by no component
   M.Facs{3}.states = struct('reserved', 'mine', 'note', 7);
   M0 = M;
   A = plantarget(M);
@@ -210,10 +204,10 @@ end
 % channel 2, and the ideal y ~ N(0, ry), u ~ N(0, ru).
 function [aMix, aMixu] = lqsystem(a, b, ry, ru)
   na = numel(a);
-  Fy = pf(1, [2, ones(1, na); 0, 1:na], [b, a], 0.5);
-  Fu = pf(2, [0; 1], 0, 1);
+  Fy = dyad_pointfactor(1, [2, ones(1, na); 0, 1:na], [b, a], 0.5);
+  Fu = dyad_pointfactor(2, [0; 1], 0, 1);
   aMix = withdesign(plantarget(blendbuild({Fy, Fu}, [1 2], 1), 2), 1, [1 2]);
-  Iy = pf(1, [0; 1], 0, ry); Iu = pf(2, [0; 1], 0, ru);
+  Iy = dyad_pointfactor(1, [0; 1], 0, ry); Iu = dyad_pointfactor(2, [0; 1], 0, ru);
   aMixu = withdesign(plantarget(blendbuild({Iy, Iu}, [1 2], 1), 2, aMix.states.strc), 1, []);
 end
 
@@ -319,13 +313,13 @@ function check_two_inputs
   % Output 1 on the inputs 2 and 3 (at delay 0) and its past; the ideal of
   % input 2 regresses on input 3. The designed chain (u3 from the past,
   % then u2 given u3) must give the joint minimiser of the loss.
-  F1 = pf(1, [2 3 1 0; 0 0 1 1], [0.5 0.7 0.8 0.3], 0.3);
-  F2 = pf(2, [3 1 0; 0 1 1], [0.4 0.2 0.1], 1);
-  F3 = pf(3, [1 0; 1 1], [0.1 0], 1);
+  F1 = dyad_pointfactor(1, [2 3 1 0; 0 0 1 1], [0.5 0.7 0.8 0.3], 0.3);
+  F2 = dyad_pointfactor(2, [3 1 0; 0 1 1], [0.4 0.2 0.1], 1);
+  F3 = dyad_pointfactor(3, [1 0; 1 1], [0.1 0], 1);
   aMix = withdesign(plantarget(blendbuild({F1, F2, F3}, [1 2 3], 1), [2 3]), 1, [1 2 3]);
   strc = aMix.states.strc; d = columns(strc);
   assert(isequal(strc, [1 2 3 1 2 3 0; 0 0 0 1 1 1 1]) && isequal(aMix.states.outs, 1));
-  I1 = pf(1, [0; 1], 2, 0.1); I2 = pf(2, [3 0; 0 1], [0.5 1], 2); I3 = pf(3, [0; 1], -1, 3);
+  I1 = dyad_pointfactor(1, [0; 1], 2, 0.1); I2 = dyad_pointfactor(2, [3 0; 0 1], [0.5 1], 2); I3 = dyad_pointfactor(3, [0; 1], -1, 3);
   aMixu = withdesign(plantarget(blendbuild({I1, I2, I3}, [1 2 3], 1), [2 3], strc), 1, []);
   % One step: the loss (y - 2)^2/0.1 + (u2 - 0.5 u3 - 1)^2/2 + (u3 + 1)^2/3
   % with y = 0.5 u2 + 0.7 u3 + 0.8 y(t-1) + 0.3, at y(t-1) = 0; and u3 at
@@ -353,7 +347,7 @@ function check_basic_dense
     [aMix, aMixu] = dyad_randproblem(ncom, false);
     P = plantarget(blendbuild(aMix.Facs, aMix.coms, ones(1, ncom)), [], aMix.states.strc);
     P = withdesign(P, ncom, [1 3]);
-    aMixu.Facs{3} = pf(3, [0; 1], 1, 0.5); aMixu.Facs{3}.states = struct('reserved', 'reserved', 'pEth', columns(P.states.strc));
+    aMixu.Facs{3} = dyad_pointfactor(3, [0; 1], 1, 0.5); aMixu.Facs{3}.states = struct('reserved', 'reserved', 'pEth', columns(P.states.strc));
     ufc = 0.2 + rand(1, ncom);
     hz = {[200 1], [3 4], [5 2], [1 1]}{trial};
     R = planbasic(P, aMixu, ufc, hz);
@@ -518,7 +512,7 @@ end
 function check_putcomfac
   p = probe();
   M = plantarget(twochannel(22));
-  F = pf(2, [1 2 0; 1 1 1], [0.1 0.2 0.3], 0.7);
+  F = dyad_pointfactor(2, [1 2 0; 1 1 1], [0.1 0.2 0.3], 0.7);
   R = p('putcomfac', M, 2, F);
   assert(isequal(R.Facs{4}.Eth, F.Eth) && isequal(R.Facs{4}.states.pEth, [3 4 5]));
   assert(strcmp(R.Facs{4}.states.reserved, 'reserved'));
@@ -535,10 +529,10 @@ function check_putcomfac
   catch err
     assert(strcmp(err.message, 'targetprobe: 1 output argument required'), err.message);
   end
-  dyad_expect_error(@() put(M, 1, pf(5, [1; 1], 1, 1)), 'targetprobe', ...
+  dyad_expect_error(@() put(M, 1, dyad_pointfactor(5, [1; 1], 1, 1)), 'targetprobe', ...
                     'component 1 has no factor of channel 5 to replace');
   dyad_expect_error(@() put(M, 3, F), 'targetprobe', 'component 3 is not a row of Mix.coms (1..2)');
-  dyad_expect_error(@() put(M, 1, pf(2, [1; 3], 1, 1)), 'targetprobe', ...
+  dyad_expect_error(@() put(M, 1, dyad_pointfactor(2, [1; 3], 1, 1)), 'targetprobe', ...
                     'target structure does not contain a source element');
 end
 
@@ -557,7 +551,7 @@ function check_inputs_unchanged
   R = planbasic(aMix, aMixu, f, h, 1);
   assert(isequal(aMix, a0) && isequal(aMixu, u0) && isequal(f, f0) && isequal(h, h0));
   p = probe();
-  F = pf(3, aMix.states.strc(:, 4:end), zeros(1, 7), 1); F0 = F;
+  F = dyad_pointfactor(3, aMix.states.strc(:, 4:end), zeros(1, 7), 1); F0 = F;
   R = p('putcomfac', aMix, 1, F);
   assert(isequal(aMix, a0) && isequal(F, F0));
 end

@@ -21,6 +21,45 @@ dyad::DesignFactor factor(std::vector<double> eth, std::vector<double> peth, dou
   return F;
 }
 
+// A random problem at position i of a state of d positions, drawn from
+// next(): a kernel with zero entries, a zero D_{i-1} in every seventh
+// trial and a negative entry in every eleventh, its linear terms (whole
+// or, sparse, with small values set to 0), and a factor S and an ideal
+// I on positions after i. With full, the entries below the diagonal are
+// drawn as well.
+struct KernelCase {
+  std::vector<double> LD, lin, cst;
+  dyad::DesignFactor S, I;
+};
+
+template <class Next>
+KernelCase kernelcase(Next& next, int trial, int i, int d, int ldlin, bool full, bool sparse) {
+  KernelCase k;
+  k.LD.assign(static_cast<std::size_t>(d * d), 0.0);
+  k.lin.resize(static_cast<std::size_t>(ldlin * (d - 1)));
+  k.cst = {0.3, -0.7};
+  for (int col = 0; col < d; ++col)
+    for (int j = 0; j < (full ? d : col + 1); ++j) {
+      double v = next();
+      k.LD[j + col * d] = j > col ? v
+                          : (j == col) ? (trial % 7 == 3 && j == i - 1 ? 0.0 : std::fabs(v) * 2)
+                                       : (std::fabs(v) < 0.3 ? 0.0 : v);
+    }
+  if (trial % 11 == 5) k.LD[(d - 2) * (d + 1)] = -0.5;
+  for (double& l : k.lin) {
+    l = next();
+    if (sparse && std::fabs(l) < 0.2) l = 0.0;
+  }
+  std::vector<double> eth, peth, ieth, ipeth;
+  for (int q = i + 1; q <= d; ++q) {
+    if (next() > -0.3) { eth.push_back(next()); peth.push_back(q); }
+    if (next() > 0.3) { ieth.push_back(next()); ipeth.push_back(q); }
+  }
+  k.S = factor(eth, peth, 0.2 + std::fabs(next()), d);
+  k.I = factor(ieth, ipeth, 0.1 + std::fabs(next()), d);
+  return k;
+}
+
 TEST(Design, ScatterTruncatesAndRefusesPositionsOutsideTheState) {
   dyad::DesignFactor F;
   std::vector<double> eth = {1, 2, 3}, peth = {3.9, 2, 3};
@@ -109,22 +148,9 @@ TEST(Design, MeanAndDivergenceInOnePassAreTheTwoInTurn) {
   };
   for (int trial = 0; trial < 60; ++trial)
     for (int i = 1; i < d; ++i) {
-      std::vector<double> LD(d * d, 0.0), lin(ldlin * (d - 1)), cst = {0.3, -0.7};
-      for (int k = 0; k < d; ++k)
-        for (int j = 0; j <= k; ++j) {
-          double v = next();
-          LD[j + k * d] = (j == k) ? (trial % 7 == 3 && j == i - 1 ? 0.0 : std::fabs(v) * 2)
-                                   : (std::fabs(v) < 0.3 ? 0.0 : v);
-        }
-      if (trial % 11 == 5) LD[(d - 2) * (d + 1)] = -0.5;
-      for (double& l : lin) l = next();
-      std::vector<double> eth, peth, ieth, ipeth;
-      for (int k = i + 1; k <= d; ++k) {
-        if (next() > -0.3) { eth.push_back(next()); peth.push_back(k); }
-        if (next() > 0.3) { ieth.push_back(next()); ipeth.push_back(k); }
-      }
-      dyad::DesignFactor S = factor(eth, peth, 0.2 + std::fabs(next()), d);
-      dyad::DesignFactor I = factor(ieth, ipeth, 0.1 + std::fabs(next()), d);
+      const KernelCase pc = kernelcase(next, trial, i, d, ldlin, false, false);
+      const std::vector<double>&LD = pc.LD, &lin = pc.lin, &cst = pc.cst;
+      const dyad::DesignFactor &S = pc.S, &I = pc.I;
       std::vector<double> L1 = LD, n1 = lin, c1 = cst, L2 = LD, n2 = lin, c2 = cst;
       dyad::KernelWork w;
       dyad::ricmean(L1.data(), n1.data(), c1.data(), c, i, S, d, ldlin, w);
@@ -201,27 +227,9 @@ TEST(Design, SizedFormsAreThePlainOperations) {
   };
   for (int trial = 0; trial < 60; ++trial)
     for (int i = 1; i < d; ++i) {
-      std::vector<double> LD(d * d, 0.0), lin(ldlin * (d - 1)), cst = {0.3, -0.7};
-      for (int k = 0; k < d; ++k)
-        for (int j = 0; j < d; ++j) {
-          double v = next();
-          LD[j + k * d] = j > k ? v : (j == k) ? (trial % 7 == 3 && j == i - 1 ? 0.0 : std::fabs(v) * 2)
-                                               : (std::fabs(v) < 0.3 ? 0.0 : v);
-        }
-      if (trial % 11 == 5) LD[(d - 2) * (d + 1)] = -0.5;
-      for (double& l : lin) {
-        l = next();
-        if (std::fabs(l) < 0.2) l = 0.0;
-      }
-      std::vector<double> eth, peth, ieth, ipeth;
-      for (int k = i + 1; k <= d; ++k) {
-        if (next() > -0.3) { eth.push_back(next()); peth.push_back(k); }
-        if (next() > 0.3) { ieth.push_back(next()); ipeth.push_back(k); }
-      }
-      dyad::DesignFactor S = factor(eth, peth, 0.2 + std::fabs(next()), d);
-      dyad::DesignFactor I = factor(ieth, ipeth, 0.1 + std::fabs(next()), d);
-      sizedagree<6>(trial, i, LD, lin, cst, S, I, d, ldlin, c);
-      sizedagree<0>(trial, i, LD, lin, cst, S, I, d, ldlin, c);
+      const KernelCase pc = kernelcase(next, trial, i, d, ldlin, true, true);
+      sizedagree<6>(trial, i, pc.LD, pc.lin, pc.cst, pc.S, pc.I, d, ldlin, c);
+      sizedagree<0>(trial, i, pc.LD, pc.lin, pc.cst, pc.S, pc.I, d, ldlin, c);
     }
 }
 
