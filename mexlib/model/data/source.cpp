@@ -343,18 +343,25 @@ void planoffsets(VectorPlan& p, long long m) {
 
 }  // namespace
 
+// The record's column of the data for a planned vector, after its range
+// checks (a vector reaching outside the data is refused), with the plan's
+// offsets made for the data's number of rows.
+inline const double* DataSource::plannedcolumn(VectorPlan& p) {
+  const long long t = itime, rows = m, cols = n;
+  if (!(t >= 1 && t <= cols && p.ych <= rows) ||
+      (p.anydata && !(p.chhi <= rows && t - p.dhi >= 1 && t - p.dlo <= cols)))
+    refuseplanned(p);
+  if (p.m != rows) planoffsets(p, rows);
+  return data + t * rows;
+}
+
 void DataSource::fillvector(VectorPlan& p, double* out) {
   if (p.general) {
     int len = fillfactor(p.ychn, p.str, p.r - 1);
     for (int k = 0; k < len; ++k) out[k] = psi[k];
     return;
   }
-  const long long t = itime, rows = m, cols = n;
-  if (!(t >= 1 && t <= cols && p.ych <= rows) ||
-      (p.anydata && !(p.chhi <= rows && t - p.dhi >= 1 && t - p.dlo <= cols)))
-    refuseplanned(p);
-  if (p.m != rows) planoffsets(p, rows);
-  const double* base = data + t * rows;
+  const double* base = plannedcolumn(p);
   const long long* offset = p.offset;
   const long long* q = p.plan;
   // v - v is 0 for a finite v and NaN for NaN or an infinity, so the sum
@@ -401,12 +408,7 @@ __attribute__((noinline, cold)) void DataSource::refuseplanned(VectorPlan& p) {
 // The planned assembly with its range checks; the values as they are
 // (fillvector makes the same assembly inline, for its speed).
 void DataSource::fillplanned(VectorPlan& p, double* out) {
-  const long long t = itime, rows = m, cols = n;
-  if (!(t >= 1 && t <= cols && p.ych <= rows) ||
-      (p.anydata && !(p.chhi <= rows && t - p.dhi >= 1 && t - p.dlo <= cols)))
-    refuseplanned(p);
-  if (p.m != rows) planoffsets(p, rows);
-  const double* base = data + t * rows;
+  const double* base = plannedcolumn(p);
   out[0] = base[p.offset[0]];
   const long long* q = p.plan;
   for (int k = 1; k < p.r; ++k, q += 2) out[k] = q[0] == 0 ? p.str[2 * k - 1] : base[p.offset[k]];

@@ -168,6 +168,7 @@ class DataSource {
   std::FILE* openandcount(const std::string& name, int* count);
   int finitevector(int len) const;
   void fillplanned(VectorPlan& p, double* out);
+  const double* plannedcolumn(VectorPlan& p);
   [[noreturn]] void refuseplanned(VectorPlan& p);
   void regressors(const double* s, int k, double* out, bool factorform, const char* message) const;
 };
